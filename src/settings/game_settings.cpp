@@ -1,0 +1,3 @@
+#include "settings/game_settings.h"
+
+TGameSettings Settings{};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <Qt>
+
+// Show the given cursor over the whole application until EndWait.
+// Calls nest: each BeginWait needs its EndWait.
+void BeginWait(Qt::CursorShape cursor = Qt::WaitCursor);
+void EndWait();
+
+// Scoped form, so that an early return or an exception still restores the cursor.
+class TWaitCursor {
+public:
+    explicit TWaitCursor(Qt::CursorShape cursor = Qt::WaitCursor) { BeginWait(cursor); }
+    ~TWaitCursor() { EndWait(); }
+    TWaitCursor(const TWaitCursor &) = delete;
+    TWaitCursor &operator=(const TWaitCursor &) = delete;
+};
