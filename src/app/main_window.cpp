@@ -1,0 +1,2 @@
+#include "app/main_window.h"
+TMainWindow::TMainWindow(QWidget *parent) : QMainWindow(parent) {}
