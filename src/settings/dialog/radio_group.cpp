@@ -1,0 +1,92 @@
+#include "settings/dialog/radio_group.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QRadioButton>
+
+TRadioGroup::TRadioGroup(const QStringList &items, QWidget *parent)
+    : QGroupBox(parent), FGroup(new QButtonGroup(this))
+{
+    FGroup->setExclusive(true);
+    for (int i = 0; i < items.size(); ++i) {
+        auto *item = new QRadioButton(items[i], this);
+        item->setObjectName(QStringLiteral("Item%1").arg(i));
+        FGroup->addButton(item, i);
+        FItems.append(item);
+    }
+    connect(FGroup, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (!checked)
+            return;
+        UpdateTabStop();
+        emit ItemIndexChanged(id);
+    });
+    UpdateTabStop();
+    ArrangeItems();
+}
+
+int TRadioGroup::ItemIndex() const
+{
+    return FGroup->checkedId();
+}
+
+void TRadioGroup::SetItemIndex(int index)
+{
+    if (index >= 0 && index < FItems.size()) {
+        FItems[index]->setChecked(true);
+        return;
+    }
+    // An exclusive group refuses to uncheck its last checked button.
+    if (QAbstractButton *checked = FGroup->checkedButton()) {
+        FGroup->setExclusive(false);
+        checked->setChecked(false);
+        FGroup->setExclusive(true);
+    }
+    UpdateTabStop();
+}
+
+int TRadioGroup::ItemCount() const
+{
+    return FItems.size();
+}
+
+QRadioButton *TRadioGroup::Item(int index) const
+{
+    return FItems.value(index);
+}
+
+void TRadioGroup::resizeEvent(QResizeEvent *event)
+{
+    QGroupBox::resizeEvent(event);
+    ArrangeItems();
+}
+
+void TRadioGroup::changeEvent(QEvent *event)
+{
+    QGroupBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        ArrangeItems();
+}
+
+// The rows below the caption share the height equally; what is left over
+// goes half above the first row.
+void TRadioGroup::ArrangeItems()
+{
+    if (FItems.isEmpty())
+        return;
+    const int textHeight = QFontMetrics(font()).height();
+    const int rowsHeight = height() - textHeight - 5;
+    const int rowHeight = rowsHeight / int(FItems.size());
+    const int top = textHeight + 1 + (rowsHeight % int(FItems.size())) / 2;
+    for (int i = 0; i < FItems.size(); ++i)
+        FItems[i]->setGeometry(8, top + i * rowHeight, width() - 10, rowHeight);
+}
+
+void TRadioGroup::UpdateTabStop()
+{
+    const int checked = ItemIndex();
+    // With nothing checked the first item stands in, so Tab can still reach the group.
+    const int stop = checked >= 0 ? checked : 0;
+    for (int i = 0; i < FItems.size(); ++i)
+        FItems[i]->setFocusPolicy(i == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}

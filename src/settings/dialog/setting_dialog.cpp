@@ -1,0 +1,181 @@
+#include "settings/dialog/setting_dialog.h"
+
+#include "settings/dialog/radio_group.h"
+#include "text/string_table.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShowEvent>
+
+#include <algorithm>
+
+namespace {
+
+template <typename W, typename... Args>
+W *Place(QWidget *parent, const char *name, int left, int top, int width, int height, Args &&...args)
+{
+    auto *widget = new W(std::forward<Args>(args)..., parent);
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QString WithoutAccelerator(QString caption)
+{
+    return caption.remove(QLatin1Char('&'));
+}
+
+} // namespace
+
+TSettingDialog::TSettingDialog(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("SettingDialog"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(305, 260);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+
+    // Created first so it lies beneath everything else.
+    Bevel1 = Place<QFrame>(this, "Bevel1", 8, 8, 289, 241);
+    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+
+    QStringList keyCounts;
+    for (const char *item : {" &3", " &4", " &5", " &6", " &7", " &8", " &9", "1&0"})
+        keyCounts << QLatin1String(item);
+    GrpKeyCount = Place<TRadioGroup>(this, "GrpKeyCount", 16, 16, 95, 217, keyCounts);
+
+    ChkFixedStart = Place<QCheckBox>(this, "ChkFixedStart", 124, 22, 162, 17);
+    ChkPlayTunes = Place<QCheckBox>(this, "ChkPlayTunes", 124, 43, 162, 17);
+    ChkBlackKeys = Place<QCheckBox>(this, "ChkBlackKeys", 124, 63, 162, 17);
+
+    GrpSpeed = Place<QGroupBox>(this, "GrpSpeed", 120, 86, 166, 50);
+    ScrlSpeed = Place<QScrollBar>(GrpSpeed, "ScrlSpeed", 7, 16, 152, 16, Qt::Horizontal);
+    ScrlSpeed->setFocusPolicy(Qt::StrongFocus);
+    ScrlSpeed->setPageStep(5);
+    ScrlSpeed->setRange(1, 25);
+    ScrlSpeed->setValue(12);
+    LblSlow = Place<QLabel>(GrpSpeed, "LblSlow", 8, 33, 50, 14);
+    LblSlow->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LblSpeed = Place<QLabel>(GrpSpeed, "LblSpeed", 61, 33, 45, 13);
+    LblSpeed->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    LblFast = Place<QLabel>(GrpSpeed, "LblFast", 110, 33, 50, 14);
+    LblFast->setAlignment(Qt::AlignRight | Qt::AlignTop);
+
+    BtnDefault = Place<QPushButton>(this, "BtnDefault", 122, 145, 162, 25);
+    BtnCancel = Place<QPushButton>(this, "BtnCancel", 122, 175, 162, 25);
+    BtnOK = Place<QPushButton>(this, "BtnOK", 122, 207, 162, 25);
+    BtnOK->setDefault(true);
+
+    QWidget *keyCountStop = GrpKeyCount->Item(0);
+    const QList<QWidget *> tabOrder{BtnOK, BtnCancel, keyCountStop, ChkFixedStart, ScrlSpeed,
+                                    BtnDefault, ChkPlayTunes, ChkBlackKeys};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    // The other items follow the first one, so whichever is checked sits at the group's place.
+    for (int i = 1; i < GrpKeyCount->ItemCount(); ++i)
+        setTabOrder(GrpKeyCount->Item(i - 1), GrpKeyCount->Item(i));
+    setTabOrder(GrpKeyCount->Item(GrpKeyCount->ItemCount() - 1), ChkFixedStart);
+
+    connect(ScrlSpeed, &QScrollBar::valueChanged, this, &TSettingDialog::ScrlSpeedChange);
+    connect(BtnDefault, &QPushButton::clicked, this, &TSettingDialog::BtnDefaultClick);
+    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
+
+    FormShow();
+    // A focus set before the first show is where the dialog opens.
+    BtnOK->setFocus();
+    // Pinned, so that showing centres on the screen rather than on the parent.
+    move(0, 0);
+}
+
+void TSettingDialog::ShowSettings()
+{
+    // The settings reader repairs stray counts; clamping here keeps the dialog
+    // from ever handing back a count outside the game's range.
+    const int keyCount = std::clamp<int>(FSettings.KeyCount, MinKeyCount, MaxKeyCount);
+    GrpKeyCount->SetItemIndex(keyCount - MinKeyCount);
+    ChkFixedStart->setChecked(FSettings.FixedStart);
+    ChkPlayTunes->setChecked(FSettings.PlayTunes);
+    ChkBlackKeys->setChecked(FSettings.BlackKeys);
+    // 25 stays out of reach although the bar was designed with it.
+    ScrlSpeed->setRange(MinSpeed, MaxSpeed);
+    ScrlSpeed->setValue(FSettings.Speed);
+    // Not left to the change signal: a clamped value that leaves the bar
+    // where it was emits nothing.
+    ScrlSpeedChange();
+}
+
+void TSettingDialog::ReadSettings()
+{
+    const int index = GrpKeyCount->ItemIndex();
+    FSettings.KeyCount = std::uint8_t(std::clamp(index, 0, MaxKeyCount - MinKeyCount) + MinKeyCount);
+    FSettings.FixedStart = ChkFixedStart->isChecked();
+    FSettings.PlayTunes = ChkPlayTunes->isChecked();
+    FSettings.BlackKeys = ChkBlackKeys->isChecked();
+    FSettings.Speed = std::uint8_t(ScrlSpeed->value());
+}
+
+void TSettingDialog::FormShow()
+{
+    setWindowTitle(GetText(23));
+    GrpKeyCount->setTitle(GetText(24));
+    ChkFixedStart->setText(GetText(25));
+    ChkPlayTunes->setText(GetText(26));
+    ChkBlackKeys->setText(GetText(27));
+    GrpSpeed->setTitle(GetText(28));
+    LblSlow->setText(GetText(29));
+    LblFast->setText(GetText(30));
+    BtnDefault->setText(GetText(31));
+    BtnCancel->setText(GetText(32));
+    BtnOK->setText(GetText(33));
+    GrpKeyCount->setAccessibleName(WithoutAccelerator(GetText(24)));
+    ScrlSpeed->setAccessibleName(WithoutAccelerator(GetText(28)));
+    LblSpeed->setAccessibleName(WithoutAccelerator(GetText(28)));
+    ShowSettings();
+}
+
+bool TSettingDialog::FormCloseQuery()
+{
+    ReadSettings();
+    return true;
+}
+
+void TSettingDialog::BtnDefaultClick()
+{
+    FSettings = DefaultSettings;
+    ShowSettings();
+}
+
+void TSettingDialog::ScrlSpeedChange()
+{
+    LblSpeed->setText(QString::number(ScrlSpeed->value()));
+}
+
+// OK, Cancel, Esc and the close box all end here.
+void TSettingDialog::done(int result)
+{
+    if (FormCloseQuery())
+        QDialog::done(result);
+}
+
+void TSettingDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    FormShow();
+    const QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    if (screen) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
