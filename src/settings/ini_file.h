@@ -1,0 +1,51 @@
+#pragma once
+
+#include "settings/ini_document.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// An INI file on disk, read once when the object is made and written back
+// by UpdateFile. Reads never fail: whatever cannot be read gives the
+// default. A file this class cannot keep whole (too large, unreadable, not
+// a regular file) is never overwritten; UpdateFile then reports a failure.
+//
+// A symbolic link to a file is followed: the target is rewritten and the
+// link stays a link.
+class TIniFile {
+public:
+    static constexpr qint64 MaxFileSize = 1024 * 1024;
+    static constexpr qsizetype MaxValueLength = 1023;
+
+    explicit TIniFile(const QString &fileName);
+
+    const QString &FileName() const { return FFileName; }
+
+    QString ReadString(const QString &section, const QString &key,
+                       const QString &defaultValue) const;
+    std::int32_t ReadInteger(const QString &section, const QString &key,
+                             std::int32_t defaultValue) const;
+    bool ReadBool(const QString &section, const QString &key, bool defaultValue) const;
+
+    // Writes change the file's text in memory; UpdateFile stores it.
+    void WriteString(const QString &section, const QString &key, const QString &value);
+    void WriteInteger(const QString &section, const QString &key, std::int32_t value);
+    void WriteBool(const QString &section, const QString &key, bool value);
+
+    // Replaces the file by the new text through a temporary file in the same
+    // directory and an atomic rename, so the old file or the new one is
+    // there whatever happens. False when nothing was written.
+    bool UpdateFile();
+
+    // Why the last UpdateFile failed, for logs.
+    const QString &ErrorString() const { return FError; }
+
+private:
+    std::optional<QByteArray> RawValue(const QString &section, const QString &key) const;
+
+    QString FFileName;
+    TIniDocument FDocument;
+    QString FRefusal; // set when the file must not be overwritten
+    QString FError;
+};

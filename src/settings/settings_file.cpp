@@ -1,0 +1,115 @@
+#include "settings/settings_file.h"
+
+#include "settings/ini_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+const QString Position = QStringLiteral("Position");
+const QString Font = QStringLiteral("Font");
+const QString Options = QStringLiteral("Options");
+
+std::uint8_t LowByte(std::int32_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
+
+// A hand-edited file can hold anything; the game only copes with these.
+void Repair(TStoredSettings &values)
+{
+    TGameSettings &game = values.Game;
+    game.KeyCount = std::clamp(game.KeyCount, MinKeyCount, MaxKeyCount);
+    game.Speed = std::clamp(game.Speed, MinSpeed, MaxSpeed);
+    if (values.Language > 1)
+        values.Language = 0;
+}
+
+} // namespace
+
+void LoadSettingsFile(const QString &path, TStoredSettings &values)
+{
+    const TIniFile ini(path);
+    values.Left = ini.ReadInteger(Position, QStringLiteral("Left"), values.Left);
+    values.Top = ini.ReadInteger(Position, QStringLiteral("Top"), values.Top);
+    values.Width = ini.ReadInteger(Position, QStringLiteral("Width"), values.Width);
+    values.Height = ini.ReadInteger(Position, QStringLiteral("Height"), values.Height);
+
+    const QString name = ini.ReadString(Font, QStringLiteral("Name"), values.FontName);
+    if (!name.isEmpty())
+        values.FontName = name.left(MaxFontNameLength);
+    values.FontSize = ini.ReadInteger(Font, QStringLiteral("Size"), values.FontSize);
+    values.FontColor = ini.ReadInteger(Font, QStringLiteral("Color"), values.FontColor);
+    values.FontBold = ini.ReadBool(Font, QStringLiteral("Bold"), values.FontBold);
+    values.FontItalic = ini.ReadBool(Font, QStringLiteral("Italic"), values.FontItalic);
+
+    values.Toolbar = ini.ReadBool(Options, QStringLiteral("Toolbar"), values.Toolbar);
+    values.Hints = ini.ReadBool(Options, QStringLiteral("Hints"), values.Hints);
+    TGameSettings &game = values.Game;
+    game.KeyCount = LowByte(ini.ReadInteger(Options, QStringLiteral("KeyCount"), game.KeyCount));
+    game.FixedStart = ini.ReadBool(Options, QStringLiteral("FixedStart"), game.FixedStart);
+    game.PlayTunes = ini.ReadBool(Options, QStringLiteral("PlayTunes"), game.PlayTunes);
+    game.BlackKeys = ini.ReadBool(Options, QStringLiteral("BlackKeys"), game.BlackKeys);
+    game.Speed = LowByte(ini.ReadInteger(Options, QStringLiteral("Speed"), game.Speed));
+    values.Language = LowByte(ini.ReadInteger(Options, QStringLiteral("Language"), values.Language));
+
+    Repair(values);
+}
+
+bool SaveSettingsFile(const QString &path, const TStoredSettings &values, QString *errorText)
+{
+    // The user's configuration directory may not exist yet.
+    const QString dir = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(dir))
+        QDir().mkpath(dir);
+
+    // All entries go into the text first and reach the disk in one
+    // replacement: a failure leaves the previous file whole, never a mix.
+    TIniFile ini(path);
+    ini.WriteInteger(Position, QStringLiteral("Left"), values.Left);
+    ini.WriteInteger(Position, QStringLiteral("Top"), values.Top);
+    ini.WriteInteger(Position, QStringLiteral("Width"), values.Width);
+    ini.WriteInteger(Position, QStringLiteral("Height"), values.Height);
+
+    ini.WriteString(Font, QStringLiteral("Name"), values.FontName);
+    ini.WriteInteger(Font, QStringLiteral("Size"), values.FontSize);
+    ini.WriteInteger(Font, QStringLiteral("Color"), values.FontColor);
+    ini.WriteBool(Font, QStringLiteral("Bold"), values.FontBold);
+    ini.WriteBool(Font, QStringLiteral("Italic"), values.FontItalic);
+
+    ini.WriteBool(Options, QStringLiteral("Toolbar"), values.Toolbar);
+    ini.WriteBool(Options, QStringLiteral("Hints"), values.Hints);
+    const TGameSettings &game = values.Game;
+    ini.WriteInteger(Options, QStringLiteral("KeyCount"), game.KeyCount);
+    ini.WriteBool(Options, QStringLiteral("FixedStart"), game.FixedStart);
+    ini.WriteBool(Options, QStringLiteral("PlayTunes"), game.PlayTunes);
+    ini.WriteBool(Options, QStringLiteral("BlackKeys"), game.BlackKeys);
+    ini.WriteInteger(Options, QStringLiteral("Speed"), game.Speed);
+    ini.WriteInteger(Options, QStringLiteral("Language"), values.Language);
+
+    if (ini.UpdateFile())
+        return true;
+    if (errorText)
+        *errorText = QStringLiteral("Unable to write to ") + path;
+    return false;
+}
+
+QString SettingsFilePath(const QString &executablePath, const QString &userConfigDir)
+{
+    const QFileInfo exe(executablePath);
+    const QString name = exe.fileName();
+    const QString fallback = userConfigDir + QStringLiteral("/cantorel.ini");
+    if (name.isEmpty())
+        return fallback;
+    // A leading dot starts a hidden name, not an extension.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString beside = exe.absolutePath() + u'/' + base + QStringLiteral(".ini");
+
+    const QFileInfo besideInfo(beside);
+    if (besideInfo.exists() || besideInfo.isSymLink())
+        return beside;
+    if (QFileInfo(exe.absolutePath()).isWritable() || userConfigDir.isEmpty())
+        return beside;
+    return fallback;
+}
