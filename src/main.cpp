@@ -1,9 +1,6 @@
-#include "app/main_window.h"
-#include <QApplication>
+#include "app/application.h"
+
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    TMainWindow w;
-    w.show();
-    return app.exec();
+    return RunApplication(argc, argv);
 }

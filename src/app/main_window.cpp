@@ -1,2 +1,479 @@
 #include "app/main_window.h"
-TMainWindow::TMainWindow(QWidget *parent) : QMainWindow(parent) {}
+
+#include "app/font_dialog.h"
+#include "app/piano_key.h"
+#include "app/status_bar.h"
+#include "settings/game_settings.h"
+#include "text/string_table.h"
+#include "ui/plain_message.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int KeyDesignLeft = 8;
+constexpr int KeyDesignTop = 8;
+constexpr int KeyDesignWidth = 48;
+constexpr int KeyDesignHeight = 193;
+
+// Which white key each black key follows (none after E, B and the tenth key),
+// with its design left.
+constexpr struct {
+    int key;
+    int left;
+} BlackKeyDesign[] = {{1, 42}, {2, 90}, {4, 187}, {5, 234}, {6, 283}, {8, 379}, {9, 426}};
+
+constexpr int DigitKeys[10] = {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5,
+                               Qt::Key_6, Qt::Key_7, Qt::Key_8, Qt::Key_9, Qt::Key_0};
+
+// The letter after the first single ampersand of a caption, or 0.
+QChar MnemonicLetter(const QString &caption)
+{
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != u'&')
+            continue;
+        if (caption[i + 1] == u'&') {
+            ++i;
+            continue;
+        }
+        return caption[i + 1].toUpper();
+    }
+    return {};
+}
+} // namespace
+
+TMainWindow::TMainWindow(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    FClient = new QWidget(this);
+    FClient->setObjectName(QStringLiteral("Client"));
+    auto *column = new QVBoxLayout(FClient);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    CreateToolBar(FClient);
+    column->addWidget(ToolBar);
+
+    PnlPrompt = new TPanel(FClient);
+    PnlPrompt->setObjectName(QStringLiteral("PnlPrompt"));
+    PnlPrompt->setFixedHeight(32);
+    PnlPrompt->SetBevels(TPanel::Bevel::Raised, TPanel::Bevel::Lowered, 2);
+    PnlPrompt->SetColorRole(QPalette::Button);
+    PnlPrompt->setAccessibleDescription(QStringLiteral("Prompt"));
+    column->addWidget(PnlPrompt);
+
+    CreateKeyboard(FClient);
+    column->addWidget(PnlKeys, 1);
+
+    PnlStart = new TPanel(FClient);
+    PnlStart->setObjectName(QStringLiteral("PnlStart"));
+    PnlStart->setFixedHeight(40);
+    PnlStart->SetColorRole(QPalette::Base);
+    BtnStart = new QPushButton(QStringLiteral("&Start"), PnlStart);
+    BtnStart->setObjectName(QStringLiteral("BtnStart"));
+    BtnStart->setGeometry(8, 4, 480, 27);
+    BtnStart->setAutoDefault(true);
+    connect(BtnStart, &QPushButton::clicked, this, &TMainWindow::MnuGameStartClick);
+    column->addWidget(PnlStart);
+
+    StatusBar = new TStatusBar(FClient);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    QFont statusFont(QStringLiteral("Arial Narrow"));
+    statusFont.setPixelSize(13);
+    StatusBar->setFont(statusFont);
+    column->addWidget(StatusBar);
+
+    setCentralWidget(FClient);
+    CreateMenu();
+    CreateAccelerators();
+
+    FontDialog = new TFontDialog(this);
+    FontDialog->setObjectName(QStringLiteral("FontDialog"));
+    QFont initialFont(QStringLiteral("Arial"));
+    initialFont.setPixelSize(13);
+    FontDialog->SetFont(initialFont);
+    connect(FontDialog, &TFontDialog::Apply, this, &TMainWindow::FontDialogApply);
+
+    Timer = new QTimer(this);
+    Timer->setObjectName(QStringLiteral("Timer"));
+    Timer->setTimerType(Qt::PreciseTimer); // a coarse timer drifts by up to 5 % of a note
+    Timer->setInterval(500);
+    connect(Timer, &QTimer::timeout, this, &TMainWindow::TimerTimer);
+
+    // Tab order: Start, then the keys; nothing else takes the focus.
+    QWidget *previous = BtnStart;
+    for (TPianoKey *key : KeyButtons) {
+        setTabOrder(previous, key);
+        previous = key;
+    }
+
+    // Client size that gives the key panel its design size of 498 x 207.
+    resize(498, menuBar()->sizeHint().height() + 24 + 32 + 207 + 40 + 26);
+    FormCreate();
+}
+
+TMainWindow::~TMainWindow() = default;
+
+void TMainWindow::CreateToolBar(QWidget *client)
+{
+    ToolBar = new TPanel(client);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setFixedHeight(24);
+    ToolBar->SetBevels(TPanel::Bevel::Raised, TPanel::Bevel::None, 1);
+    ToolBar->SetColorRole(QPalette::Button);
+
+    BtnExit = AddToolButton("BtnExit", 5, 20, "application-exit", ":/icons/exit.svg", QStringLiteral("Exit"));
+    BtnHints = AddToolButton("BtnHints", 30, 20, "help-hint", ":/icons/hints.svg", QStringLiteral("Hints"));
+    BtnFont = AddToolButton("BtnFont", 51, 20, "preferences-desktop-font", ":/icons/font.svg", QStringLiteral("Font"));
+    BtnSetting = AddToolButton("BtnSetting", 71, 20, "preferences-system", ":/icons/settings.svg",
+                               QStringLiteral("Settings"));
+    BtnLangUS = AddToolButton("BtnLangUS", 95, 30, nullptr, ":/icons/flag-us.svg", QStringLiteral("English"));
+    BtnLangNL = AddToolButton("BtnLangNL", 126, 30, nullptr, ":/icons/flag-nl.svg", QStringLiteral("Nederlands"));
+    BtnHelp = AddToolButton("BtnHelp", 160, 20, "help-contents", ":/icons/rules.svg", QStringLiteral("Rules"));
+    for (QToolButton *flag : {BtnLangUS, BtnLangNL})
+        flag->setIconSize(QSize(24, 16));
+
+    // Hints may be up or down on its own; the flags are a radio pair.
+    BtnHints->setCheckable(true);
+    BtnHints->setChecked(true);
+    FLanguageButtons = new QButtonGroup(this);
+    FLanguageButtons->setExclusive(true);
+    for (QToolButton *flag : {BtnLangUS, BtnLangNL}) {
+        flag->setCheckable(true);
+        FLanguageButtons->addButton(flag);
+    }
+    BtnLangUS->setChecked(true);
+
+    connect(BtnExit, &QToolButton::clicked, this, &TMainWindow::MnuGameExitClick);
+    connect(BtnHints, &QToolButton::clicked, this, &TMainWindow::MnuOptHintsClick);
+    connect(BtnFont, &QToolButton::clicked, this, &TMainWindow::MnuOptFontClick);
+    connect(BtnSetting, &QToolButton::clicked, this, &TMainWindow::MnuOptSettingClick);
+    connect(BtnLangUS, &QToolButton::clicked, this, &TMainWindow::MnuOptLangUSClick);
+    connect(BtnLangNL, &QToolButton::clicked, this, &TMainWindow::MnuOptLangNLClick);
+    connect(BtnHelp, &QToolButton::clicked, this, &TMainWindow::MnuHelpRulesClick);
+}
+
+QToolButton *TMainWindow::AddToolButton(const char *name, int left, int width, const char *themeIcon,
+                                        const char *fallback, const QString &hint)
+{
+    auto *button = new QToolButton(ToolBar);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(left, 2, width, 20);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setIconSize(QSize(16, 16));
+    const QIcon bundled(QString::fromLatin1(fallback));
+    button->setIcon(themeIcon ? QIcon::fromTheme(QString::fromLatin1(themeIcon), bundled) : bundled);
+    button->setToolTip(hint);
+    button->setAccessibleName(hint);
+    button->installEventFilter(this);
+    return button;
+}
+
+void TMainWindow::CreateKeyboard(QWidget *client)
+{
+    PnlKeys = new TPanel(client);
+    PnlKeys->setObjectName(QStringLiteral("PnlKeys"));
+    PnlKeys->SetColorRole(QPalette::Base);
+    PnlKeys->installEventFilter(this);
+
+    static const char *const Notes[10] = {"C5", "D5", "E5", "F5", "G5", "A5", "B5", "C6", "D6", "E6"};
+    for (int i = 0; i < 10; ++i) {
+        auto *key = new TPianoKey(PnlKeys);
+        key->setObjectName(QStringLiteral("Key%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+        key->setGeometry(KeyDesignLeft + KeyDesignWidth * i, KeyDesignTop, KeyDesignWidth, KeyDesignHeight);
+        key->SetCaption(i < 9 ? QStringLiteral("&%1").arg(i + 1) : QStringLiteral("&0"));
+        key->setAccessibleName(QStringLiteral("%1 (%2)").arg(QLatin1String(Notes[i])).arg((i + 1) % 10));
+        connect(key, &QPushButton::clicked, this, [this, key] { KeyClick(key); });
+        KeyButtons[i] = key;
+    }
+    // Black keys lie above the white keys and swallow clicks on their area.
+    for (const auto &design : BlackKeyDesign) {
+        auto *black = new TPanel(PnlKeys);
+        black->setObjectName(QStringLiteral("BlackKey%1").arg(design.key, 2, 10, QLatin1Char('0')));
+        black->setGeometry(design.left, KeyDesignTop, 28, 120);
+        black->SetBevels(TPanel::Bevel::None, TPanel::Bevel::Raised, 3);
+        black->SetColorRole(QPalette::Shadow);
+        // The dark 3D shadow of many desktop styles is a mid grey; a black key wants ebony.
+        QPalette ebony = black->palette();
+        const QColor shadow = ebony.color(QPalette::Shadow);
+        if (shadow.lightness() > 60)
+            ebony.setColor(QPalette::Shadow, shadow.darker(100 * shadow.lightness() / 40));
+        black->setPalette(ebony);
+        black->setAttribute(Qt::WA_NoMousePropagation);
+        black->raise();
+        BlackKeyPanels[design.key - 1] = black;
+    }
+}
+
+void TMainWindow::CreateMenu()
+{
+    auto addAction = [this](QMenu *menu, const char *name, const QString &caption, void (TMainWindow::*handler)(),
+                            const QKeySequence &shortcut = {}) {
+        QAction *action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(shortcut);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    QMenuBar *bar = menuBar();
+    auto addMenu = [bar](QMenu *parent, const char *name, const QString &caption) {
+        QMenu *menu = parent ? parent->addMenu(caption) : bar->addMenu(caption);
+        menu->setObjectName(QString::fromLatin1(name));
+        return menu;
+    };
+    bar->setObjectName(QStringLiteral("MainMenu"));
+
+    MnuGame = addMenu(nullptr, "MnuGame", QStringLiteral("&Game"));
+    MnuGameStart = addAction(MnuGame, "MnuGameStart", QStringLiteral("&Start"), &TMainWindow::MnuGameStartClick,
+                             QKeySequence(Qt::Key_F2));
+    MnuGameExit = addAction(MnuGame, "MnuGameExit", QStringLiteral("E&xit"), &TMainWindow::MnuGameExitClick,
+                            QKeySequence(Qt::ALT | Qt::Key_X));
+
+    MnuOptions = addMenu(nullptr, "MnuOptions", QStringLiteral("&Options"));
+    connect(MnuOptions, &QMenu::aboutToShow, this, &TMainWindow::MnuOptionsClick);
+    MnuOptToolBar = addAction(MnuOptions, "MnuOptToolBar", QStringLiteral("&ToolBar"), &TMainWindow::MnuOptToolBarClick);
+    MnuOptHints = addAction(MnuOptions, "MnuOptHints", QStringLiteral("&Hints"), &TMainWindow::MnuOptHintsClick);
+    MnuOptFont = addAction(MnuOptions, "MnuOptFont", QStringLiteral("&Font..."), &TMainWindow::MnuOptFontClick);
+    MnuOptSetting = addAction(MnuOptions, "MnuOptSetting", QStringLiteral("Game &settings..."),
+                              &TMainWindow::MnuOptSettingClick, QKeySequence(Qt::Key_F3));
+    MnuOptLanguage = addMenu(MnuOptions, "MnuOptLanguage", QStringLiteral("&Language"));
+    connect(MnuOptLanguage, &QMenu::aboutToShow, this, &TMainWindow::MnuOptLanguageClick);
+    MnuOptLangUS = addAction(MnuOptLanguage, "MnuOptLangUS", QStringLiteral("&English"), &TMainWindow::MnuOptLangUSClick);
+    MnuOptLangNL = addAction(MnuOptLanguage, "MnuOptLangNL", QStringLiteral("&Nederlands"),
+                             &TMainWindow::MnuOptLangNLClick);
+    for (QAction *item : {MnuOptToolBar, MnuOptHints, MnuOptLangUS, MnuOptLangNL})
+        item->setCheckable(true);
+    MnuOptLangUS->setChecked(true);
+
+    MnuHelp = addMenu(nullptr, "MnuHelp", QStringLiteral("&Help"));
+    MnuHelpRules = addAction(MnuHelp, "MnuHelpRules", QStringLiteral("&Rules"), &TMainWindow::MnuHelpRulesClick,
+                             QKeySequence(Qt::Key_F1));
+    MnuHelpAbout = addAction(MnuHelp, "MnuHelpAbout", QStringLiteral("&About"), &TMainWindow::MnuHelpAboutClick);
+}
+
+void TMainWindow::CreateAccelerators()
+{
+    // Digits press keys at once, with or without Alt, main row or keypad.
+    // Qt's own mnemonics animate the click and deliver it ~100 ms late.
+    for (int i = 0; i < 10; ++i) {
+        for (QKeySequence sequence : {QKeySequence(DigitKeys[i]), QKeySequence(Qt::ALT | DigitKeys[i])}) {
+            auto *shortcut = new QShortcut(sequence, this);
+            connect(shortcut, &QShortcut::activated, this, [this, i] { PressAccelerator(KeyButtons[i]); });
+        }
+    }
+    for (QShortcut *&shortcut : FStartShortcuts) {
+        shortcut = new QShortcut(this);
+        connect(shortcut, &QShortcut::activated, this, [this] { PressAccelerator(BtnStart); });
+    }
+    SetStartAccelerator(BtnStart->text());
+}
+
+void TMainWindow::SetStartAccelerator(const QString &caption)
+{
+    BtnStart->setText(caption);
+    BtnStart->setShortcut(QKeySequence());
+    const QChar letter = MnemonicLetter(caption);
+    const int key = letter.isNull() ? 0 : letter.unicode();
+    FStartShortcuts[0]->setKey(key ? QKeySequence(key) : QKeySequence());
+    FStartShortcuts[1]->setKey(key ? QKeySequence(Qt::ALT | key) : QKeySequence());
+}
+
+void TMainWindow::PressAccelerator(QAbstractButton *button)
+{
+    // An accelerator presses only what could take the focus.
+    if (button->isVisible() && button->isEnabled())
+        button->click();
+}
+
+void TMainWindow::FormCreate()
+{
+    setWindowIcon(QApplication::windowIcon());
+    ApplyFont();
+}
+
+void TMainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TMainWindow::FormShow()
+{
+    Settings = DefaultSettings;
+    Language = 0;
+
+    ApplyLanguage(Language);
+
+    FKeysReady = true;
+    LayoutKeys();
+
+    BtnStart->setFocus();
+    FGame.FirstShow(static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch()));
+}
+
+QFont TMainWindow::WindowFont() const
+{
+    return FClient->font();
+}
+
+void TMainWindow::ApplyFont()
+{
+    // The menu and the status bar keep their own fonts.
+    FClient->setFont(FontDialog->Font());
+    QPalette palette = FClient->palette();
+    const QColor color = FontDialog->QtColor(QApplication::palette());
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        palette.setColor(role, color);
+    FClient->setPalette(palette);
+    StatusBar->setPalette(QApplication::palette());
+}
+
+bool TMainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == PnlKeys && event->type() == QEvent::Resize)
+        LayoutKeys();
+    else if (event->type() == QEvent::ToolTip && !FShowHint)
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainWindow::LayoutKeys()
+{
+    if (!FKeysReady)
+        return;
+    BtnStart->resize(PnlStart->width() - 2 * BtnStart->x(), BtnStart->height());
+
+    for (TPianoKey *key : KeyButtons)
+        key->hide();
+    for (TPanel *black : BlackKeyPanels)
+        if (black)
+            black->hide();
+
+    const int n = Settings.KeyCount;
+    if (n == 0)
+        return;
+    // Key 1 keeps its design left and top, which are the margins.
+    const int left = KeyDesignLeft;
+    const int top = KeyDesignTop;
+    const int w = (PnlKeys->width() - left) / n;
+    const int h = PnlKeys->height() - 2 * top;
+    for (int i = 1; i <= n && i <= 10; ++i) {
+        TPianoKey *white = Key(i);
+        const int x = left + (i - 1) * w;
+        white->setGeometry(x, top, w, h);
+        white->show();
+        TPanel *black = BlackKey(i);
+        if (!Settings.BlackKeys || !black)
+            continue;
+        int bw = (w * 3) / 5;
+        const int bh = (h * 3) / 5;
+        const int bx = x + w - bw / 2;
+        if (i == n)
+            bw /= 2; // the last black key ends flush with the last white key
+        black->setGeometry(bx, top, bw, bh);
+        black->show();
+        black->raise();
+    }
+}
+
+bool TMainWindow::FindKey(QObject *sender, std::uint8_t &key) const
+{
+    key = 1;
+    while (KeyButtons[key - 1] != sender && key < 10)
+        ++key;
+    return KeyButtons[key - 1] == sender;
+}
+
+void TMainWindow::KeyClick(QObject *sender)
+{
+    std::uint8_t key = 0;
+    if (FindKey(sender, key))
+        FGame.KeyClick(key);
+}
+
+void TMainWindow::TimerTimer()
+{
+    FGame.TimerTimer();
+}
+
+void TMainWindow::MnuGameStartClick()
+{
+    FGame.MnuGameStartClick();
+}
+
+void TMainWindow::closeEvent(QCloseEvent *event)
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (canClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+// TSequencerHost
+
+void TMainWindow::SetPrompt(const QString &text)
+{
+    PnlPrompt->SetCaption(text);
+}
+
+void TMainWindow::SetStatusPanel(int index, const QString &text)
+{
+    StatusBar->SetPanelText(index, text);
+}
+
+bool TMainWindow::KeyVisible(std::uint8_t key) const
+{
+    return key >= 1 && key <= 10 && KeyButtons[key - 1]->isVisible();
+}
+
+void TMainWindow::FocusKey(std::uint8_t key)
+{
+    KeyButtons[key - 1]->setFocus(Qt::OtherFocusReason);
+}
+
+void TMainWindow::FocusStart()
+{
+    BtnStart->setFocus(Qt::OtherFocusReason);
+}
+
+void TMainWindow::ClickKey(std::uint8_t key)
+{
+    if (key >= 1 && key <= 10)
+        KeyButtons[key - 1]->click();
+}
+
+void TMainWindow::DisableTimer()
+{
+    Timer->stop();
+}
+
+void TMainWindow::EnableTimer(int intervalMs)
+{
+    Timer->start(intervalMs);
+}
+
+void TMainWindow::ShowMessage(const QString &text)
+{
+    ShowPlainMessage(this, text);
+}
+
+void TMainWindow::CloseWindow()
+{
+    close();
+}

@@ -1,7 +1,136 @@
 #pragma once
+
+#include "app/panel.h"
+#include "game/sequencer.h"
+#include "game/sequencer_host.h"
+
 #include <QMainWindow>
-class TMainWindow : public QMainWindow {
+#include <array>
+#include <cstdint>
+
+class QAbstractButton;
+class QAction;
+class QButtonGroup;
+class QMenu;
+class QPushButton;
+class QShortcut;
+class QTimer;
+class QToolButton;
+class TFontDialog;
+class TPianoKey;
+class TStatusBar;
+
+// The main window: toolbar, prompt line, keyboard, Start button, status bar
+// and menu. It hosts the game's sequencer and turns the widgets' events into
+// the handlers below.
+class TMainWindow : public QMainWindow, private TSequencerHost {
     Q_OBJECT
 public:
     explicit TMainWindow(QWidget *parent = nullptr);
+    ~TMainWindow() override;
+
+    // Components, named as in the form's design.
+    TPanel *ToolBar = nullptr;
+    QToolButton *BtnExit = nullptr;
+    QToolButton *BtnHints = nullptr;
+    QToolButton *BtnFont = nullptr;
+    QToolButton *BtnSetting = nullptr;
+    QToolButton *BtnLangUS = nullptr;
+    QToolButton *BtnLangNL = nullptr;
+    QToolButton *BtnHelp = nullptr;
+    TPanel *PnlPrompt = nullptr;
+    TPanel *PnlKeys = nullptr;
+    std::array<TPianoKey *, 10> KeyButtons{};    // Key01 ... Key10
+    std::array<TPanel *, 10> BlackKeyPanels{};   // BlackKey01 ... (gaps where a key has none)
+    TPanel *PnlStart = nullptr;
+    QPushButton *BtnStart = nullptr;
+    TStatusBar *StatusBar = nullptr;
+    TFontDialog *FontDialog = nullptr;
+    QTimer *Timer = nullptr;
+
+    QMenu *MnuGame = nullptr;
+    QAction *MnuGameStart = nullptr;
+    QAction *MnuGameExit = nullptr;
+    QMenu *MnuOptions = nullptr;
+    QAction *MnuOptToolBar = nullptr;
+    QAction *MnuOptHints = nullptr;
+    QAction *MnuOptFont = nullptr;
+    QAction *MnuOptSetting = nullptr;
+    QMenu *MnuOptLanguage = nullptr;
+    QAction *MnuOptLangUS = nullptr;
+    QAction *MnuOptLangNL = nullptr;
+    QMenu *MnuHelp = nullptr;
+    QAction *MnuHelpRules = nullptr;
+    QAction *MnuHelpAbout = nullptr;
+
+    // Handlers.
+    void MnuGameStartClick();
+    void MnuGameExitClick();
+    void MnuOptionsClick();
+    void MnuOptToolBarClick();
+    void MnuOptHintsClick();
+    void MnuOptFontClick();
+    void FontDialogApply();
+    void MnuOptSettingClick();
+    void MnuOptLanguageClick();
+    void MnuOptLangUSClick();
+    void MnuOptLangNLClick();
+    void MnuHelpRulesClick();
+    void MnuHelpAboutClick();
+    void KeyClick(QObject *sender);
+    void TimerTimer();
+    void FormCloseQuery(bool &canClose);
+
+    void ApplyFont();
+    void ApplyLanguage(std::uint8_t language);
+    void SyncToolButtons();
+    void LayoutKeys();
+    bool FindKey(QObject *sender, std::uint8_t &key) const;
+
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool show) { FShowHint = show; }
+    // The font the window's controls inherit (the menu keeps the desktop's).
+    QFont WindowFont() const;
+
+    TSequencer &Game() { return FGame; }
+    bool KeysReady() const { return FKeysReady; }
+    TPianoKey *Key(int i) const { return KeyButtons[i - 1]; }
+    TPanel *BlackKey(int i) const { return BlackKeyPanels[i - 1]; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void CreateToolBar(QWidget *client);
+    void CreateKeyboard(QWidget *client);
+    void CreateMenu();
+    void CreateAccelerators();
+    void SetStartAccelerator(const QString &caption);
+    void PressAccelerator(QAbstractButton *button);
+    QToolButton *AddToolButton(const char *name, int left, int width, const char *themeIcon,
+                               const char *fallback, const QString &hint);
+
+    // TSequencerHost
+    void SetPrompt(const QString &text) override;
+    void SetStatusPanel(int index, const QString &text) override;
+    bool KeyVisible(std::uint8_t key) const override;
+    void FocusKey(std::uint8_t key) override;
+    void FocusStart() override;
+    void ClickKey(std::uint8_t key) override;
+    void DisableTimer() override;
+    void EnableTimer(int intervalMs) override;
+    void ShowMessage(const QString &text) override;
+    void CloseWindow() override;
+
+    TSequencer FGame{*this};
+    QWidget *FClient = nullptr;
+    QButtonGroup *FLanguageButtons = nullptr;
+    std::array<QShortcut *, 2> FStartShortcuts{};
+    bool FShowHint = true;
+    bool FKeysReady = false;
+    bool FShown = false;
 };

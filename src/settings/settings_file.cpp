@@ -109,7 +109,8 @@ QString SettingsFilePath(const QString &executablePath, const QString &userConfi
     const QFileInfo besideInfo(beside);
     if (besideInfo.exists() || besideInfo.isSymLink())
         return beside;
-    if (QFileInfo(exe.absolutePath()).isWritable() || userConfigDir.isEmpty())
+    const QFileInfo dir(exe.absolutePath());
+    if ((dir.isDir() && dir.isWritable()) || userConfigDir.isEmpty())
         return beside;
     return fallback;
 }

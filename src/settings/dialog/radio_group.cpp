@@ -5,12 +5,25 @@
 #include <QFontMetrics>
 #include <QRadioButton>
 
+namespace {
+
+// The whole row answers a click, not just the circle and its text.
+class TRadioItem : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+};
+
+} // namespace
+
 TRadioGroup::TRadioGroup(const QStringList &items, QWidget *parent)
     : QGroupBox(parent), FGroup(new QButtonGroup(this))
 {
     FGroup->setExclusive(true);
     for (int i = 0; i < items.size(); ++i) {
-        auto *item = new QRadioButton(items[i], this);
+        auto *item = new TRadioItem(items[i], this);
         item->setObjectName(QStringLiteral("Item%1").arg(i));
         FGroup->addButton(item, i);
         FItems.append(item);

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -62,6 +63,7 @@ TSettingDialog::TSettingDialog(QWidget *parent) : QDialog(parent)
     ScrlSpeed->setPageStep(5);
     ScrlSpeed->setRange(1, 25);
     ScrlSpeed->setValue(12);
+    ScrlSpeed->installEventFilter(this);
     LblSlow = Place<QLabel>(GrpSpeed, "LblSlow", 8, 33, 50, 14);
     LblSlow->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     LblSpeed = Place<QLabel>(GrpSpeed, "LblSpeed", 61, 33, 45, 13);
@@ -164,6 +166,36 @@ void TSettingDialog::done(int result)
 {
     if (FormCloseQuery())
         QDialog::done(result);
+}
+
+// Qt's horizontal scroll bar takes Right as a step back. The bar's keys
+// follow the thumb instead: left and up go slower, right and down faster,
+// Page Up and Page Down a large step either way.
+bool TSettingDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != ScrlSpeed || event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto action = QAbstractSlider::SliderNoAction;
+    switch (static_cast<QKeyEvent *>(event)->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        action = QAbstractSlider::SliderSingleStepSub;
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        action = QAbstractSlider::SliderSingleStepAdd;
+        break;
+    case Qt::Key_PageUp:
+        action = QAbstractSlider::SliderPageStepSub;
+        break;
+    case Qt::Key_PageDown:
+        action = QAbstractSlider::SliderPageStepAdd;
+        break;
+    default:
+        return QDialog::eventFilter(watched, event);
+    }
+    ScrlSpeed->triggerAction(action);
+    return true;
 }
 
 void TSettingDialog::showEvent(QShowEvent *event)

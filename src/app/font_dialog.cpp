@@ -1,0 +1,107 @@
+#include "app/font_dialog.h"
+
+#include "ui/font_size.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QFormLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+// The sixteen basic colours, as 0x00BBGGRR.
+constexpr struct {
+    const char *name;
+    TColor value;
+} BasicColors[] = {
+    {"Black", 0x000000},  {"Maroon", 0x000080}, {"Green", 0x008000},   {"Olive", 0x008080},
+    {"Navy", 0x800000},   {"Purple", 0x800080}, {"Teal", 0x808000},    {"Gray", 0x808080},
+    {"Silver", 0xC0C0C0}, {"Red", 0x0000FF},    {"Lime", 0x00FF00},    {"Yellow", 0x00FFFF},
+    {"Blue", 0xFF0000},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00},   {"White", 0xFFFFFF},
+};
+
+QIcon Swatch(const QColor &color)
+{
+    QPixmap pixmap(16, 12);
+    pixmap.fill(color);
+    QPainter painter(&pixmap);
+    painter.setPen(Qt::darkGray);
+    painter.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
+    return QIcon(pixmap);
+}
+} // namespace
+
+TFontDialog::TFontDialog(QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(tr("Font"));
+    auto *layout = new QVBoxLayout(this);
+
+    FChooser = new QFontDialog(this);
+    FChooser->setWindowFlags(Qt::Widget);
+    FChooser->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    layout->addWidget(FChooser);
+
+    auto *colorRow = new QFormLayout;
+    FColorBox = new QComboBox(this);
+    FColorBox->setObjectName(QStringLiteral("ColorBox"));
+    colorRow->addRow(tr("&Color:"), FColorBox);
+    layout->addLayout(colorRow);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply,
+                                         this);
+    buttons->setObjectName(QStringLiteral("Buttons"));
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, [this] {
+        TakeChoice();
+        emit Apply();
+    });
+}
+
+void TFontDialog::FillColors()
+{
+    FColorBox->clear();
+    const QPalette pal = palette();
+    bool current = false;
+    for (const auto &basic : BasicColors) {
+        FColorBox->addItem(Swatch(ToQColor(basic.value, pal)), tr(basic.name), basic.value);
+        current = current || basic.value == FColor;
+    }
+    // A system or custom colour in use stays on offer.
+    if (!current) {
+        const QString name = IsSystemColor(FColor) ? tr("Window text") : tr("Custom");
+        FColorBox->addItem(Swatch(ToQColor(FColor, pal)), name, FColor);
+    }
+    FColorBox->setCurrentIndex(FColorBox->findData(FColor));
+}
+
+void TFontDialog::LoadChoice()
+{
+    QFont shown = FFont;
+    if (FFont.pixelSize() > 0)
+        shown.setPointSize(FontSizeFromHeight(FFont.pixelSize()));
+    FChooser->setCurrentFont(shown);
+    FillColors();
+}
+
+void TFontDialog::TakeChoice()
+{
+    QFont chosen = FChooser->currentFont();
+    const int points = chosen.pointSize() > 0 ? chosen.pointSize() : FontSizeFromHeight(FFont.pixelSize());
+    chosen.setPixelSize(FontHeightFromSize(points));
+    FFont = chosen;
+    FColor = static_cast<TColor>(FColorBox->currentData().toInt());
+}
+
+bool TFontDialog::Execute()
+{
+    LoadChoice();
+    if (exec() != QDialog::Accepted)
+        return false;
+    TakeChoice();
+    return true;
+}

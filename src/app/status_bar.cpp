@@ -1,0 +1,55 @@
+#include "app/status_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace {
+struct PanelDesign {
+    Qt::Alignment alignment;
+    bool lowered;
+    const char *text;
+    int width;
+};
+
+constexpr PanelDesign Panels[TStatusBar::PanelCount] = {
+    {Qt::AlignHCenter, true, "", 24},
+    {Qt::AlignLeft, false, "notes", 40},
+    {Qt::AlignRight, false, "Score:", 40},
+    {Qt::AlignHCenter, true, "", 24},
+    {Qt::AlignRight, false, "Best score:", 70},
+    {Qt::AlignHCenter, true, "", 24},
+    {Qt::AlignLeft, false, " ", 50},
+};
+} // namespace
+
+TStatusBar::TStatusBar(QWidget *parent)
+    : QWidget(parent)
+{
+    setFixedHeight(26);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 3, 2, 3);
+    layout->setSpacing(2);
+    for (int i = 0; i < PanelCount; ++i) {
+        auto *panel = new QLabel(QString::fromLatin1(Panels[i].text), this);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panel->setFixedWidth(Panels[i].width);
+        panel->setAlignment(Panels[i].alignment | Qt::AlignVCenter);
+        if (Panels[i].lowered)
+            panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setAccessibleName(panel->text());
+        layout->addWidget(panel);
+        FPanels[i] = panel;
+    }
+    layout->addStretch(1);
+}
+
+QString TStatusBar::PanelText(int index) const
+{
+    return FPanels[index]->text();
+}
+
+void TStatusBar::SetPanelText(int index, const QString &text)
+{
+    FPanels[index]->setText(text);
+    FPanels[index]->setAccessibleName(text);
+}

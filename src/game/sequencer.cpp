@@ -1,0 +1,246 @@
+#include "game/sequencer.h"
+
+#include "game/note_frequency.h"
+#include "game/sequencer_host.h"
+#include "settings/game_settings.h"
+#include "sound/sndlib.h"
+#include "text/string_table.h"
+
+namespace {
+enum : std::uint8_t { Idle = 0, Listening = 1, PlayerTurn = 2 };
+
+constexpr std::uint16_t LeadInUnits = 2;
+constexpr std::uint16_t GameNoteUnits = 3;
+constexpr std::uint8_t TuneTempo = 12;
+} // namespace
+
+QString FormatCount(int n)
+{
+    return n == 0 ? QString() : QString::number(n);
+}
+
+TSequencer::TSequencer(TSequencerHost &host)
+    : FHost(host)
+{
+}
+
+void TSequencer::FirstShow(std::uint64_t seed)
+{
+    FInputQueue.clear();
+    FBusy = false;
+    FCloseAfterTune = false;
+    FBestScore = 0;
+    FRandom.seed(static_cast<std::mt19937::result_type>(seed ^ (seed >> 32)));
+    ResetGame();
+    if (Settings.PlayTunes)
+        PlayOpeningTune();
+}
+
+void TSequencer::MnuGameStartClick()
+{
+    // The score and the queue stay, and a sounding note sounds on through the lead-in.
+    FInGame = true;
+    FMelody.Clear();
+    NextRound();
+}
+
+void TSequencer::KeyClick(std::uint8_t key)
+{
+    if (FAutoPress) {
+        FAutoPress = false;
+        SoundKey(key, FCurDuration);
+    } else {
+        PlayerKey(key);
+    }
+}
+
+void TSequencer::TimerTimer()
+{
+    FHost.DisableTimer();
+    if (FBusy) {
+        StopTone();
+        FHost.FocusStart();
+        if (FPhase != Listening)
+            FBusy = false;
+    }
+    TimerStep();
+}
+
+void TSequencer::TimerStep()
+{
+    switch (FPhase) {
+    case Idle:
+        PlayNextQueued();
+        break;
+
+    case Listening:
+        if (FPlayIndex < FMelody.NoteCount()) {
+            ++FPlayIndex;
+            FCurDuration = FMelody.DurationAt(FPlayIndex);
+            AutoPressKey(FMelody.NoteAt(FPlayIndex));
+            break;
+        }
+        // The playback is over; the tempo returns to the setting only here.
+        FBusy = false;
+        FTempo = Settings.Speed;
+        FPlayIndex = 0;
+        if (FInGame) {
+            FProgress = 0;
+            UpdateStatus();
+            FHost.SetPrompt(GetText(37));
+            FPhase = PlayerTurn;
+        } else if (FCloseAfterTune) {
+            FHost.CloseWindow();
+        } else {
+            FPhase = Idle;
+        }
+        break;
+
+    case PlayerTurn:
+        ++FProgress;
+        if (FMelody.NoteAt(FProgress) != FCurKey) {
+            FInputQueue.clear();
+            GameOver();
+        } else if (FProgress == FMelody.NoteCount()) {
+            FInputQueue.clear();
+            ++FScore;
+            UpdateStatus();
+            NextRound();
+        } else {
+            UpdateStatus();
+            PlayNextQueued();
+        }
+        break;
+    }
+}
+
+void TSequencer::PlayerKey(std::uint8_t key)
+{
+    if (FBusy) {
+        if (FPhase != Listening)
+            FInputQueue += KeyToChar(key);
+        return;
+    }
+    FCurKey = key;
+    FCurDuration = GameNoteUnits;
+    SoundKey(key, GameNoteUnits);
+}
+
+void TSequencer::SoundKey(std::uint8_t key, std::uint16_t units)
+{
+    if (FHost.KeyVisible(key))
+        FHost.FocusKey(key);
+    FBusy = true;
+    StartTone(key >= 1 && key < NoteFrequency.size() ? NoteFrequency[key] : 0);
+    ArmTimer(units);
+}
+
+void TSequencer::AutoPressKey(std::uint8_t key)
+{
+    FAutoPress = true;
+    FHost.ClickKey(key);
+}
+
+void TSequencer::PlayNextQueued()
+{
+    if (FInputQueue.empty())
+        return;
+    FCurKey = CharToKey(FInputQueue.front());
+    FInputQueue.erase(0, 1);
+    FCurDuration = GameNoteUnits;
+    AutoPressKey(FCurKey);
+}
+
+void TSequencer::ArmTimer(std::uint16_t units)
+{
+    FHost.DisableTimer();
+    FHost.EnableTimer(UnitMs() * units);
+}
+
+void TSequencer::StartPlayback()
+{
+    if (FMelody.NoteCount() == 0)
+        return;
+    FPlayIndex = 0;
+    FBusy = true;
+    FPhase = Listening;
+    ArmTimer(LeadInUnits);
+}
+
+void TSequencer::NextRound()
+{
+    GrowMelody();
+    FHost.SetPrompt(GetText(36));
+    UpdateStatus();
+    StartPlayback();
+}
+
+void TSequencer::GrowMelody()
+{
+    if (Settings.FixedStart) {
+        FMelody.AppendNote(RandomKey(), GameNoteUnits);
+        return;
+    }
+    const int length = FMelody.NoteCount() + 1;
+    FMelody.Clear();
+    for (int i = 0; i < length; ++i)
+        FMelody.AppendNote(RandomKey(), GameNoteUnits);
+}
+
+std::uint8_t TSequencer::RandomKey()
+{
+    // uniform_int_distribution rejects rather than folds, so no key is favoured.
+    std::uniform_int_distribution<int> keys(1, Settings.KeyCount);
+    return static_cast<std::uint8_t>(keys(FRandom));
+}
+
+void TSequencer::GameOver()
+{
+    if (FScore > FBestScore)
+        FBestScore = FScore;
+    UpdateStatus();
+    FHost.ShowMessage(GetText(38));
+    ResetGame();
+}
+
+void TSequencer::PlayOpeningTune()
+{
+    PlayTune(OpeningTune);
+}
+
+void TSequencer::PlayClosingTune()
+{
+    PlayTune(ClosingTune);
+}
+
+void TSequencer::PlayTune(const char *tune)
+{
+    // Prompt and status bar stay as they are.
+    FInGame = false;
+    FTempo = TuneTempo;
+    FMelody.Assign(tune);
+    StartPlayback();
+}
+
+void TSequencer::ResetGame()
+{
+    // The timer keeps running: a pending tick finds nothing to do.
+    StopTone();
+    FBusy = false;
+    FMelody.Clear();
+    FInputQueue.clear();
+    FPlayIndex = 0;
+    FScore = 0;
+    FTempo = Settings.Speed;
+    FInGame = false;
+    UpdateStatus();
+    FHost.SetPrompt(GetText(35));
+    FPhase = Idle;
+}
+
+void TSequencer::UpdateStatus()
+{
+    FHost.SetStatusPanel(0, FormatCount(FMelody.NoteCount()));
+    FHost.SetStatusPanel(3, FormatCount(FScore));
+    FHost.SetStatusPanel(5, FormatCount(FBestScore));
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "game/melody.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+class TSequencerHost;
+
+// The game: plays melodies and tunes on the keys, takes the player's notes,
+// judges them and keeps the score, paced by the host's one timer.
+//
+// Phases: 0 idle (free play), 1 listening (a melody or tune plays),
+// 2 the player's turn. Every transition happens in MnuGameStartClick,
+// KeyClick, TimerTimer, the tunes or ResetGame.
+class TSequencer {
+public:
+    explicit TSequencer(TSequencerHost &host);
+
+    // Entry points.
+    void MnuGameStartClick();
+    void KeyClick(std::uint8_t key);
+    void TimerTimer();
+    void PlayOpeningTune();
+    void PlayClosingTune();
+    void ResetGame();
+    void UpdateStatus();
+
+    // The last stage of the window's first show: clear the state, seed the
+    // generator, go idle and greet the player if tunes are on.
+    void FirstShow(std::uint64_t seed);
+
+    void SetCloseAfterTune(bool close) { FCloseAfterTune = close; }
+    void ClearBestScore() { FBestScore = 0; }
+
+    std::uint8_t Phase() const { return FPhase; }
+    bool InGame() const { return FInGame; }
+    bool Busy() const { return FBusy; }
+    bool CloseAfterTune() const { return FCloseAfterTune; }
+    std::uint8_t Tempo() const { return FTempo; }
+    int Score() const { return FScore; }
+    int BestScore() const { return FBestScore; }
+    int Progress() const { return FProgress; }
+    const TMelody &Melody() const { return FMelody; }
+    const std::string &InputQueue() const { return FInputQueue; }
+
+    // Length of one timer unit at the tempo in effect, in milliseconds.
+    int UnitMs() const { return (26 - FTempo) * 10; }
+
+private:
+    void NextRound();
+    void GrowMelody();
+    void StartPlayback();
+    void ArmTimer(std::uint16_t units);
+    void TimerStep();
+    void PlayerKey(std::uint8_t key);
+    void SoundKey(std::uint8_t key, std::uint16_t units);
+    void AutoPressKey(std::uint8_t key);
+    void PlayNextQueued();
+    void GameOver();
+    void PlayTune(const char *tune);
+    std::uint8_t RandomKey();
+
+    TSequencerHost &FHost;
+    std::mt19937 FRandom;
+
+    TMelody FMelody;
+    std::uint8_t FPhase = 0;
+    bool FInGame = false;
+    bool FBusy = false;
+    bool FAutoPress = false;
+    bool FCloseAfterTune = false;
+    std::uint8_t FCurKey = 0;
+    std::uint16_t FCurDuration = 0;
+    std::uint8_t FTempo = 0;
+    int FProgress = 0;
+    int FPlayIndex = 0;
+    int FScore = 0;
+    int FBestScore = 0;
+    std::string FInputQueue;
+};
+
+// Status text of a count: its decimal digits, or nothing for 0.
+QString FormatCount(int n);

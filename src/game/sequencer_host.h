@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// What the sequencer needs of the window it plays on. The window implements
+// it with real widgets and its one timer; nothing here waits on the clock, so
+// a test can step the sequencer tick by tick.
+class TSequencerHost {
+public:
+    virtual ~TSequencerHost() = default;
+
+    virtual void SetPrompt(const QString &text) = 0;
+    // Status bar panel 0 (notes), 3 (score) or 5 (best score).
+    virtual void SetStatusPanel(int index, const QString &text) = 0;
+
+    virtual bool KeyVisible(std::uint8_t key) const = 0;
+    virtual void FocusKey(std::uint8_t key) = 0;
+    virtual void FocusStart() = 0;
+    // Clicks the key's button programmatically; the click reaches
+    // TSequencer::KeyClick before this returns, hidden or not.
+    virtual void ClickKey(std::uint8_t key) = 0;
+
+    virtual void DisableTimer() = 0;
+    virtual void EnableTimer(int intervalMs) = 0;
+
+    // A plain modal message; returns when the player has dismissed it.
+    virtual void ShowMessage(const QString &text) = 0;
+    // Asks the window to close; the close request may refuse.
+    virtual void CloseWindow() = 0;
+};
