@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# A private PulseAudio with one null sink, for tests and benchmarks.
+#   private_pulse.sh start DIR [OWNER_PID]   prints the server address
+#   private_pulse.sh stop DIR
+# With OWNER_PID the server also ends when that process does, so a crashed
+# test leaves nothing behind.
+set -euo pipefail
+cmd=${1:?start or stop}
+dir=${2:?directory}
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+socket="$dir/native"
+
+case "$cmd" in
+start)
+    rm -f "$socket"
+    cat >"$dir/server.pa" <<PA
+load-module module-null-sink sink_name=cantorel_null format=float32le rate=48000 channels=1
+set-default-sink cantorel_null
+load-module module-native-protocol-unix auth-anonymous=1 socket=$socket
+PA
+    # Everything the server writes stays in $dir; as root it also needs
+    # --system=false spelled out to run as an ordinary per-user server.
+    HOME="$dir" XDG_RUNTIME_DIR="$dir" XDG_CONFIG_HOME="$dir" \
+    PULSE_RUNTIME_PATH="$dir/runtime" PULSE_STATE_PATH="$dir/state" \
+    DBUS_SESSION_BUS_ADDRESS=disabled: \
+        setsid pulseaudio -n -F "$dir/server.pa" --daemonize=no --system=false \
+            --exit-idle-time=-1 --use-pid-file=no --disallow-module-loading=no \
+            --realtime=false --high-priority=false --log-target=stderr \
+            >"$dir/server.log" 2>&1 </dev/null &
+    pid=$!
+    echo "$pid" >"$dir/server.pid"
+    for _ in $(seq 100); do
+        if PULSE_SERVER="unix:$socket" pactl info >/dev/null 2>&1; then
+            if [[ -n "${3:-}" ]]; then
+                owner=$3
+                ( while kill -0 "$owner" 2>/dev/null && kill -0 "$pid" 2>/dev/null; do sleep 1; done
+                  kill "$pid" 2>/dev/null || true ) >/dev/null 2>&1 </dev/null &
+            fi
+            echo "unix:$socket"
+            exit 0
+        fi
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "private_pulse.sh: the server did not start:" >&2
+    cat "$dir/server.log" >&2
+    kill "$pid" 2>/dev/null || true
+    exit 1
+    ;;
+stop)
+    [[ -f "$dir/server.pid" ]] || exit 0
+    pid=$(cat "$dir/server.pid")
+    rm -f "$dir/server.pid"
+    kill "$pid" 2>/dev/null || exit 0
+    for _ in $(seq 50); do
+        kill -0 "$pid" 2>/dev/null || exit 0
+        sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null || true
+    ;;
+*)
+    echo "usage: $0 start|stop DIR [OWNER_PID]" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+// Measurements on rendered or recorded samples, shared by the sound tests
+// and the latency benchmark.
+namespace wave {
+
+// Times (in frames, interpolated) where the wave rises through zero.
+inline std::vector<double> risingCrossings(const float *x, std::size_t n, std::size_t from = 0)
+{
+    std::vector<double> out;
+    for (std::size_t i = from + 1; i < n; ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+            out.push_back(double(i - 1) + double(x[i - 1]) / double(x[i - 1] - x[i]));
+    return out;
+}
+
+// Mean frequency over all whole periods, in cycles per frame.
+inline double cyclesPerFrame(const std::vector<double> &rises)
+{
+    if (rises.size() < 2)
+        return 0.0;
+    return double(rises.size() - 1) / (rises.back() - rises.front());
+}
+
+struct Note {
+    std::size_t begin;  // frames
+    std::size_t end;
+    double hz;
+};
+
+// Splits a recording into notes: runs of sound, cut further wherever the
+// period changes by more than 2 %. A square wave at a fixed level stays far
+// from zero except at its edges, so "sounding" is a 1 ms peak above `floor`.
+inline std::vector<Note> notes(const std::vector<float> &x, int rate, float floor = 0.02f)
+{
+    const std::size_t window = std::size_t(rate) / 1000;
+    std::vector<bool> loud(x.size(), false);
+    std::size_t lastLoud = 0;
+    bool any = false;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (std::fabs(x[i]) > floor) {
+            lastLoud = i;
+            any = true;
+        }
+        loud[i] = any && i - lastLoud < window;
+    }
+    std::vector<Note> out;
+    std::size_t i = 0;
+    while (i < x.size()) {
+        if (!loud[i]) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < x.size() && loud[j])
+            ++j;
+        const std::vector<double> rises = risingCrossings(x.data(), j, i);
+        // cut the run where the period jumps
+        std::size_t start = i;
+        std::size_t k0 = 0;
+        for (std::size_t k = 1; k + 1 < rises.size(); ++k) {
+            const double before = rises[k] - rises[k - 1];
+            const double after = rises[k + 1] - rises[k];
+            if (std::fabs(after - before) > 0.02 * before && k - k0 >= 2) {
+                const std::vector<double> part(rises.begin() + long(k0), rises.begin() + long(k) + 1);
+                out.push_back({start, std::size_t(rises[k]), cyclesPerFrame(part) * rate});
+                start = std::size_t(rises[k]);
+                k0 = k;
+            }
+        }
+        const std::vector<double> part(rises.begin() + long(k0), rises.end());
+        out.push_back({start, j - window, cyclesPerFrame(part) * rate});
+        i = j;
+    }
+    return out;
+}
+
+} // namespace wave
