@@ -36,14 +36,15 @@ void TToneScheduler::render(float *out, std::size_t frames, std::int64_t nowNs)
 {
     // Callbacks come late by a varying amount, never early by much; the
     // lower envelope of (call time - rendered time) is the device's on-time
-    // pacing. The slow upward creep follows a device clock slower than ours.
+    // pacing. The slow upward creep (500 ppm) follows a device clock slower
+    // than ours.
     const std::int64_t renderedNs = rendered / rate * 1'000'000'000 + rendered % rate * 1'000'000'000 / rate;
     const std::int64_t candidate = nowNs - renderedNs;
     if (!started) {
         originNs = candidate;
         started = true;
     } else {
-        const std::int64_t creep = static_cast<std::int64_t>(frames) * 1'000'000'000 / rate / 200;
+        const std::int64_t creep = static_cast<std::int64_t>(frames) * 1'000'000'000 / rate / 2000;
         originNs = std::min(originNs + creep, candidate);
     }
 
