@@ -110,13 +110,15 @@ bool TIniFile::UpdateFile()
         // Write the file a link points to, not a new file in the link's place.
         target = info.canonicalFilePath();
     }
+    // Unbuffered: a buffered QSaveFile ignores a failed flush in commit()
+    // (QTBUG-75077) and renames an empty file over the old one on a full disk.
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         FError = file.errorString();
         return false;
     }
     const QByteArray bytes = FDocument.ToBytes();
-    if (file.write(bytes) != bytes.size()) {
+    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError) {
         FError = file.errorString();
         file.cancelWriting();
         return false;

@@ -1,0 +1,352 @@
+#include "settings/settings_file.h"
+
+#include "scratch_mount.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray ReadBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+TStoredSettings Sample()
+{
+    TStoredSettings s;
+    s.Left = 10;
+    s.Top = 20;
+    s.Width = 640;
+    s.Height = 480;
+    s.FontName = "Arial";
+    s.FontSize = 10;
+    s.FontColor = -2147483640;
+    s.FontBold = false;
+    s.FontItalic = true;
+    s.Toolbar = true;
+    s.Hints = false;
+    s.Game = {8, true, false, true, 12};
+    s.Language = 1;
+    return s;
+}
+
+const QByteArray SampleText =
+    "[Position]\nLeft=10\nTop=20\nWidth=640\nHeight=480\n"
+    "\n[Font]\nName=Arial\nSize=10\nColor=-2147483640\nBold=0\nItalic=1\n"
+    "\n[Options]\nToolbar=1\nHints=0\nKeyCount=8\nFixedStart=1\nPlayTunes=0\nBlackKeys=1\n"
+    "Speed=12\nLanguage=1\n";
+
+QVariant Field(const TStoredSettings &s, const QString &name)
+{
+    if (name == "Left") return s.Left;
+    if (name == "Width") return s.Width;
+    if (name == "FontName") return s.FontName;
+    if (name == "FontColor") return s.FontColor;
+    if (name == "FontBold") return s.FontBold;
+    if (name == "FontItalic") return s.FontItalic;
+    if (name == "Toolbar") return s.Toolbar;
+    if (name == "KeyCount") return int(s.Game.KeyCount);
+    if (name == "FixedStart") return s.Game.FixedStart;
+    if (name == "Speed") return int(s.Game.Speed);
+    if (name == "Language") return int(s.Language);
+    qFatal("no field %s", qPrintable(name));
+}
+
+// Fills the file system at `dir` until a write is refused.
+bool FillUp(const QString &dir)
+{
+    QFile filler(dir + "/filler");
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray block(512, 'f');
+    while (filler.write(block) == block.size()) {
+    }
+    return filler.error() == QFileDevice::ResourceError;
+}
+
+} // namespace
+
+class TstSettingsFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void freshFileHasAllEntriesInOrder();
+    void roundTrip();
+    void existingFileUpdatedInPlace();
+    void boldTwoReadTrueWrittenBackAsOne();
+    void load_data();
+    void load();
+    void missingFileKeepsEverything();
+
+    void saveFailure_data();
+    void saveFailure();
+
+    void settingsFilePath_data();
+    void settingsFilePath();
+
+private:
+    std::unique_ptr<QTemporaryDir> FDir;
+    QString Path(const QString &name) const { return FDir->filePath(name); }
+};
+
+void TstSettingsFile::init()
+{
+    FDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(FDir->isValid());
+}
+
+void TstSettingsFile::freshFileHasAllEntriesInOrder()
+{
+    // The user's config directory does not exist before the first save.
+    const QString path = Path("config/Cantorel/cantorel.ini");
+    QString error = "untouched";
+    QVERIFY(SaveSettingsFile(path, Sample(), &error));
+    QCOMPARE(error, "untouched");
+    QCOMPARE(ReadBytes(path), SampleText);
+}
+
+void TstSettingsFile::roundTrip()
+{
+    TStoredSettings saved = Sample();
+    saved.FontName = QString::fromUtf8("Café Sans €");
+    saved.Left = -1200;
+    saved.Game = {3, false, true, false, 24};
+    saved.Language = 0;
+    QVERIFY(SaveSettingsFile(Path("t.ini"), saved, nullptr));
+
+    TStoredSettings loaded;
+    loaded.FontName = "Other";
+    LoadSettingsFile(Path("t.ini"), loaded);
+    QCOMPARE(loaded, saved);
+}
+
+void TstSettingsFile::existingFileUpdatedInPlace()
+{
+    const QByteArray before =
+        "; hand-written\r\n[options]\r\nspeed=3\r\nMyOwn=yes\r\n\r\n[Position]\r\nLeft=1\r\n";
+    WriteBytes(Path("t.ini"), before);
+    QVERIFY(SaveSettingsFile(Path("t.ini"), Sample(), nullptr));
+    QCOMPARE(ReadBytes(Path("t.ini")),
+             "; hand-written\r\n[options]\r\nspeed=12\r\nMyOwn=yes\r\n"
+             "Toolbar=1\r\nHints=0\r\nKeyCount=8\r\nFixedStart=1\r\nPlayTunes=0\r\nBlackKeys=1\r\n"
+             "Language=1\r\n"
+             "\r\n[Position]\r\nLeft=10\r\nTop=20\r\nWidth=640\r\nHeight=480\r\n"
+             "\r\n[Font]\r\nName=Arial\r\nSize=10\r\nColor=-2147483640\r\nBold=0\r\nItalic=1\r\n");
+}
+
+void TstSettingsFile::boldTwoReadTrueWrittenBackAsOne()
+{
+    WriteBytes(Path("t.ini"), "[Font]\nBold=2\nItalic=0\n");
+    TStoredSettings values = Sample();
+    values.FontBold = false;
+    values.FontItalic = true;
+    LoadSettingsFile(Path("t.ini"), values);
+    QVERIFY(values.FontBold);
+    QVERIFY(!values.FontItalic);
+    QVERIFY(SaveSettingsFile(Path("t.ini"), values, nullptr));
+    QVERIFY(ReadBytes(Path("t.ini")).startsWith("[Font]\nBold=1\nItalic=0\n"));
+}
+
+void TstSettingsFile::load_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("expected");
+    // Sample() is the state before loading.
+
+    QTest::newRow("face read") << QByteArray("[Font]\nName=Tahoma\n") << "FontName" << QVariant("Tahoma");
+    QTest::newRow("empty face keeps the face") << QByteArray("[Font]\nName=\n") << "FontName" << QVariant("Arial");
+    QTest::newRow("face cut to 31")
+        << QByteArray("[Font]\nName=ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\n")
+        << "FontName" << QVariant("ABCDEFGHIJKLMNOPQRSTUVWXYZ01234");
+    QTest::newRow("system colour as hex") << QByteArray("[Font]\nColor=0x80000005\n")
+                                          << "FontColor" << QVariant(int(0x80000005));
+    QTest::newRow("bold missing keeps current") << QByteArray("[Font]\nSize=3\n") << "FontBold" << QVariant(false);
+    QTest::newRow("italic junk keeps current") << QByteArray("[Font]\nItalic=yes\n") << "FontItalic" << QVariant(true);
+    QTest::newRow("negative left") << QByteArray("[Position]\nLeft=-300\n") << "Left" << QVariant(-300);
+    QTest::newRow("width junk keeps current") << QByteArray("[Position]\nWidth=wide\n") << "Width" << QVariant(640);
+    QTest::newRow("toolbar off") << QByteArray("[Options]\nToolbar=0\n") << "Toolbar" << QVariant(false);
+    QTest::newRow("fixed start off") << QByteArray("[Options]\nFixedStart=0\n") << "FixedStart" << QVariant(false);
+
+    QTest::newRow("speed in hex") << QByteArray("[Options]\nSpeed=0x10\n") << "Speed" << QVariant(16);
+    QTest::newRow("key count letters") << QByteArray("[Options]\nKeyCount=ten\n") << "KeyCount" << QVariant(8);
+    QTest::newRow("key count low byte") << QByteArray("[Options]\nKeyCount=261\n") << "KeyCount" << QVariant(5);
+    QTest::newRow("key count 2 raised to 3") << QByteArray("[Options]\nKeyCount=2\n") << "KeyCount" << QVariant(3);
+    QTest::newRow("key count 0 raised to 3") << QByteArray("[Options]\nKeyCount=0\n") << "KeyCount" << QVariant(3);
+    QTest::newRow("key count 11 lowered to 10") << QByteArray("[Options]\nKeyCount=11\n") << "KeyCount" << QVariant(10);
+    QTest::newRow("key count -1 is 255, lowered") << QByteArray("[Options]\nKeyCount=-1\n") << "KeyCount" << QVariant(10);
+    QTest::newRow("speed 0 raised to 1") << QByteArray("[Options]\nSpeed=0\n") << "Speed" << QVariant(1);
+    QTest::newRow("speed 25 lowered to 24") << QByteArray("[Options]\nSpeed=25\n") << "Speed" << QVariant(24);
+    QTest::newRow("speed 280 is 24") << QByteArray("[Options]\nSpeed=280\n") << "Speed" << QVariant(24);
+    QTest::newRow("language 0") << QByteArray("[Options]\nLanguage=0\n") << "Language" << QVariant(0);
+    QTest::newRow("language 2 becomes 0") << QByteArray("[Options]\nLanguage=2\n") << "Language" << QVariant(0);
+    QTest::newRow("language 257 is 1") << QByteArray("[Options]\nLanguage=257\n") << "Language" << QVariant(1);
+    QTest::newRow("garbage file") << QByteArray("\x00\xff\xfe[[[==\n\n\x01", 12) << "Speed" << QVariant(12);
+}
+
+void TstSettingsFile::load()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, field);
+    QFETCH(QVariant, expected);
+    WriteBytes(Path("t.ini"), file);
+    TStoredSettings values = Sample();
+    LoadSettingsFile(Path("t.ini"), values);
+    QCOMPARE(Field(values, field), expected);
+
+    // Everything else stays as it was.
+    TStoredSettings others = Sample();
+    LoadSettingsFile(Path("t.ini"), others);
+    for (const char *name : {"Left", "Width", "FontName", "FontColor", "FontBold", "FontItalic",
+                             "Toolbar", "KeyCount", "FixedStart", "Speed", "Language"}) {
+        if (field != name)
+            QCOMPARE(Field(others, name), Field(Sample(), name));
+    }
+}
+
+void TstSettingsFile::missingFileKeepsEverything()
+{
+    TStoredSettings values = Sample();
+    LoadSettingsFile(Path("none.ini"), values);
+    QCOMPARE(values, Sample());
+    LoadSettingsFile(FDir->path(), values); // a directory
+    QCOMPARE(values, Sample());
+}
+
+void TstSettingsFile::saveFailure_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("path is a directory") << "directory";
+    QTest::newRow("parent is a regular file") << "parent file";
+    QTest::newRow("read-only file") << "read-only file";
+    QTest::newRow("read-only directory") << "read-only directory";
+    QTest::newRow("full file system") << "full";
+}
+
+void TstSettingsFile::saveFailure()
+{
+    QFETCH(QString, kind);
+    const QByteArray old = "; the user's own\n[Options]\nSpeed=3\n" + QByteArray(8000, ';') + "\n";
+    QString dir = Path("d");
+    QVERIFY(QDir().mkpath(dir));
+    QString path = dir + "/cantorel.ini";
+    std::unique_ptr<TScratchMount> mount;
+
+    if (kind == "directory") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == "parent file") {
+        WriteBytes(dir + "/file", old);
+        path = dir + "/file/cantorel.ini";
+    } else if (kind == "read-only file") {
+        WriteBytes(path, old);
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    } else if (kind == "read-only directory") {
+        if (RunningAsRoot()) {
+            mount = std::make_unique<TScratchMount>(dir, "size=64k");
+            if (!mount->Failure().isEmpty())
+                QSKIP(qPrintable(mount->Failure()));
+            WriteBytes(path, old);
+            QVERIFY(mount->RemountReadOnly());
+        } else {
+            WriteBytes(path, old);
+            QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
+        }
+    } else if (kind == "full") {
+        mount = std::make_unique<TScratchMount>(dir, "size=64k");
+        if (!mount->Failure().isEmpty())
+            QSKIP(qPrintable(mount->Failure()));
+        WriteBytes(path, old);
+        QVERIFY(FillUp(dir));
+    }
+    const QStringList entriesBefore =
+        QDir(QFileInfo(path).absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    QString error;
+    const bool saved = SaveSettingsFile(path, Sample(), &error);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!saved);
+    QCOMPARE(error, "Unable to write to " + path);
+
+    if (kind == "directory")
+        QVERIFY(QFileInfo(path).isDir());
+    else if (kind == "parent file")
+        QCOMPARE(ReadBytes(dir + "/file"), old);
+    else
+        QCOMPARE(ReadBytes(path), old);
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             entriesBefore);
+}
+
+void TstSettingsFile::settingsFilePath_data()
+{
+    QTest::addColumn<QString>("exeName");
+    QTest::addColumn<QString>("dirKind");
+    QTest::addColumn<bool>("iniThere");
+    QTest::addColumn<bool>("beside");
+    QTest::addColumn<QString>("iniName");
+
+    QTest::newRow("writable, extension replaced") << "cantorel.bin" << "writable" << false << true << "cantorel.ini";
+    QTest::newRow("writable, no extension") << "cantorel" << "writable" << false << true << "cantorel.ini";
+    QTest::newRow("two dots, last replaced") << "cantorel.x86.64" << "writable" << false << true << "cantorel.x86.ini";
+    QTest::newRow("dotted directory") << "cantorel" << "dotted" << false << true << "cantorel.ini";
+    QTest::newRow("read-only, file there") << "cantorel" << "read-only" << true << true << "cantorel.ini";
+    QTest::newRow("read-only, no file") << "cantorel" << "read-only" << false << false << "cantorel.ini";
+}
+
+void TstSettingsFile::settingsFilePath()
+{
+    QFETCH(QString, exeName);
+    QFETCH(QString, dirKind);
+    QFETCH(bool, iniThere);
+    QFETCH(bool, beside);
+    QFETCH(QString, iniName);
+
+    const QString dir = Path(dirKind == "dotted" ? "my.app/bin" : "bin");
+    QVERIFY(QDir().mkpath(dir));
+    const QString config = Path("config/Cantorel");
+    std::unique_ptr<TScratchMount> mount;
+    WriteBytes(dir + "/" + exeName, "\x7f" "ELF");
+    if (iniThere)
+        WriteBytes(dir + "/" + iniName, "[Options]\n");
+
+    if (dirKind == "read-only") {
+        if (RunningAsRoot()) {
+            // Copy what is there onto a scratch file system, then lock it.
+            const QByteArray exe = ReadBytes(dir + "/" + exeName);
+            mount = std::make_unique<TScratchMount>(dir, "size=64k");
+            if (!mount->Failure().isEmpty())
+                QSKIP(qPrintable(mount->Failure()));
+            WriteBytes(dir + "/" + exeName, exe);
+            if (iniThere)
+                WriteBytes(dir + "/" + iniName, "[Options]\n");
+            QVERIFY(mount->RemountReadOnly());
+        } else {
+            QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
+        }
+    }
+
+    const QString path = SettingsFilePath(dir + "/" + exeName, config);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(path, beside ? dir + "/" + iniName : config + "/cantorel.ini");
+}
+
+QTEST_GUILESS_MAIN(TstSettingsFile)
+#include "tst_settings_file.moc"
