@@ -53,6 +53,10 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(298, 256);
     QFont font(QStringLiteral("MS Sans Serif"));
+    // Where the designed face is missing, a face of Arial's metrics keeps the
+    // captions inside their boxes better than the desktop's default face.
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Arial")});
     font.setPixelSize(11);
     setFont(font);
 

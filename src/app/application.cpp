@@ -8,10 +8,10 @@
 
 int RunApplication(int argc, char *argv[])
 {
-    Q_INIT_RESOURCE(cantorel); // the pictures live in this static library
     QApplication app(argc, argv);
     // The name keeps the settings in one place whatever the interface language.
     QApplication::setApplicationName(QStringLiteral("cantorel"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.cantorel"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/cantorel.svg")));
 
     CreateForms();

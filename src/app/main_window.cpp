@@ -54,6 +54,7 @@ QChar MnemonicLetter(const QString &caption)
 TMainWindow::TMainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
+    Q_INIT_RESOURCE(cantorel); // the pictures are compiled into this static library
     setObjectName(QStringLiteral("MainWindow"));
     FClient = new QWidget(this);
     FClient->setObjectName(QStringLiteral("Client"));

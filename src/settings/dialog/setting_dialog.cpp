@@ -41,6 +41,10 @@ TSettingDialog::TSettingDialog(QWidget *parent) : QDialog(parent)
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(305, 260);
     QFont font(QStringLiteral("MS Sans Serif"));
+    // Where the designed face is missing, a face of Arial's metrics keeps the
+    // captions inside their boxes better than the desktop's default face.
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Arial")});
     font.setPixelSize(11);
     setFont(font);
 
@@ -110,8 +114,8 @@ void TSettingDialog::ShowSettings()
     // 25 stays out of reach although the bar was designed with it.
     ScrlSpeed->setRange(MinSpeed, MaxSpeed);
     ScrlSpeed->setValue(FSettings.Speed);
-    // Not left to the change signal: a clamped value that leaves the bar
-    // where it was emits nothing.
+    // Not left to the change signal: a value that leaves the bar where it
+    // was, clamped or not, emits nothing.
     ScrlSpeedChange();
 }
 

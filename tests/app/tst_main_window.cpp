@@ -1,0 +1,315 @@
+#include "app/font_dialog.h"
+#include "app/main_window.h"
+#include "app/piano_key.h"
+#include "app/status_bar.h"
+#include "text/string_table.h"
+#include "window_fixture.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void toolbarButtons_data();
+    void toolbarButtons();
+    void menuItems_data();
+    void menuItems();
+    void panelsAndStatusBar();
+    void focusAndTabOrder();
+    void fontRule();
+
+    void layout_data();
+    void layout();
+    void blackKeysCoverTheUpperPart();
+    void resizeBeforeTheKeyboardStageChangesNothing();
+
+    void digitAccelerators_data();
+    void digitAccelerators();
+    void startLetter_data();
+    void startLetter();
+
+private:
+    void pressesOf(TWindowFixture &f, int expectedKey);
+};
+
+void TestMainWindow::toolbarButtons_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<bool>("checkable");
+    QTest::addColumn<bool>("down");
+    QTest::newRow("exit") << "BtnExit" << QRect(5, 2, 20, 20) << "Exit" << false << false;
+    QTest::newRow("hints") << "BtnHints" << QRect(30, 2, 20, 20) << "Hints" << true << true;
+    QTest::newRow("font") << "BtnFont" << QRect(51, 2, 20, 20) << "Font" << false << false;
+    QTest::newRow("settings") << "BtnSetting" << QRect(71, 2, 20, 20) << "Settings" << false << false;
+    QTest::newRow("english") << "BtnLangUS" << QRect(95, 2, 30, 20) << "English" << true << true;
+    QTest::newRow("dutch") << "BtnLangNL" << QRect(126, 2, 30, 20) << "Nederlands" << true << false;
+    QTest::newRow("rules") << "BtnHelp" << QRect(160, 2, 20, 20) << "Rules" << false << false;
+}
+
+void TestMainWindow::toolbarButtons()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, hint);
+    QFETCH(bool, checkable);
+    QFETCH(bool, down);
+    TWindowFixture f;
+    auto *button = f.window->findChild<QToolButton *>(name);
+    QVERIFY(button);
+    QCOMPARE(button->parentWidget(), f.window->ToolBar);
+    QCOMPARE(button->geometry(), geometry);
+    QCOMPARE(button->toolTip(), hint);
+    QCOMPARE(button->isCheckable(), checkable);
+    QCOMPARE(button->isChecked(), down);
+    QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+    QVERIFY(!button->icon().isNull());
+}
+
+void TestMainWindow::menuItems_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::newRow("start") << "MnuGameStart" << "&Start" << QKeySequence(Qt::Key_F2);
+    QTest::newRow("exit") << "MnuGameExit" << "E&xit" << QKeySequence(Qt::ALT | Qt::Key_X);
+    QTest::newRow("toolbar") << "MnuOptToolBar" << "&Toolbar" << QKeySequence();
+    QTest::newRow("hints") << "MnuOptHints" << "&Hints" << QKeySequence();
+    QTest::newRow("font") << "MnuOptFont" << "&Font" << QKeySequence();
+    QTest::newRow("settings") << "MnuOptSetting" << "Game &settings..." << QKeySequence(Qt::Key_F3);
+    QTest::newRow("english") << "MnuOptLangUS" << "&English" << QKeySequence();
+    QTest::newRow("dutch") << "MnuOptLangNL" << "&Nederlands" << QKeySequence();
+    QTest::newRow("rules") << "MnuHelpRules" << "&Rules" << QKeySequence(Qt::Key_F1);
+    QTest::newRow("about") << "MnuHelpAbout" << "&About" << QKeySequence();
+}
+
+void TestMainWindow::menuItems()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QKeySequence, shortcut);
+    TWindowFixture f;
+    auto *item = f.window->findChild<QAction *>(name);
+    QVERIFY(item);
+    QCOMPARE(item->text(), caption);
+    QCOMPARE(item->shortcut(), shortcut);
+}
+
+void TestMainWindow::panelsAndStatusBar()
+{
+    TWindowFixture f;
+    TMainWindow &w = *f.window;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Cantorel"));
+    QCOMPARE(w.ToolBar->height(), 24);
+    QCOMPARE(w.PnlPrompt->height(), 32);
+    QCOMPARE(w.PnlStart->height(), 40);
+    QCOMPARE(w.StatusBar->height(), 26);
+    QCOMPARE(w.BtnStart->text(), QStringLiteral("&Start"));
+    QCOMPARE(w.BtnStart->pos(), QPoint(8, 4));
+    QCOMPARE(f.Prompt(), QStringLiteral("Press Start to begin"));
+    QCOMPARE(w.Timer->timerType(), Qt::PreciseTimer);
+    QVERIFY(!w.Timer->isActive());
+
+    const struct {
+        int width;
+        Qt::Alignment alignment;
+        bool lowered;
+        const char *text;
+    } panels[] = {{24, Qt::AlignHCenter, true, ""}, {40, Qt::AlignLeft, false, "notes"},
+                  {40, Qt::AlignRight, false, "Score:"}, {24, Qt::AlignHCenter, true, ""},
+                  {70, Qt::AlignRight, false, "Best score:"}, {24, Qt::AlignHCenter, true, ""},
+                  {50, Qt::AlignLeft, false, " "}};
+    for (int i = 0; i < TStatusBar::PanelCount; ++i) {
+        QLabel *panel = w.StatusBar->Panel(i);
+        QCOMPARE(panel->width(), panels[i].width);
+        QCOMPARE(panel->alignment() & Qt::AlignHorizontal_Mask, panels[i].alignment);
+        QCOMPARE(panel->frameShadow() == QFrame::Sunken && panel->frameShape() == QFrame::Panel, panels[i].lowered);
+        QCOMPARE(panel->text(), QString::fromLatin1(panels[i].text));
+    }
+}
+
+void TestMainWindow::focusAndTabOrder()
+{
+    TWindowFixture f;
+    TMainWindow &w = *f.window;
+    QCOMPARE(QApplication::focusWidget(), w.BtnStart);
+    // Tab walks Start, then the keys in play; nothing else takes the focus.
+    QWidget *expected[] = {w.Key(1), w.Key(2), w.Key(3), w.Key(4), w.Key(5), w.Key(6), w.Key(7), w.Key(8),
+                           w.BtnStart};
+    for (QWidget *next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+}
+
+void TestMainWindow::fontRule()
+{
+    TWindowFixture f;
+    TMainWindow &w = *f.window;
+    // The window takes the font dialog's font, not its design font.
+    QCOMPARE(w.WindowFont().family(), QStringLiteral("Arial"));
+    QCOMPARE(w.WindowFont().pixelSize(), 13);
+    QCOMPARE(w.BtnStart->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(w.Key(1)->font().pixelSize(), 13);
+    // The status bar keeps its own font whatever the window gets.
+    QFont large(QStringLiteral("Liberation Serif"));
+    large.setPixelSize(20);
+    w.FontDialog->SetFont(large);
+    w.ApplyFont();
+    QCOMPARE(w.BtnStart->font().pixelSize(), 20);
+    QCOMPARE(w.StatusBar->Panel(1)->font().family(), QStringLiteral("Arial Narrow"));
+    QCOMPARE(w.StatusBar->Panel(1)->font().pixelSize(), 13);
+}
+
+void TestMainWindow::layout_data()
+{
+    QTest::addColumn<int>("keyCount");
+    QTest::addColumn<bool>("blackKeys");
+    QTest::addColumn<int>("whiteWidth");
+    QTest::addColumn<QList<int>>("blackLefts");  // -1: no black key after this white key
+    QTest::addColumn<QList<int>>("blackWidths");
+    // 498 x 207 key panel: w = (498 - 8) div n; white keys 191 high, black keys 3/5 of a white key.
+    QTest::newRow("8 keys") << 8 << true << 61 << QList<int>{51, 112, -1, 234, 295, 356, -1, 478}
+                            << QList<int>{36, 36, 0, 36, 36, 36, 0, 18};
+    QTest::newRow("10 keys") << 10 << true << 49 << QList<int>{43, 92, -1, 190, 239, 288, -1, 386, 435, -1}
+                             << QList<int>{29, 29, 0, 29, 29, 29, 0, 29, 29, 0};
+    QTest::newRow("3 keys") << 3 << true << 163 << QList<int>{123, 286, -1} << QList<int>{97, 97, 0};
+    QTest::newRow("no black keys") << 8 << false << 61 << QList<int>{-1, -1, -1, -1, -1, -1, -1, -1}
+                                   << QList<int>{0, 0, 0, 0, 0, 0, 0, 0};
+}
+
+void TestMainWindow::layout()
+{
+    QFETCH(int, keyCount);
+    QFETCH(bool, blackKeys);
+    QFETCH(int, whiteWidth);
+    QFETCH(QList<int>, blackLefts);
+    QFETCH(QList<int>, blackWidths);
+    TWindowFixture f;
+    TMainWindow &w = *f.window;
+    Settings.KeyCount = keyCount;
+    Settings.BlackKeys = blackKeys;
+    f.SetKeyPanelSize(498, 207);
+    w.LayoutKeys();
+
+    for (int i = 1; i <= 10; ++i) {
+        QCOMPARE(w.Key(i)->isVisible(), i <= keyCount);
+        if (i > keyCount) {
+            if (w.BlackKey(i))
+                QVERIFY(!w.BlackKey(i)->isVisible());
+            continue;
+        }
+        QCOMPARE(w.Key(i)->geometry(), QRect(8 + (i - 1) * whiteWidth, 8, whiteWidth, 191));
+        TPanel *black = w.BlackKey(i);
+        if (blackLefts[i - 1] < 0) {
+            QVERIFY(!black || !black->isVisible());
+            continue;
+        }
+        QVERIFY(black && black->isVisible());
+        QCOMPARE(black->geometry(), QRect(blackLefts[i - 1], 8, blackWidths[i - 1], 114));
+    }
+    QCOMPARE(w.BtnStart->width(), w.PnlStart->width() - 16);
+    if (keyCount == 10)
+        QCOMPARE(w.Key(10)->geometry().right() + 1, 498);
+}
+
+void TestMainWindow::blackKeysCoverTheUpperPart()
+{
+    TWindowFixture f;
+    TMainWindow &w = *f.window;
+    f.SetKeyPanelSize(498, 207);
+    // Over a black key the click lands on the black key and presses nothing.
+    QCOMPARE(w.PnlKeys->childAt(60, 20), w.BlackKey(1));
+    QTest::mouseClick(w.BlackKey(1), Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(f.tones.events.empty());
+    // Below it the white key takes the click.
+    QCOMPARE(w.PnlKeys->childAt(60, 180), w.Key(1));
+    QTest::mouseClick(w.Key(1), Qt::LeftButton, {}, QPoint(52, 170));
+    QCOMPARE(f.tones.events.size(), size_t(1));
+    QCOMPARE(f.tones.events[0].hz, 523);
+}
+
+void TestMainWindow::resizeBeforeTheKeyboardStageChangesNothing()
+{
+    Settings = DefaultSettings;
+    TMainWindow w; // never shown: the keyboard stage has not run
+    const QRect design = w.Key(5)->geometry();
+    w.resize(700, 500);
+    w.LayoutKeys();
+    QVERIFY(!w.KeysReady());
+    QCOMPARE(w.Key(5)->geometry(), design);
+    QCOMPARE(design, QRect(8 + 4 * 48, 8, 48, 193));
+}
+
+void TestMainWindow::digitAccelerators_data()
+{
+    QTest::addColumn<int>("qtKey");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("keyCount");
+    QTest::addColumn<int>("expectedKey"); // 0: nothing sounds
+    QTest::newRow("1") << int(Qt::Key_1) << Qt::KeyboardModifiers() << 8 << 1;
+    QTest::newRow("8") << int(Qt::Key_8) << Qt::KeyboardModifiers() << 8 << 8;
+    QTest::newRow("alt+3") << int(Qt::Key_3) << Qt::KeyboardModifiers(Qt::AltModifier) << 8 << 3;
+    QTest::newRow("keypad 4") << int(Qt::Key_4) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 8 << 4;
+    QTest::newRow("0 is key 10") << int(Qt::Key_0) << Qt::KeyboardModifiers() << 10 << 10;
+    QTest::newRow("hidden 9") << int(Qt::Key_9) << Qt::KeyboardModifiers() << 8 << 0;
+    QTest::newRow("hidden alt+4") << int(Qt::Key_4) << Qt::KeyboardModifiers(Qt::AltModifier) << 3 << 0;
+}
+
+void TestMainWindow::digitAccelerators()
+{
+    QFETCH(int, qtKey);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, keyCount);
+    QFETCH(int, expectedKey);
+    TWindowFixture f;
+    Settings.KeyCount = keyCount;
+    f.window->LayoutKeys();
+    // The press reaches the key at once, not after an animated click.
+    QTest::keyClick(f.window.get(), Qt::Key(qtKey), modifiers);
+    pressesOf(f, expectedKey);
+}
+
+void TestMainWindow::pressesOf(TWindowFixture &f, int expectedKey)
+{
+    static const int hz[] = {0, 523, 587, 659, 698, 784, 880, 988, 1047, 1175, 1319};
+    if (expectedKey == 0) {
+        QVERIFY(f.tones.events.empty());
+        return;
+    }
+    QCOMPARE(f.tones.events.size(), size_t(1));
+    QCOMPARE(int(f.tones.events[0].hz), hz[expectedKey]);
+    QCOMPARE(QApplication::focusWidget(), f.window->Key(expectedKey));
+}
+
+void TestMainWindow::startLetter_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<int>("qtKey");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("S") << 0 << int(Qt::Key_S) << Qt::KeyboardModifiers();
+    QTest::newRow("alt+S") << 0 << int(Qt::Key_S) << Qt::KeyboardModifiers(Qt::AltModifier);
+    QTest::newRow("B in Dutch") << 1 << int(Qt::Key_B) << Qt::KeyboardModifiers();
+}
+
+void TestMainWindow::startLetter()
+{
+    QFETCH(int, language);
+    QFETCH(int, qtKey);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    TWindowFixture f;
+    f.window->ApplyLanguage(language);
+    QTest::keyClick(f.window.get(), Qt::Key(qtKey), modifiers);
+    QCOMPARE(f.window->Game().Phase(), 1);
+    QCOMPARE(f.Prompt(), GetText(36));
+    f.window->ApplyLanguage(0);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"

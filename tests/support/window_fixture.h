@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/main_window.h"
+#include "settings/game_settings.h"
+#include "sound/recording_tone_sink.h"
+#include "ui/plain_message.h"
+
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+// The real main window, shown and active on the offscreen platform, with its
+// tones recorded and its plain messages captured instead of shown modally.
+struct TWindowFixture {
+    RecordingToneSink tones;
+    QStringList messages;
+    std::unique_ptr<TMainWindow> window;
+
+    explicit TWindowFixture(bool playTunes = false)
+    {
+        SetToneSink(&tones);
+        SetPlainMessageHandler([this](QWidget *, const QString &text) { messages << text; });
+        window = std::make_unique<TMainWindow>();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        if (!playTunes) {
+            window->Game().ResetGame(); // silence the opening tune
+            window->Timer->stop();
+        }
+        Settings.PlayTunes = playTunes;
+        tones.events.clear();
+    }
+
+    ~TWindowFixture()
+    {
+        SetToneSink(nullptr);
+        SetPlainMessageHandler({});
+    }
+
+    // Resize the window so that the key panel gets the given size.
+    void SetKeyPanelSize(int width, int height)
+    {
+        TPanel *panel = window->PnlKeys;
+        window->resize(window->width() + width - panel->width(), window->height() + height - panel->height());
+        QTRY_COMPARE(panel->size(), QSize(width, height));
+    }
+
+    QString Prompt() const { return window->PnlPrompt->Caption(); }
+};
