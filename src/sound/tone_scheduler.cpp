@@ -46,6 +46,10 @@ void TToneScheduler::render(float *out, std::size_t frames, std::int64_t nowNs)
     } else {
         const std::int64_t creep = static_cast<std::int64_t>(frames) * 1'000'000'000 / rate / 2000;
         originNs = std::min(originNs + creep, candidate);
+        // Later than the delay covers: the stream stalled (an idle server
+        // waking up, an underrun) and its timeline moved on without us.
+        if (candidate - originNs > std::int64_t(delay) * 1'000'000'000 / rate)
+            originNs = candidate;
     }
 
     const std::int64_t begin = rendered;

@@ -59,21 +59,33 @@ inline std::vector<Note> notes(const std::vector<float> &x, int rate, float floo
         while (j < x.size() && loud[j])
             ++j;
         const std::vector<double> rises = risingCrossings(x.data(), j, i);
-        // cut the run where the period jumps
-        std::size_t start = i;
-        std::size_t k0 = 0;
-        for (std::size_t k = 1; k + 1 < rises.size(); ++k) {
-            const double before = rises[k] - rises[k - 1];
-            const double after = rises[k + 1] - rises[k];
-            if (std::fabs(after - before) > 0.02 * before && k - k0 >= 2) {
-                const std::vector<double> part(rises.begin() + long(k0), rises.begin() + long(k) + 1);
-                out.push_back({start, std::size_t(rises[k]), cyclesPerFrame(part) * rate});
-                start = std::size_t(rises[k]);
-                k0 = k;
+        // Cut the run where the period settles at another value (a pitch
+        // change leaves one period in between); the ramps at either end
+        // only disturb the first and last period.
+        std::vector<double> period;
+        for (std::size_t k = 1; k < rises.size(); ++k)
+            period.push_back(rises[k] - rises[k - 1]);
+        auto differs = [](double a, double b) { return std::fabs(a - b) > 0.03 * b; };
+        std::size_t segStart = i, first = 0;
+        double ref = period.size() > 1 ? period[1] : 0.0;
+        auto close = [&](std::size_t endFrame, std::size_t last) {
+            double sum = 0.0;
+            std::size_t n = 0;
+            for (std::size_t k = first + 1; k + 1 < last; ++k, ++n)
+                sum += period[k];
+            if (n > 0)
+                out.push_back({segStart, endFrame, rate / (sum / double(n))});
+        };
+        for (std::size_t k = 2; k + 3 < period.size(); ++k) {
+            if (differs(period[k], ref) && differs(period[k + 1], ref) && !differs(period[k + 2], period[k + 1])) {
+                close(std::size_t(rises[k + 1]), k);
+                segStart = std::size_t(rises[k + 1]);
+                first = k + 1;
+                ref = period[k + 2];
+                k += 2;
             }
         }
-        const std::vector<double> part(rises.begin() + long(k0), rises.end());
-        out.push_back({start, j - window, cyclesPerFrame(part) * rate});
+        close(j - window, period.size());
         i = j;
     }
     return out;
