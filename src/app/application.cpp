@@ -8,6 +8,7 @@
 
 int RunApplication(int argc, char *argv[])
 {
+    Q_INIT_RESOURCE(cantorel); // the pictures are compiled into the app library
     QApplication app(argc, argv);
     // The name keeps the settings in one place whatever the interface language.
     QApplication::setApplicationName(QStringLiteral("cantorel"));
@@ -16,5 +17,7 @@ int RunApplication(int argc, char *argv[])
 
     CreateForms();
     MainWindow->show();
-    return app.exec();
+    const int result = app.exec();
+    DestroyForms();
+    return result;
 }

@@ -303,9 +303,17 @@ void TMainWindow::FormCreate()
     ApplyFont();
 }
 
+void TMainWindow::UpdateMinimumSize()
+{
+    // The limit is on the outer size; Qt's is on the client area.
+    const QSize frame = frameGeometry().size() - size();
+    setMinimumSize(MinimumOuterSize - frame);
+}
+
 void TMainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    UpdateMinimumSize();
     if (!FShown) {
         FShown = true;
         FormShow();
@@ -341,6 +349,12 @@ void TMainWindow::ApplyFont()
         palette.setColor(role, color);
     FClient->setPalette(palette);
     StatusBar->setPalette(QApplication::palette());
+}
+
+void TMainWindow::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    UpdateMinimumSize(); // the frame is known once the window manager has placed the window
 }
 
 bool TMainWindow::eventFilter(QObject *watched, QEvent *event)

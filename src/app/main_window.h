@@ -99,11 +99,15 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static constexpr QSize MinimumOuterSize{270, 210};
+
     void FormCreate();
+    void UpdateMinimumSize();
     void FormShow();
     void CreateToolBar(QWidget *client);
     void CreateKeyboard(QWidget *client);

@@ -1,0 +1,423 @@
+// The main window's commands, view options and language, driven as a user
+// drives them: menu items, toolbar buttons and shortcuts of the real window.
+#include "about/about_box.h"
+#include "app/font_dialog.h"
+#include "app/forms.h"
+#include "app/piano_key.h"
+#include "app/status_bar.h"
+#include "settings/dialog/setting_dialog.h"
+#include "text/string_table.h"
+#include "window_fixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+
+namespace {
+struct TCommands : TWindowFixture {
+    TCommands()
+    {
+        CreateDialogs(window.get());
+    }
+
+    void trigger(const QString &name)
+    {
+        if (auto *action = window->findChild<QAction *>(name))
+            action->trigger();
+        else if (auto *button = window->findChild<QAbstractButton *>(name))
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            QFAIL(qPrintable(QStringLiteral("no control ") + name));
+    }
+
+    // Runs `act` on the next modal dialog as soon as it is open.
+    static void onModal(std::function<void(QWidget *)> act)
+    {
+        QTimer::singleShot(0, [act] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal) {
+                onModal(act);
+                return;
+            }
+            act(modal);
+        });
+    }
+    static void rejectModal() { onModal([](QWidget *w) { static_cast<QDialog *>(w)->reject(); }); }
+
+    void tickToEnd()
+    {
+        for (int guard = 0; window->Game().Phase() == 1 && guard < 1000; ++guard)
+            window->TimerTimer();
+    }
+};
+} // namespace
+
+class TestCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        Settings = DefaultSettings;
+        Language = 0;
+    }
+
+    void commandTable_data();
+    void commandTable();
+    void optionsMenuState();
+    void hintsFlagIsReal();
+    void exitWithoutTunesClosesAtOnce();
+    void exitWithTunesClosesWhenTheTuneEnds();
+    void startDuringTheClosingTuneCancelsTheClose();
+    void fontApplyThenCancelKeepsTheApplied();
+    void fontColour();
+    void minimumSize();
+    void settingsCommand_data();
+    void settingsCommand();
+    void aboutCommand();
+
+    void relabelling_data();
+    void relabelling();
+    void promptFollowsThePhase();
+    void languageMenuChecksFollow();
+    void startAcceleratorFollowsTheLanguage();
+};
+
+void TestCommands::commandTable_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("effect");
+    QTest::newRow("Start menu") << "MnuGameStart" << "start";
+    QTest::newRow("Start button") << "BtnStart" << "start";
+    QTest::newRow("toolbar menu") << "MnuOptToolBar" << "toolbar";
+    QTest::newRow("hints menu") << "MnuOptHints" << "hints";
+    QTest::newRow("hints button") << "BtnHints" << "hints";
+    QTest::newRow("rules menu") << "MnuHelpRules" << "rules";
+    QTest::newRow("rules button") << "BtnHelp" << "rules";
+    QTest::newRow("Dutch menu") << "MnuOptLangNL" << "dutch";
+    QTest::newRow("Dutch flag") << "BtnLangNL" << "dutch";
+    QTest::newRow("English flag") << "BtnLangUS" << "english";
+    QTest::newRow("font menu") << "MnuOptFont" << "font";
+    QTest::newRow("font button") << "BtnFont" << "font";
+    QTest::newRow("settings menu") << "MnuOptSetting" << "settings";
+    QTest::newRow("settings button") << "BtnSetting" << "settings";
+    QTest::newRow("exit menu") << "MnuGameExit" << "exit";
+    QTest::newRow("exit button") << "BtnExit" << "exit";
+}
+
+void TestCommands::commandTable()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, effect);
+    TCommands c;
+    TMainWindow &w = *c.window;
+    bool dialogShown = false;
+    if (effect == "font" || effect == "settings")
+        TCommands::onModal([&](QWidget *dialog) {
+            dialogShown = effect == "font" ? qobject_cast<TFontDialog *>(dialog) != nullptr
+                                           : qobject_cast<TSettingDialog *>(dialog) != nullptr;
+            static_cast<QDialog *>(dialog)->reject();
+        });
+    if (effect == "english")
+        w.ApplyLanguage(1);
+
+    c.trigger(control);
+
+    if (effect == "start") {
+        QCOMPARE(w.Game().Phase(), 1);
+        QVERIFY(w.Game().InGame());
+    } else if (effect == "toolbar") {
+        QVERIFY(!w.ToolBar->isVisible());
+    } else if (effect == "hints") {
+        QVERIFY(!w.ShowHint());
+        QVERIFY(!w.BtnHints->isChecked());
+    } else if (effect == "rules") {
+        QCOMPARE(c.messages, QStringList{GetText(42)});
+    } else if (effect == "dutch" || effect == "english") {
+        const int language = effect == "dutch" ? 1 : 0;
+        QCOMPARE(int(Language), language);
+        QCOMPARE(w.BtnLangNL->isChecked(), language == 1);
+        QCOMPARE(w.BtnLangUS->isChecked(), language == 0);
+    } else if (effect == "font" || effect == "settings") {
+        QVERIFY(dialogShown);
+    } else if (effect == "exit") {
+        QVERIFY(!w.isVisible()); // tunes are off in the fixture
+    }
+}
+
+void TestCommands::optionsMenuState()
+{
+    TCommands c;
+    TMainWindow &w = *c.window;
+    w.MnuOptionsClick();
+    QVERIFY(w.MnuOptToolBar->isChecked());
+    QVERIFY(w.MnuOptHints->isEnabled());
+    QVERIFY(w.MnuOptHints->isChecked());
+
+    w.MnuOptToolBarClick(); // hide: hints greyed and unchecked though still on
+    w.MnuOptionsClick();
+    QVERIFY(!w.MnuOptToolBar->isChecked());
+    QVERIFY(!w.MnuOptHints->isEnabled());
+    QVERIFY(!w.MnuOptHints->isChecked());
+    QVERIFY(w.ShowHint());
+
+    w.MnuOptToolBarClick();
+    w.MnuOptionsClick();
+    QVERIFY(w.MnuOptHints->isEnabled());
+    QVERIFY(w.MnuOptHints->isChecked());
+
+    QTest::mouseClick(w.BtnHints, Qt::LeftButton); // the button's toggle shows in the menu next time
+    w.MnuOptionsClick();
+    QVERIFY(!w.MnuOptHints->isChecked());
+}
+
+void TestCommands::hintsFlagIsReal()
+{
+    TCommands c;
+    TMainWindow &w = *c.window;
+    // A tool tip lingers a moment after it is hidden, so each hover names the tip it should raise.
+    auto hover = [&](QToolButton *button) {
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(button, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(hover(w.BtnFont), QStringLiteral("Font"));
+    w.MnuOptHintsClick();
+    QCOMPARE(hover(w.BtnExit), QStringLiteral("Font")); // no new tip
+    w.ApplyLanguage(1);
+    w.MnuOptHintsClick();
+    QCOMPARE(hover(w.BtnSetting), QStringLiteral("Instelling"));
+    QToolTip::hideText();
+}
+
+void TestCommands::exitWithoutTunesClosesAtOnce()
+{
+    TCommands c;
+    QTest::keyClick(c.window.get(), Qt::Key_X, Qt::AltModifier);
+    QVERIFY(!c.window->isVisible());
+    QVERIFY(c.tones.events.empty() || c.tones.events.back().hz == 0);
+}
+
+void TestCommands::exitWithTunesClosesWhenTheTuneEnds()
+{
+    TCommands c;
+    TMainWindow &w = *c.window;
+    Settings.PlayTunes = true;
+    w.BtnStart->click(); // a game in progress is abandoned
+    c.trigger(QStringLiteral("MnuGameExit"));
+    QCOMPARE(QString::fromStdString(w.Game().Melody().Text()), QStringLiteral("8271615141312113"));
+    QCOMPARE(c.Prompt(), QStringLiteral("Listen carefully ...")); // left as it was
+    QVERIFY(w.isVisible());
+    c.tickToEnd();
+    QVERIFY(!w.isVisible());
+}
+
+void TestCommands::startDuringTheClosingTuneCancelsTheClose()
+{
+    TCommands c;
+    TMainWindow &w = *c.window;
+    Settings.PlayTunes = true;
+    w.MnuGameExitClick();
+    w.TimerTimer();
+    w.BtnStart->click();
+    c.tickToEnd();
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.Game().Phase(), 2);
+}
+
+void TestCommands::fontApplyThenCancelKeepsTheApplied()
+{
+    TCommands c;
+    TMainWindow &w = *c.window;
+    TCommands::onModal([](QWidget *dialog) {
+        auto *fonts = static_cast<TFontDialog *>(dialog);
+        QFont applied(QStringLiteral("Liberation Serif"), 14);
+        applied.setBold(true);
+        fonts->Chooser()->setCurrentFont(applied);
+        auto *buttons = fonts->findChild<QDialogButtonBox *>(QStringLiteral("Buttons"));
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Apply), Qt::LeftButton);
+        QVERIFY(fonts->isVisible()); // Apply leaves the dialog open
+        fonts->Chooser()->setCurrentFont(QFont(QStringLiteral("Liberation Mono"), 20));
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    w.MnuOptFontClick();
+    QCOMPARE(w.WindowFont().family(), QStringLiteral("Liberation Serif"));
+    QCOMPARE(w.WindowFont().pixelSize(), 19); // 14 points at 96 pixels per inch
+    QVERIFY(w.WindowFont().bold());
+    QCOMPARE(w.FontDialog->Font().family(), QStringLiteral("Liberation Serif"));
+}
+
+void TestCommands::fontColour()
+{
+    TCommands c;
+    TMainWindow &w = *c.window;
+    QCOMPARE(w.FontDialog->Color(), clWindowText);
+    TCommands::onModal([](QWidget *dialog) {
+        auto *fonts = static_cast<TFontDialog *>(dialog);
+        QComboBox *colors = fonts->ColorBox();
+        QVERIFY(colors->count() >= 17); // the sixteen basic colours and the current one
+        QCOMPARE(colors->currentData().toInt(), int(clWindowText));
+        colors->setCurrentIndex(colors->findText(QStringLiteral("Red")));
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    w.MnuOptFontClick();
+    QCOMPARE(w.FontDialog->Color(), TColor(0x0000FF));
+    QCOMPARE(w.BtnStart->palette().color(QPalette::ButtonText), QColor(Qt::red));
+    QCOMPARE(w.PnlPrompt->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+void TestCommands::minimumSize()
+{
+    TCommands c;
+    TMainWindow &w = *c.window;
+    const QSize frame = w.frameGeometry().size() - w.size();
+    QCOMPARE(w.minimumSize() + frame, QSize(270, 210));
+    w.resize(100, 100);
+    QTRY_COMPARE(w.frameGeometry().size(), QSize(270, 210));
+}
+
+void TestCommands::settingsCommand_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("OK takes the copy") << true;
+    QTest::newRow("Cancel leaves the settings") << false;
+}
+
+void TestCommands::settingsCommand()
+{
+    QFETCH(bool, accept);
+    TCommands c;
+    TMainWindow &w = *c.window;
+    // A game with a best score and a melody playing.
+    w.BtnStart->click();
+    w.TimerTimer();
+    w.TimerTimer();
+    w.Key(w.Game().Melody().NoteAt(1) % 8 + 1)->click();
+    w.TimerTimer();
+    w.Game().MnuGameStartClick();
+    w.TimerTimer();
+    bool timerRanBehindTheDialog = false;
+    TCommands::onModal([&](QWidget *dialog) {
+        timerRanBehindTheDialog = w.Timer->isActive();
+        auto *speed = dialog->findChild<QScrollBar *>(QStringLiteral("ScrlSpeed"));
+        speed->setValue(20);
+        auto *button = dialog->findChild<QPushButton *>(accept ? QStringLiteral("BtnOK") : QStringLiteral("BtnCancel"));
+        QTest::mouseClick(button, Qt::LeftButton);
+    });
+    w.MnuOptSettingClick();
+    QVERIFY(timerRanBehindTheDialog);
+    QCOMPARE(int(Settings.Speed), accept ? 20 : 12);
+    // Either way the game ends and the best score starts again.
+    QCOMPARE(w.Game().Phase(), 0);
+    QCOMPARE(w.Game().BestScore(), 0);
+    QCOMPARE(w.StatusBar->PanelText(5), QString());
+    QCOMPARE(c.Prompt(), GetText(35));
+    QCOMPARE(int(w.Game().Tempo()), int(Settings.Speed));
+}
+
+void TestCommands::aboutCommand()
+{
+    TCommands c;
+    bool shown = false;
+    TCommands::onModal([&](QWidget *dialog) {
+        shown = qobject_cast<TAboutBox *>(dialog) != nullptr;
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    c.trigger(QStringLiteral("MnuHelpAbout"));
+    QVERIFY(shown);
+}
+
+void TestCommands::relabelling_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("English") << 0;
+    QTest::newRow("Dutch") << 1;
+    QTest::newRow("Dutch again") << 1;
+}
+
+void TestCommands::relabelling()
+{
+    QFETCH(int, language);
+    TCommands c;
+    TMainWindow &w = *c.window;
+    if (QByteArray(QTest::currentDataTag()) == "Dutch again")
+        w.ApplyLanguage(1);
+    w.ApplyLanguage(language);
+
+    auto text = [&](int id) { return GetText(id, language); };
+    QCOMPARE(w.windowTitle(), text(1));
+    QCOMPARE(QApplication::applicationDisplayName(), text(1));
+    QCOMPARE(w.BtnStart->text(), text(19));
+    const std::pair<QMenu *, int> menus[] = {{w.MnuGame, 2}, {w.MnuOptions, 5}, {w.MnuOptLanguage, 10}, {w.MnuHelp, 11}};
+    for (auto [menu, id] : menus)
+        QCOMPARE(menu->title(), text(id));
+    const std::pair<QAction *, int> items[] = {{w.MnuGameStart, 3}, {w.MnuGameExit, 4}, {w.MnuOptToolBar, 6},
+                                               {w.MnuOptHints, 7},  {w.MnuOptFont, 8},  {w.MnuOptSetting, 9},
+                                               {w.MnuHelpRules, 12}, {w.MnuHelpAbout, 13}};
+    for (auto [item, id] : items)
+        QCOMPARE(item->text(), text(id));
+    const std::pair<QToolButton *, int> hints[] = {
+        {w.BtnExit, 14}, {w.BtnHints, 15}, {w.BtnFont, 16}, {w.BtnSetting, 17}, {w.BtnHelp, 18}};
+    for (auto [button, id] : hints)
+        QCOMPARE(button->toolTip(), text(id));
+    QCOMPARE(w.StatusBar->PanelText(1), text(20));
+    QCOMPARE(w.StatusBar->PanelText(2), text(21));
+    QCOMPARE(w.StatusBar->PanelText(4), text(22));
+    QCOMPARE(c.Prompt(), text(35));
+    // Fixed in both languages.
+    QCOMPARE(w.MnuOptLangUS->text(), QStringLiteral("&English"));
+    QCOMPARE(w.MnuOptLangNL->text(), QStringLiteral("&Nederlands"));
+    QCOMPARE(w.BtnLangUS->toolTip(), QStringLiteral("English"));
+    QCOMPARE(w.BtnLangNL->toolTip(), QStringLiteral("Nederlands"));
+    QCOMPARE(w.BtnLangNL->isChecked(), language == 1);
+}
+
+void TestCommands::promptFollowsThePhase()
+{
+    TCommands c;
+    TMainWindow &w = *c.window;
+    w.Game().PlayOpeningTune(); // a tune leaves the prompt alone ...
+    QCOMPARE(c.Prompt(), QStringLiteral("Press Start to begin"));
+    w.ApplyLanguage(1); // ... but a switch sets it by the phase
+    QCOMPARE(c.Prompt(), QStringLiteral("Luister goed ..."));
+    c.tickToEnd();
+    QCOMPARE(c.Prompt(), QStringLiteral("Luister goed ...")); // kept until something sets it
+    w.BtnStart->click();
+    c.tickToEnd();
+    w.ApplyLanguage(0);
+    QCOMPARE(c.Prompt(), QStringLiteral("Your turn ..."));
+}
+
+void TestCommands::languageMenuChecksFollow()
+{
+    TCommands c;
+    TMainWindow &w = *c.window;
+    QTest::mouseClick(w.BtnLangNL, Qt::LeftButton);
+    w.MnuOptLanguageClick();
+    QVERIFY(w.MnuOptLangNL->isChecked());
+    QVERIFY(!w.MnuOptLangUS->isChecked());
+    w.MnuOptLangUS->trigger();
+    QVERIFY(w.BtnLangUS->isChecked()); // the flag follows at once
+    QVERIFY(!w.BtnLangNL->isChecked());
+}
+
+void TestCommands::startAcceleratorFollowsTheLanguage()
+{
+    TCommands c;
+    TMainWindow &w = *c.window;
+    w.ApplyLanguage(1);
+    QTest::keyClick(&w, Qt::Key_S); // S no longer starts in Dutch
+    QCOMPARE(w.Game().Phase(), 0);
+    QTest::keyClick(&w, Qt::Key_B, Qt::AltModifier);
+    QCOMPARE(w.Game().Phase(), 1);
+}
+
+QTEST_MAIN(TestCommands)
+#include "tst_commands.moc"
