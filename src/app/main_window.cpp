@@ -325,6 +325,9 @@ void TMainWindow::FormShow()
     Settings = DefaultSettings;
     Language = 0;
 
+    IniFileName = ComputeIniFileName();
+    LoadSettings();
+
     ApplyLanguage(Language);
 
     FKeysReady = true;

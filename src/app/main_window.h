@@ -17,8 +17,14 @@ class QShortcut;
 class QTimer;
 class QToolButton;
 class TFontDialog;
+struct TStoredSettings;
 class TPianoKey;
 class TStatusBar;
+
+// The settings file in use: set at the main window's first show.
+extern QString IniFileName;
+// Tests point the window at a file of their own.
+void SetSettingsFileOverride(const QString &path);
 
 // The main window: toolbar, prompt line, keyboard, Start button, status bar
 // and menu. It hosts the game's sequencer and turns the widgets' events into
@@ -82,6 +88,8 @@ public:
     void FormCloseQuery(bool &canClose);
 
     void ApplyFont();
+    void LoadSettings();
+    bool SaveSettings();
     void ApplyLanguage(std::uint8_t language);
     void SyncToolButtons();
     void LayoutKeys();
@@ -108,6 +116,10 @@ private:
 
     void FormCreate();
     void UpdateMinimumSize();
+    static QString ComputeIniFileName();
+    QRect OuterBounds() const;
+    void SetOuterBounds(const QRect &bounds);
+    TStoredSettings StoredSettings() const;
     void FormShow();
     void CreateToolBar(QWidget *client);
     void CreateKeyboard(QWidget *client);

@@ -6,6 +6,7 @@
 #include "ui/plain_message.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -13,12 +14,14 @@
 // The real main window, shown and active on the offscreen platform, with its
 // tones recorded and its plain messages captured instead of shown modally.
 struct TWindowFixture {
+    QTemporaryDir settingsDir;
     RecordingToneSink tones;
     QStringList messages;
     std::unique_ptr<TMainWindow> window;
 
     explicit TWindowFixture(bool playTunes = false)
     {
+        SetSettingsFileOverride(IniPath());
         SetToneSink(&tones);
         SetPlainMessageHandler([this](QWidget *, const QString &text) { messages << text; });
         window = std::make_unique<TMainWindow>();
@@ -46,6 +49,9 @@ struct TWindowFixture {
         window->resize(window->width() + width - panel->width(), window->height() + height - panel->height());
         QTRY_COMPARE(panel->size(), QSize(width, height));
     }
+
+    // The window's settings file: absent until a test writes it or the window closes.
+    QString IniPath() const { return settingsDir.filePath(QStringLiteral("cantorel.ini")); }
 
     QString Prompt() const { return window->PnlPrompt->Caption(); }
 };

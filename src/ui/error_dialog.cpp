@@ -1,0 +1,32 @@
+#include "ui/error_dialog.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <utility>
+
+namespace {
+ErrorDialogHandler &handlerSlot()
+{
+    static ErrorDialogHandler handler;
+    return handler;
+}
+} // namespace
+
+ErrorDialogHandler SetErrorDialogHandler(ErrorDialogHandler handler)
+{
+    return std::exchange(handlerSlot(), std::move(handler));
+}
+
+bool AskErrorOkCancel(QWidget *parent, const QString &text)
+{
+    if (const auto &handler = handlerSlot())
+        return handler(parent, text);
+    // These texts are fixed: they do not follow the interface language.
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::NoButton, parent);
+    QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == ok;
+}
