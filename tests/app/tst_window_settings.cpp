@@ -1,0 +1,222 @@
+// The settings file as the window meets it: created on close, read at the
+// next start, and a failed write that lets the user stay.
+#include "app/font_dialog.h"
+#include "app/forms.h"
+#include "app/status_bar.h"
+#include "settings/settings_file.h"
+#include "text/string_table.h"
+#include "ui/error_dialog.h"
+#include "window_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+QStringList FileLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void WriteFile(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
+// A second start of the program on the same file.
+struct TRestart {
+    std::unique_ptr<TMainWindow> window;
+    explicit TRestart()
+    {
+        window = std::make_unique<TMainWindow>();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+};
+} // namespace
+
+class TestWindowSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        Settings = DefaultSettings;
+        Language = 0;
+    }
+    void cleanup() { SetErrorDialogHandler({}); }
+
+    void noFileMeansDefaultsAndCloseCreatesIt();
+    void roundTrip();
+    void tunesOffInTheFileMeansASilentStart();
+    void repairsWhatAHandEditBroke();
+    void windowOffEveryScreenComesBack();
+    void writeFailure_data();
+    void writeFailure();
+    void closeBoxDuringAMelodySilencesAndSaves();
+};
+
+void TestWindowSettings::noFileMeansDefaultsAndCloseCreatesIt()
+{
+    TWindowFixture f(true);
+    TMainWindow &w = *f.window;
+    QVERIFY(!QFile::exists(f.IniPath()));
+    QCOMPARE(IniFileName, f.IniPath());
+    QCOMPARE(Settings, DefaultSettings);
+    QCOMPARE(int(Language), 0);
+    QCOMPARE(w.WindowFont().family(), QStringLiteral("Arial"));
+    QCOMPARE(w.WindowFont().pixelSize(), 13);
+
+    QVERIFY(w.close());
+    const QStringList keys = [&] {
+        QStringList names;
+        for (const QString &line : FileLines(f.IniPath()))
+            names << line.section(QLatin1Char('='), 0, 0).trimmed();
+        return names;
+    }();
+    QCOMPARE(keys, (QStringList{"[Position]", "Left", "Top", "Width", "Height", "[Font]", "Name", "Size", "Color",
+                                "Bold", "Italic", "[Options]", "Toolbar", "Hints", "KeyCount", "FixedStart",
+                                "PlayTunes", "BlackKeys", "Speed", "Language"}));
+    const QStringList lines = FileLines(f.IniPath());
+    QVERIFY(lines.contains(QStringLiteral("Name=Arial")));
+    QVERIFY(lines.contains(QStringLiteral("Size=10")));
+    QVERIFY(lines.contains(QStringLiteral("Color=-2147483640")));
+    QVERIFY(lines.contains(QStringLiteral("KeyCount=8")));
+    QVERIFY(lines.contains(QStringLiteral("Speed=12")));
+    QCOMPARE(f.Prompt(), QString()); // the close request clears the prompt
+}
+
+void TestWindowSettings::roundTrip()
+{
+    TWindowFixture f;
+    TMainWindow &w = *f.window;
+    w.resize(640, 420);
+    QFont font(QStringLiteral("Liberation Serif"));
+    font.setPixelSize(16); // 12 points
+    font.setItalic(true);
+    font.setUnderline(true); // not stored: comes back without it
+    w.FontDialog->SetFont(font);
+    w.FontDialog->SetColor(0x00800000); // navy
+    w.ApplyFont();
+    w.MnuOptToolBarClick();
+    w.MnuOptHintsClick();
+    Settings = TGameSettings{5, false, false, false, 20};
+    w.ApplyLanguage(1);
+    const QSize size = w.frameGeometry().size();
+    QVERIFY(w.close());
+
+    Settings = {};
+    Language = 0;
+    TRestart again;
+    TMainWindow &r = *again.window;
+    QCOMPARE(r.frameGeometry().size(), size);
+    QCOMPARE(r.WindowFont().family(), QStringLiteral("Liberation Serif"));
+    QCOMPARE(r.WindowFont().pixelSize(), 16);
+    QVERIFY(r.WindowFont().italic());
+    QVERIFY(!r.WindowFont().bold());
+    QVERIFY(!r.WindowFont().underline());
+    QCOMPARE(r.FontDialog->Color(), TColor(0x00800000));
+    QVERIFY(!r.ToolBar->isVisibleTo(&r));
+    QVERIFY(!r.ShowHint());
+    QVERIFY(!r.BtnHints->isChecked());
+    QCOMPARE(Settings, (TGameSettings{5, false, false, false, 20}));
+    QCOMPARE(int(Language), 1);
+    QCOMPARE(r.windowTitle(), QStringLiteral("Kantorel"));
+    QVERIFY(r.BtnLangNL->isChecked());
+    QVERIFY(r.Key(5)->isVisible());
+    QVERIFY(!r.Key(6)->isVisible());
+    QCOMPARE(r.Game().Phase(), 0); // tunes off: a silent start
+    r.Timer->stop();
+}
+
+void TestWindowSettings::tunesOffInTheFileMeansASilentStart()
+{
+    TWindowFixture f;
+    QVERIFY(f.window->close());
+    WriteFile(f.IniPath(), "[Options]\nPlayTunes=0\n");
+    TRestart again;
+    QCOMPARE(again.window->Game().Phase(), 0);
+    QVERIFY(!again.window->Timer->isActive());
+    WriteFile(f.IniPath(), "[options]\nplaytunes=1\n");
+    TRestart third;
+    QCOMPARE(third.window->Game().Phase(), 1);
+    third.window->Timer->stop();
+}
+
+void TestWindowSettings::repairsWhatAHandEditBroke()
+{
+    TWindowFixture f;
+    QVERIFY(f.window->close());
+    WriteFile(f.IniPath(), "[Font]\nSize=-4\nName=\n[Options]\nKeyCount=42\nSpeed=0\nLanguage=7\n");
+    TRestart again;
+    TMainWindow &r = *again.window;
+    QCOMPARE(int(Settings.KeyCount), 10);
+    QCOMPARE(int(Settings.Speed), 1);
+    QCOMPARE(int(Language), 0);
+    QCOMPARE(r.WindowFont().pixelSize(), 13); // a nonsense size keeps the current one
+    QCOMPARE(r.WindowFont().family(), QStringLiteral("Arial"));
+    QVERIFY(r.Key(10)->isVisible());
+    r.Timer->stop();
+}
+
+void TestWindowSettings::windowOffEveryScreenComesBack()
+{
+    TWindowFixture f;
+    QVERIFY(f.window->close());
+    WriteFile(f.IniPath(), "[Position]\nLeft=-30000\nTop=40000\nWidth=400\nHeight=300\n");
+    TRestart again;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QTRY_VERIFY(screen.intersects(again.window->frameGeometry()));
+    QCOMPARE(again.window->frameGeometry().size(), QSize(400, 300));
+    again.window->Timer->stop();
+}
+
+void TestWindowSettings::writeFailure_data()
+{
+    QTest::addColumn<bool>("closeAnyway");
+    QTest::newRow("OK closes anyway") << true;
+    QTest::newRow("Cancel stays") << false;
+}
+
+void TestWindowSettings::writeFailure()
+{
+    QFETCH(bool, closeAnyway);
+    TWindowFixture f;
+    TMainWindow &w = *f.window;
+    QVERIFY(QDir().mkdir(f.IniPath())); // a directory where the file should be
+    QString asked;
+    SetErrorDialogHandler([&](QWidget *, const QString &text) {
+        asked = text;
+        return closeAnyway;
+    });
+    w.BtnStart->click();
+    QCOMPARE(w.close(), closeAnyway);
+    QCOMPARE(asked, QStringLiteral("Unable to write to ") + f.IniPath());
+    QCOMPARE(w.isVisible(), !closeAnyway);
+    // Staying leaves the window idle with an empty prompt.
+    QCOMPARE(w.Game().Phase(), 0);
+    QCOMPARE(f.Prompt(), QString());
+}
+
+void TestWindowSettings::closeBoxDuringAMelodySilencesAndSaves()
+{
+    TWindowFixture f;
+    TMainWindow &w = *f.window;
+    Settings.PlayTunes = true;
+    w.BtnStart->click();
+    w.TimerTimer();
+    QVERIFY(f.tones.events.back().hz != 0);
+    QVERIFY(w.close()); // the close box: no closing tune on this path
+    QCOMPARE(f.tones.events.back().hz, 0);
+    QVERIFY(QFile::exists(f.IniPath()));
+    QVERIFY(w.Game().Melody().Text().empty());
+}
+
+QTEST_MAIN(TestWindowSettings)
+#include "tst_window_settings.moc"
