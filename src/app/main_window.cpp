@@ -463,11 +463,13 @@ bool TMainWindow::KeyVisible(std::uint8_t key) const
 void TMainWindow::FocusKey(std::uint8_t key)
 {
     KeyButtons[key - 1]->setFocus(Qt::OtherFocusReason);
+    PnlKeys->update(); // an inactive window gets no focus events to repaint by
 }
 
 void TMainWindow::FocusStart()
 {
     BtnStart->setFocus(Qt::OtherFocusReason);
+    PnlKeys->update();
 }
 
 void TMainWindow::ClickKey(std::uint8_t key)

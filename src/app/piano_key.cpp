@@ -22,7 +22,9 @@ void TPianoKey::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette &pal = palette();
-    const bool lit = hasFocus();
+    // Lit while the window's focus rests here, even if another program is active:
+    // a melody playing behind another window still shows on the keys.
+    const bool lit = window()->focusWidget() == this;
 
     QColor face = lit ? pal.color(QPalette::Highlight) : QColor(0xFB, 0xFB, 0xF8);
     if (isDown())
