@@ -4,6 +4,7 @@
 #include "about/maker.h"
 #include "about/url_opener.h"
 #include "text/string_table.h"
+#include "ui/dialog_form.h"
 #include "ui/plain_message.h"
 
 #include <QApplication>
@@ -20,15 +21,6 @@ namespace {
 const QString Identification = QStringLiteral("Cantorel v1.1 - ");
 const QString Target = QStringLiteral("Windows 95/NT");
 const QString SubjectProduct = QStringLiteral("Cantorel v1.1");
-
-template <typename W>
-W *Place(QWidget *parent, const char *name, int left, int top, int width, int height)
-{
-    auto *widget = new W(parent);
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
 
 QLabel *CentredLine(QWidget *parent, const char *name, int top, int height, int pixelSize = 0,
                     bool bold = false)
@@ -48,17 +40,7 @@ QLabel *CentredLine(QWidget *parent, const char *name, int top, int height, int 
 
 TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("AboutBox"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(298, 256);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    // Where the designed face is missing, a face of Arial's metrics keeps the
-    // captions inside their boxes better than the desktop's default face.
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Arial")});
-    font.setPixelSize(11);
-    setFont(font);
+    SetupDialogForm(this, "AboutBox", QSize(298, 256));
 
     // A sunken box: lowered outside, raised inside.
     Panel = Place<QFrame>(this, "Panel", 8, 8, 281, 194);

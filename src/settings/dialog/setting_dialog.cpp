@@ -2,6 +2,7 @@
 
 #include "settings/dialog/radio_group.h"
 #include "text/string_table.h"
+#include "ui/dialog_form.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -18,15 +19,6 @@
 
 namespace {
 
-template <typename W, typename... Args>
-W *Place(QWidget *parent, const char *name, int left, int top, int width, int height, Args &&...args)
-{
-    auto *widget = new W(std::forward<Args>(args)..., parent);
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
-
 QString WithoutAccelerator(QString caption)
 {
     return caption.remove(QLatin1Char('&'));
@@ -36,17 +28,7 @@ QString WithoutAccelerator(QString caption)
 
 TSettingDialog::TSettingDialog(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("SettingDialog"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(305, 260);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    // Where the designed face is missing, a face of Arial's metrics keeps the
-    // captions inside their boxes better than the desktop's default face.
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Arial")});
-    font.setPixelSize(11);
-    setFont(font);
+    SetupDialogForm(this, "SettingDialog", QSize(305, 260));
 
     // Created first so it lies beneath everything else.
     Bevel1 = Place<QFrame>(this, "Bevel1", 8, 8, 289, 241);

@@ -1,0 +1,17 @@
+#include "ui/dialog_form.h"
+
+#include <QFont>
+
+void SetupDialogForm(QDialog *dialog, const char *name, QSize clientSize)
+{
+    dialog->setObjectName(QLatin1String(name));
+    dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    dialog->setFixedSize(clientSize);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    // Where the designed face is missing, a face of Arial's metrics keeps the
+    // captions inside their boxes better than the desktop's default face.
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    font.setPixelSize(11);
+    dialog->setFont(font);
+}
