@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/main_window.h"
+#include "app/piano_key.h"
 #include "settings/game_settings.h"
 #include "sound/recording_tone_sink.h"
 #include "ui/plain_message.h"
 
+#include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
