@@ -72,6 +72,7 @@ private slots:
     void commandTable_data();
     void commandTable();
     void optionsMenuState();
+    void toolbarToggleRelaysTheKeys();
     void hintsFlagIsReal();
     void exitWithoutTunesClosesAtOnce();
     void exitWithTunesClosesWhenTheTuneEnds();
@@ -176,6 +177,22 @@ void TestCommands::optionsMenuState()
     QTest::mouseClick(w.BtnHints, Qt::LeftButton); // the button's toggle shows in the menu next time
     w.MnuOptionsClick();
     QVERIFY(!w.MnuOptHints->isChecked());
+}
+
+void TestCommands::toolbarToggleRelaysTheKeys()
+{
+    TCommands c;
+    TMainWindow &w = *c.window;
+    const QSize window = w.size();
+    const int keyHeight = w.Key(1)->height();
+    // The window keeps its size; the keys follow the key panel, so they neither
+    // leave a strip empty nor hang past its bottom edge.
+    w.MnuOptToolBarClick();
+    QTRY_COMPARE(w.Key(1)->height(), keyHeight + 24);
+    QCOMPARE(w.size(), window);
+    w.MnuOptToolBarClick();
+    QTRY_COMPARE(w.Key(1)->height(), keyHeight);
+    QCOMPARE(w.Key(1)->geometry().bottom() + 1 + 8, w.PnlKeys->height());
 }
 
 void TestCommands::hintsFlagIsReal()
