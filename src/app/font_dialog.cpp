@@ -85,6 +85,7 @@ void TFontDialog::LoadChoice()
     if (FFont.pixelSize() > 0)
         shown.setPointSize(FontSizeFromHeight(FFont.pixelSize()));
     FChooser->setCurrentFont(shown);
+    FShownFamily = FChooser->currentFont().family();
     FillColors();
 }
 
@@ -93,6 +94,10 @@ void TFontDialog::TakeChoice()
     QFont chosen = FChooser->currentFont();
     const int points = chosen.pointSize() > 0 ? chosen.pointSize() : FontSizeFromHeight(FFont.pixelSize());
     chosen.setPixelSize(FontHeightFromSize(points));
+    // A face the desktop only substitutes ("Arial" shown as its look-alike)
+    // keeps its own name unless the user picked another face.
+    if (chosen.family() == FShownFamily)
+        chosen.setFamily(FFont.family());
     FFont = chosen;
     FColor = static_cast<TColor>(FColorBox->currentData().toInt());
 }

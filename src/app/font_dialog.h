@@ -40,5 +40,6 @@ private:
     QFontDialog *FChooser = nullptr;
     QComboBox *FColorBox = nullptr;
     QFont FFont;
+    QString FShownFamily;
     TColor FColor = clWindowText;
 };

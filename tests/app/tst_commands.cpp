@@ -286,6 +286,8 @@ void TestCommands::fontColour()
     });
     w.MnuOptFontClick();
     QCOMPARE(w.FontDialog->Color(), TColor(0x0000FF));
+    QCOMPARE(w.FontDialog->Font().family(), QStringLiteral("Arial")); // the face was not touched
+    QCOMPARE(w.FontDialog->Font().pixelSize(), 13);
     QCOMPARE(w.BtnStart->palette().color(QPalette::ButtonText), QColor(Qt::red));
     QCOMPARE(w.PnlPrompt->palette().color(QPalette::WindowText), QColor(Qt::red));
 }
