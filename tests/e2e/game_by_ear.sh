@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# A game played by ear through the keyboard: two rounds, then a wrong note
+# and "Game over"; SIGTERM then closes the program the way the close box does.
+#   game_by_ear.sh PROGRAM
+set -euo pipefail
+source "$(dirname "$0")/session.sh"
+e2e_begin "${1:?program}"
+ini=$E2E_DIR/app/cantorel.ini
+
+# Tunes off, so the game starts silent; five keys, and a place on the screen.
+cat >"$ini" <<'INI'
+[Position]
+Left=40
+Top=30
+Width=498
+Height=348
+
+[Font]
+Name=Arial
+Size=10
+Color=-2147483640
+Bold=0
+Italic=0
+
+[Options]
+Toolbar=1
+Hints=1
+KeyCount=5
+FixedStart=1
+PlayTunes=0
+BlackKeys=1
+Speed=12
+Language=0
+INI
+
+e2e_record
+e2e_launch
+sleep 0.8
+"$PY" - "$E2E_DIR/monitor.raw" "$E2E_HERE" <<'PYEOF' || e2e_fail "tunes are off in the settings file"
+import sys
+sys.path.insert(0, sys.argv[2])
+import audio
+heard = audio.stretches(audio.read(sys.argv[1]))
+if heard:
+    sys.exit("FAIL: heard %s at start-up" % heard)
+PYEOF
+
+"$PY" "$E2E_HERE/play_by_ear.py" "$E2E_DIR/monitor.raw" "$E2E_WINDOW" 2 5 || e2e_fail "playing by ear"
+
+kill -TERM "$E2E_PID"
+e2e_wait_exit 10 || e2e_fail "the program did not end on SIGTERM"
+[[ $E2E_STATUS == 0 ]] || e2e_fail "exit status $E2E_STATUS after SIGTERM"
+"$PY" "$E2E_HERE/ini_check.py" "$ini" Position.Left=40 Position.Top=30 Position.Width=498 \
+    Position.Height=348 Options.PlayTunes=0 Options.KeyCount=5 Options.Speed=12 \
+    || e2e_fail "settings file after SIGTERM"
+echo "PASS"

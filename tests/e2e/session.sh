@@ -1,0 +1,103 @@
+# Sourced by the end-to-end tests: a scratch folder with a copy of the
+# program, an X server of its own, a private sound server and a recording
+# of everything that server plays.
+#   e2e_begin PROGRAM        sets E2E_DIR, E2E_APP, DISPLAY, PULSE_SERVER
+#   e2e_record               starts recording to $E2E_DIR/monitor.raw
+#   e2e_launch [ARGS]        starts the copy; E2E_PID, E2E_WINDOW
+# Everything started here ends when the test's shell exits.
+
+E2E_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+E2E_PULSE=${CANTOREL_PRIVATE_PULSE:-$E2E_HERE/../sound/private_pulse.sh}
+# Debian's interpreter: the test's modules come from Debian's packages.
+PY=${CANTOREL_E2E_PYTHON:-/usr/bin/python3}
+E2E_RATE=48000
+
+e2e_skip() { echo "SKIP: $*"; exit 77; }
+e2e_fail() { echo "FAIL: $*" >&2; exit 1; }
+
+e2e_require() {
+    local tool
+    for tool in Xvfb xdotool parec pulseaudio pactl "$PY"; do
+        command -v "$tool" >/dev/null || e2e_skip "$tool is not installed"
+    done
+    "$PY" -c 'import numpy, Xlib' 2>/dev/null || e2e_skip "python3-numpy and python3-xlib are needed"
+}
+
+e2e_cleanup() {
+    local pid
+    for pid in ${E2E_PID:-} ${E2E_PAREC:-} ${E2E_XVFB:-}; do
+        kill "$pid" 2>/dev/null || true
+    done
+    [[ -n ${E2E_DIR:-} ]] && "$E2E_PULSE" stop "$E2E_DIR/pulse" 2>/dev/null || true
+    wait 2>/dev/null || true
+    if [[ -n ${E2E_DIR:-} && -z ${CANTOREL_E2E_KEEP:-} ]]; then
+        rm -rf "$E2E_DIR"
+    elif [[ -n ${E2E_DIR:-} ]]; then
+        echo "kept $E2E_DIR"
+    fi
+}
+
+e2e_begin() {
+    local program=${1:?program}
+    [[ -x $program ]] || e2e_fail "no program at $program"
+    e2e_require
+    E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/cantorel-e2e.XXXXXX")
+    trap e2e_cleanup EXIT
+    mkdir -p "$E2E_DIR/app"
+    cp "$program" "$E2E_DIR/app/cantorel"
+    E2E_APP=$E2E_DIR/app/cantorel
+
+    # The server picks a free display number and tells us through the pipe.
+    local fifo=$E2E_DIR/display.fifo
+    mkfifo "$fifo"
+    Xvfb -displayfd 7 -screen 0 1024x768x24 -nolisten tcp 7>"$fifo" >"$E2E_DIR/xvfb.log" 2>&1 &
+    E2E_XVFB=$!
+    local number
+    read -r -t 10 number <"$fifo" || e2e_fail "Xvfb did not start: $(cat "$E2E_DIR/xvfb.log")"
+    export DISPLAY=:$number
+
+    PULSE_SERVER=$("$E2E_PULSE" start "$E2E_DIR/pulse" $$) || e2e_fail "no sound server"
+    export PULSE_SERVER
+    # The program's own run-time folder, not the invoking user's.
+    export XDG_RUNTIME_DIR=$E2E_DIR/runtime HOME=$E2E_DIR/home
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
+    unset QT_QPA_PLATFORM SESSION_MANAGER
+}
+
+e2e_record() {
+    : >"$E2E_DIR/monitor.raw"
+    parec --raw --format=float32le --rate=$E2E_RATE --channels=1 --latency-msec=10 \
+        -d cantorel_null.monitor >"$E2E_DIR/monitor.raw" 2>"$E2E_DIR/parec.log" &
+    E2E_PAREC=$!
+    # Recording has begun once samples (silence included) arrive.
+    local _
+    for _ in $(seq 100); do
+        [[ -s $E2E_DIR/monitor.raw ]] && return 0
+        sleep 0.05
+    done
+    e2e_fail "parec records nothing: $(cat "$E2E_DIR/parec.log")"
+}
+
+e2e_launch() {
+    "$E2E_APP" "$@" >"$E2E_DIR/app.log" 2>&1 &
+    E2E_PID=$!
+    E2E_WINDOW=$("$PY" "$E2E_HERE/x11.py" wait-windows 1 10) \
+        || e2e_fail "no main window: $(cat "$E2E_DIR/app.log")"
+    # No window manager runs, so the keyboard goes where we put the focus.
+    xdotool windowfocus --sync "$E2E_WINDOW"
+}
+
+# Waits up to TIMEOUT seconds for the program to end; sets E2E_STATUS.
+e2e_wait_exit() {
+    local timeout=${1:-10} _
+    for _ in $(seq $((timeout * 20))); do
+        if ! kill -0 "$E2E_PID" 2>/dev/null; then
+            E2E_STATUS=0
+            wait "$E2E_PID" || E2E_STATUS=$?
+            E2E_PID=
+            return 0
+        fi
+        sleep 0.05
+    done
+    return 1
+}

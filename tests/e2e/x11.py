@@ -1,0 +1,85 @@
+"""The program's top-level windows as the X server sees them.
+
+    x11.py wait-windows N TIMEOUT   waits for N mapped windows titled
+                                    "Cantorel"; prints their ids, oldest first
+    x11.py windows                  prints the ids of those now mapped
+    x11.py transient-for ID         prints the window ID is a dialog of, or 0
+    x11.py close-request ID         asks ID to close as a window manager does
+"""
+import sys
+import time
+
+from Xlib import X, Xatom, display
+
+TITLE = "Cantorel"
+
+
+def title(d, w):
+    utf8 = d.intern_atom("UTF8_STRING")
+    prop = w.get_full_property(d.intern_atom("_NET_WM_NAME"), utf8)
+    if prop is None:
+        prop = w.get_full_property(Xatom.WM_NAME, X.AnyPropertyType)
+    if prop is None:
+        return None
+    value = prop.value
+    return value.decode("utf-8", "replace") if isinstance(value, bytes) else str(value)
+
+
+def mapped_windows(d):
+    """Mapped top-levels with our title, in creation order (ids grow)."""
+    found = []
+    for w in d.screen().root.query_tree().children:
+        try:
+            if w.get_attributes().map_state != X.IsViewable:
+                continue
+            if title(d, w) == TITLE:
+                found.append(w.id)
+        except Exception:  # a window may vanish while we look
+            continue
+    return sorted(found)
+
+
+def close_request(d, wid):
+    w = d.create_resource_object("window", wid)
+    protocols = d.intern_atom("WM_PROTOCOLS")
+    delete = d.intern_atom("WM_DELETE_WINDOW")
+    if delete not in (w.get_wm_protocols() or []):
+        sys.exit("window %#x does not take WM_DELETE_WINDOW" % wid)
+    from Xlib.protocol import event
+    message = event.ClientMessage(window=w, client_type=protocols,
+                                  data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+    w.send_event(message, event_mask=X.NoEventMask)
+    d.flush()
+
+
+def main(argv):
+    d = display.Display()
+    command = argv[1]
+    if command == "wait-windows":
+        count, timeout = int(argv[2]), float(argv[3])
+        deadline = time.monotonic() + timeout
+        while True:
+            found = mapped_windows(d)
+            if len(found) >= count:
+                print(" ".join(str(w) for w in found))
+                return 0
+            if time.monotonic() > deadline:
+                print("windows: %s" % found, file=sys.stderr)
+                return 1
+            time.sleep(0.05)
+    if command == "windows":
+        print(" ".join(str(w) for w in mapped_windows(d)))
+        return 0
+    if command == "transient-for":
+        w = d.create_resource_object("window", int(argv[2]))
+        owner = w.get_wm_transient_for()
+        print(owner.id if owner else 0)
+        return 0
+    if command == "close-request":
+        close_request(d, int(argv[2]))
+        return 0
+    sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
