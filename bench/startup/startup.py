@@ -1,0 +1,78 @@
+"""Start-up cost of the program against a bare Qt window of the same parts:
+time from exec to the main window mapped, and RSS and anonymous memory 2 s
+later; runs interleaved, program then reference, medians and per-pair ratios.
+Run by startup.sh, which provides the X server and the sound server.
+
+    startup.py PROGRAM REFERENCE RUNS
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+from Xlib import X, display
+
+
+def status_kb(pid, field):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith(field):
+                return int(line.split()[1])
+    return -1
+
+
+def one_run(program):
+    d = display.Display()
+    root = d.screen().root
+    root.change_attributes(event_mask=X.SubstructureNotifyMask)
+    d.sync()
+    # A fresh folder each time: no settings file, as at a first start.
+    folder = tempfile.mkdtemp(prefix="cantorel-startup.")
+    copy = os.path.join(folder, os.path.basename(program))
+    shutil.copy(program, copy)
+    start = time.monotonic()
+    proc = subprocess.Popen([copy], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    mapped = None
+    while mapped is None:
+        if time.monotonic() - start > 20:
+            proc.kill()
+            sys.exit("no window from %s" % program)
+        while d.pending_events():
+            e = d.next_event()
+            if e.type == X.MapNotify and e.window.get_attributes().override_redirect == 0:
+                mapped = time.monotonic() - start
+        time.sleep(0.0005)
+    time.sleep(2)
+    rss, anon = status_kb(proc.pid, "VmRSS:"), status_kb(proc.pid, "RssAnon:")
+    proc.terminate()
+    proc.wait()
+    shutil.rmtree(folder, ignore_errors=True)
+    d.close()
+    return mapped * 1000, rss, anon
+
+
+def main(program, reference, runs):
+    rows = {"cantorel": [], "reference": []}
+    print("%4s %-10s %10s %9s %9s" % ("run", "program", "mapped ms", "RSS kB", "anon kB"))
+    for i in range(1, runs + 1):
+        for name, path in (("cantorel", program), ("reference", reference)):
+            ms, rss, anon = one_run(path)
+            rows[name].append((ms, rss, anon))
+            print("%4d %-10s %10.1f %9d %9d" % (i, name, ms, rss, anon), flush=True)
+    print()
+    print("%-22s %10s %10s %8s   %s" % ("figure", "cantorel", "reference", "ratio", "ratio per pair"))
+    for k, label in enumerate(("window mapped, ms", "RSS after 2 s, kB", "anonymous, kB")):
+        a = [r[k] for r in rows["cantorel"]]
+        b = [r[k] for r in rows["reference"]]
+        pairs = [x / y for x, y in zip(a, b)]
+        print("%-22s %10.1f %10.1f %8.2f   %s" % (label, statistics.median(a), statistics.median(b),
+              statistics.median(pairs), " ".join("%.2f" % p for p in pairs)))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 4:
+        sys.exit(__doc__)
+    main(sys.argv[1], sys.argv[2], int(sys.argv[3]))
