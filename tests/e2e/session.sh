@@ -50,7 +50,7 @@ e2e_begin() {
     # The server picks a free display number and tells us through the pipe.
     local fifo=$E2E_DIR/display.fifo
     mkfifo "$fifo"
-    Xvfb -displayfd 7 -screen 0 1024x768x24 -nolisten tcp 7>"$fifo" >"$E2E_DIR/xvfb.log" 2>&1 &
+    Xvfb -displayfd 7 -screen 0 1024x768x24 -nolisten tcp -noreset 7>"$fifo" >"$E2E_DIR/xvfb.log" 2>&1 &
     E2E_XVFB=$!
     local number
     read -r -t 10 number <"$fifo" || e2e_fail "Xvfb did not start: $(cat "$E2E_DIR/xvfb.log")"
