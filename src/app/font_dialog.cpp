@@ -38,11 +38,8 @@ TFontDialog::TFontDialog(QWidget *parent)
 {
     setWindowTitle(tr("Font"));
     auto *layout = new QVBoxLayout(this);
-
-    FChooser = new QFontDialog(this);
-    FChooser->setWindowFlags(Qt::Widget);
-    FChooser->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
-    layout->addWidget(FChooser);
+    // The chooser comes at the first Execute: filling its list of faces
+    // would cost every start-up some milliseconds.
 
     auto *colorRow = new QFormLayout;
     FColorBox = new QComboBox(this);
@@ -81,6 +78,12 @@ void TFontDialog::FillColors()
 
 void TFontDialog::LoadChoice()
 {
+    if (!FChooser) {
+        FChooser = new QFontDialog(this);
+        FChooser->setWindowFlags(Qt::Widget);
+        FChooser->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+        static_cast<QVBoxLayout *>(layout())->insertWidget(0, FChooser);
+    }
     QFont shown = FFont;
     if (FFont.pixelSize() > 0)
         shown.setPointSize(FontSizeFromHeight(FFont.pixelSize()));

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/accessibility.h"
 #include "app/font_dialog.h"
 #include "app/piano_key.h"
 #include "app/status_bar.h"
@@ -23,6 +24,7 @@ TMainWindow::TMainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     Q_INIT_RESOURCE(cantorel); // the pictures are compiled into this static library
+    InstallAccessibility();
     setObjectName(QStringLiteral("MainWindow"));
     FClient = new QWidget(this);
     FClient->setObjectName(QStringLiteral("Client"));
@@ -77,7 +79,7 @@ TMainWindow::TMainWindow(QWidget *parent)
     Timer->setObjectName(QStringLiteral("Timer"));
     Timer->setTimerType(Qt::PreciseTimer); // a coarse timer drifts by up to 5 % of a note
     Timer->setInterval(500);
-    connect(Timer, &QTimer::timeout, this, &TMainWindow::TimerTimer);
+    connect(Timer, &QTimer::timeout, this, &TMainWindow::TimerFired);
 
     // Tab order: Start, then the keys; nothing else takes the focus.
     QWidget *previous = BtnStart;
@@ -272,6 +274,13 @@ void TMainWindow::TimerTimer()
     FGame.TimerTimer();
 }
 
+void TMainWindow::TimerFired()
+{
+    FTickSchedule.BeginTick();
+    TimerTimer();
+    FTickSchedule.EndTick();
+}
+
 void TMainWindow::MnuGameStartClick()
 {
     FGame.MnuGameStartClick();
@@ -329,7 +338,7 @@ void TMainWindow::DisableTimer()
 
 void TMainWindow::EnableTimer(int intervalMs)
 {
-    Timer->start(intervalMs);
+    Timer->start(FTickSchedule.Arm(TTickSchedule::Clock::now(), intervalMs));
 }
 
 void TMainWindow::ShowMessage(const QString &text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/panel.h"
+#include "app/tick_schedule.h"
 #include "game/sequencer.h"
 #include "game/sequencer_host.h"
 
@@ -142,7 +143,10 @@ private:
     void ShowMessage(const QString &text) override;
     void CloseWindow() override;
 
+    void TimerFired();
+
     TSequencer FGame{*this};
+    TTickSchedule FTickSchedule;
     QWidget *FClient = nullptr;
     QButtonGroup *FLanguageButtons = nullptr;
     std::array<QShortcut *, 2> FStartShortcuts{};
