@@ -6,16 +6,20 @@
 #include <memory>
 
 // The tone sink of the running program: a square voice on the desktop's
-// sound server. The device opens on a thread of its own, so constructing
-// this never waits; tones asked for meanwhile are kept and play once it is
-// open. Without a device the game plays on in silence, and a later tone
-// tries again (at most once a second).
+// sound server. Everything that talks to the server runs on a thread of its
+// own, so constructing this and starting tones never waits; tones asked for
+// while the server is still answering play once the stream is up. After a
+// second of silence the stream closes (an open stream costs the server and
+// us a wake-up per buffer) and the next tone opens it again within the
+// constant delay. Without a server the game plays on in silence, and a
+// later tone tries again (at most once a second).
 class TToneDevice : public ToneSink {
 public:
     struct Options {
         int bufferFrames = 256;  // asked for; the server may give another size
         bool scheduled = true;   // place tones by their time stamps
         int delayFrames = -1;    // time stamp to output frame; -1: from the buffer
+        int idleCloseMs = 1000;  // close the stream after this much silence; <0 never
     };
 
     TToneDevice();
@@ -29,10 +33,14 @@ public:
     void stopTone() override;
 
     // For tests and the benchmark.
-    bool isOpen() const;
+    bool isOpen() const;       // connected to a server that took a stream
     bool waitUntilOpen(std::chrono::milliseconds timeout) const;
-    int bufferFrames() const;  // as obtained; 0 while closed
+    bool isStreaming() const;  // a stream is open (not closed for silence)
+    int bufferFrames() const;  // as obtained; 0 without a server
+    int requestFrames() const; // the server's refill size, as obtained
     int delayFrames() const;   // from time stamp to output frame
+    int streamsOpened() const; // since construction
+    int underruns() const;     // as reported by the server, since construction
 
 private:
     struct Impl;

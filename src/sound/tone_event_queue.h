@@ -40,6 +40,8 @@ public:
         return &slots[h % Capacity];
     }
 
+    bool empty() const { return front() == nullptr; }
+
     void pop() { head.store(head.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
 
     // After the queue ran empty: true, with the last asked frequency, if

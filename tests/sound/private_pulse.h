@@ -26,7 +26,6 @@ public:
     void useIt() const
     {
         qputenv("PULSE_SERVER", ("unix:" + dir + "/native").toLocal8Bit());
-        qputenv("SDL_AUDIODRIVER", "pulseaudio");
     }
 
     bool start()
