@@ -84,6 +84,7 @@ private slots:
     void initTestCase();
     void playsWhatIsAsked_data();
     void playsWhatIsAsked();
+    void closesInSilenceAndOpensForTheNextTone();
     void survivesLossOfTheServer();
     void silentWithoutServerThenFindsIt();
 
@@ -138,6 +139,40 @@ void TestToneDevice::playsWhatIsAsked()
         const double ms = (heard[i].end - heard[i].begin) * 1000.0 / MonitorRecording::Rate;
         QVERIFY2(std::fabs(ms - asked[i].ms) < 12.0,
                  qPrintable(QString("note %1 lasted %2 ms, asked %3 ms;").arg(i).arg(ms).arg(asked[i].ms) + list));
+    }
+}
+
+void TestToneDevice::closesInSilenceAndOpensForTheNextTone()
+{
+    TToneDevice::Options options;
+    options.idleCloseMs = 300;
+    TToneDevice device(options);
+    QVERIFY(device.waitUntilOpen(10s));
+    MonitorRecording rec;
+    QVERIFY(rec.start(dir.filePath("monitor.raw")));
+    SetToneSink(&device);
+
+    // Each note finds the stream closed; it must still sound whole.
+    std::vector<Played> asked;
+    for (const std::uint16_t hz : {659, 1175}) {
+        QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), 5000);
+        const int streams = device.streamsOpened();
+        asked.push_back(play({{hz, 150}}, 60).front());
+        QCOMPARE(device.streamsOpened(), streams + 1);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), 5000);
+    const std::vector<wave::Note> heard = wave::notes(rec.stop(), MonitorRecording::Rate);
+    SetToneSink(nullptr);
+
+    QString list;
+    for (const auto &n : heard)
+        list += QString(" %1 Hz %2 ms;").arg(n.hz, 0, 'f', 1).arg((n.end - n.begin) * 1000.0 / MonitorRecording::Rate, 0, 'f', 1);
+    QVERIFY2(heard.size() == asked.size(), qPrintable("heard" + list));
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        const double expected = timerPitch(asked[i].hz);
+        QVERIFY2(std::fabs(heard[i].hz - expected) < 0.005 * expected, qPrintable("heard" + list));
+        const double ms = (heard[i].end - heard[i].begin) * 1000.0 / MonitorRecording::Rate;
+        QVERIFY2(std::fabs(ms - asked[i].ms) < 12.0, qPrintable("heard" + list));
     }
 }
 
