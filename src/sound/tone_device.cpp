@@ -224,7 +224,8 @@ struct TToneDevice::Impl {
         // Never wait for a full buffer: after a late refill the stream keeps
         // its timeline (the late frames are lost) instead of shifting it.
         attr.prebuf = 0;
-        attr.minreq = std::uint32_t(-1);
+        const int request = options.refillFrames == 0 ? options.bufferFrames / 2 : options.refillFrames;
+        attr.minreq = request > 0 ? std::uint32_t(request) * sizeof(float) : std::uint32_t(-1);
         attr.fragsize = std::uint32_t(-1);
         const auto flags = pa_stream_flags_t(PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
         streaming.store(true);

@@ -16,10 +16,14 @@
 class TToneDevice : public ToneSink {
 public:
     struct Options {
-        int bufferFrames = 256;  // asked for; the server may give another size
+        // Asked for; the server may give another size. Measured: 256 with a
+        // refill of half of it is the smallest that did not underrun on a
+        // loaded machine, and halves the wake-ups of the server's own choice.
+        int bufferFrames = 256;
         bool scheduled = true;   // place tones by their time stamps
         int delayFrames = -1;    // time stamp to output frame; -1: from the buffer
         int idleCloseMs = 1000;  // close the stream after this much silence; <0 never
+        int refillFrames = 0;    // asked refill size; 0: half the buffer, -1: the server's choice
     };
 
     TToneDevice();
