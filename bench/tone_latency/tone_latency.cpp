@@ -1,7 +1,13 @@
-// Figures for the tone output through a private PulseAudio server: delay from
-// StartTone to the first sample at the server's monitor, onset jitter with
-// and without scheduling, dropouts, and the program's CPU while silent and
-// while sounding. Prints figures; passes or fails nothing.
+// Figures for the tone output through a sound server: delay from StartTone
+// to the first sample at the server's monitor, onset jitter with and without
+// scheduling, dropouts, the cost of reopening a stream closed for silence,
+// and the program's CPU while silent and while sounding. Prints figures;
+// passes or fails nothing.
+//   tone_latency [BUFFER_FRAMES...]   default 128 256 512
+// Starts a private PulseAudio unless PULSE_SERVER names a server that has a
+// null sink "cantorel_null" (with_pipewire.sh starts such a PipeWire).
+// CANTOREL_BENCH_STARTS (default 50) and CANTOREL_BENCH_REFILL (asked refill
+// in frames; default half the buffer, -1 the server's choice) vary the runs.
 #include "sound/sndlib.h"
 #include "sound/tone_device.h"
 
@@ -124,10 +130,16 @@ double cpuSeconds()
 
 struct Onsets {
     double meanMs = 0, minMs = 0, maxMs = 0;
-    int found = 0;
+    double stepMs = 0;  // worst change of delay from one start to the next
+    double trendMs = 0; // last tenth's mean delay less the first tenth's
+    int found = 0, asked = 0;
 };
 
-Onsets measureOnsets(TToneDevice &device, int starts)
+// Plays `starts` short notes at random spacings of `spacingMs` .. +30 ms and
+// finds their onsets at the monitor. The delays' spread is free of any
+// constant offset between the two clocks; the start-to-start steps are free
+// of a slow drift too.
+Onsets measureOnsets(TToneDevice &device, int starts, int spacingMs)
 {
     SetToneSink(&device);
     Recorder rec;
@@ -137,7 +149,7 @@ Onsets measureOnsets(TToneDevice &device, int starts)
     std::mt19937 random(7);
     std::vector<double> asked;
     for (int i = 0; i < starts; ++i) {
-        std::this_thread::sleep_for(std::chrono::microseconds(40000 + random() % 30000));
+        std::this_thread::sleep_for(std::chrono::microseconds(spacingMs * 1000 + random() % 30000));
         asked.push_back(toSeconds(Clock::now()));
         StartTone(880);
         std::this_thread::sleep_for(30ms);
@@ -150,6 +162,7 @@ Onsets measureOnsets(TToneDevice &device, int starts)
     const std::vector<std::size_t> heard = onsets(x);
     Onsets r;
     r.found = int(heard.size());
+    r.asked = starts;
     if (heard.size() != asked.size())
         return r;
     std::vector<double> d;
@@ -159,6 +172,11 @@ Onsets measureOnsets(TToneDevice &device, int starts)
     r.maxMs = *std::max_element(d.begin(), d.end());
     for (double v : d)
         r.meanMs += v / double(d.size());
+    for (std::size_t i = 1; i < d.size(); ++i)
+        r.stepMs = std::max(r.stepMs, std::fabs(d[i] - d[i - 1]));
+    const std::size_t tenth = std::max<std::size_t>(1, d.size() / 10);
+    for (std::size_t i = 0; i < tenth; ++i)
+        r.trendMs += (d[d.size() - 1 - i] - d[i]) / double(tenth);
     return r;
 }
 
@@ -188,53 +206,100 @@ double cpuPercent(std::chrono::seconds span, bool sounding, TToneDevice &device)
     return 100.0 * used / wall;
 }
 
+void printRow(const char *label, int frames, const char *placing, TToneDevice &device, const Onsets &o,
+              const std::string &extra)
+{
+    if (o.found != o.asked) {
+        std::printf("%-8s %-10s heard %d onsets of %d\n", label, placing, o.found, o.asked);
+        return;
+    }
+    (void)frames;
+    std::printf("%-8s %-10s %5d/%-5d %6d %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %s\n", label, placing,
+                device.bufferFrames(), device.requestFrames(), device.delayFrames(), o.meanMs, o.minMs, o.maxMs,
+                o.maxMs - o.minMs, o.stepMs, o.trendMs, extra.c_str());
+}
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
     char dirTemplate[] = "/tmp/cantorel-bench-XXXXXX";
     const std::string dir = mkdtemp(dirTemplate);
     const std::string script = CANTOREL_PRIVATE_PULSE;
-    if (std::system((script + " start " + dir + " " + std::to_string(getpid()) + " >/dev/null").c_str()) != 0)
-        return 1;
-    setenv("PULSE_SERVER", ("unix:" + dir + "/native").c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+    // An outside server (PULSE_SERVER set, e.g. PipeWire's) is measured as is.
+    const bool own = !std::getenv("PULSE_SERVER");
+    if (own) {
+        if (std::system((script + " start " + dir + " " + std::to_string(getpid()) + " >/dev/null").c_str()) != 0)
+            return 1;
+        setenv("PULSE_SERVER", ("unix:" + dir + "/native").c_str(), 1);
+    }
+    std::vector<int> sizes = {128, 256, 512};
+    if (argc > 1) {
+        sizes.clear();
+        for (int i = 1; i < argc; ++i)
+            sizes.push_back(std::atoi(argv[i]));
+    }
 
-    const int starts = 50;
-    std::printf("private PulseAudio null sink, %d starts each, 880 Hz\n", starts);
-    std::printf("%-8s %-10s %8s %9s %9s %9s %9s %10s\n", "asked", "placing", "obtained", "delay ms", "min ms",
-                "max ms", "p-p ms", "dropouts");
-    for (int frames : {128, 256, 512}) {
+    const int starts = std::getenv("CANTOREL_BENCH_STARTS") ? std::atoi(std::getenv("CANTOREL_BENCH_STARTS")) : 50;
+    std::printf("%s, %d starts each at 880 Hz, 40-70 ms apart\n", own ? "private PulseAudio null sink" : getenv("PULSE_SERVER"), starts);
+    std::printf("delays in ms from StartTone to the first sample at the monitor; p-p is the spread of the delay,\n"
+                "step the worst change from one start to the next, trend the last tenth's mean less the first's\n");
+    std::printf("%-8s %-10s %11s %6s %8s %8s %8s %8s %8s %8s %s\n", "asked", "placing", "buf/refill", "delay", "mean",
+                "min", "max", "p-p", "step", "trend", "dropouts (3 s tone) / server underruns");
+    for (int frames : sizes) {
         for (bool scheduled : {true, false}) {
-            const auto t = Clock::now();
-            TToneDevice device(TToneDevice::Options{frames, scheduled, -1});
+            const char *refill = std::getenv("CANTOREL_BENCH_REFILL");
+            TToneDevice device(TToneDevice::Options{frames, scheduled, -1, 1000, refill ? std::atoi(refill) : 0});
             if (!device.waitUntilOpen(10s)) {
                 std::printf("no device\n");
                 return 1;
             }
-            const double openMs = 1000.0 * secondsSince(t);
-            const Onsets o = measureOnsets(device, starts);
-            const std::size_t drops = scheduled ? measureDropouts(device, 3s) : 0;
-            if (o.found != starts) {
-                std::printf("%-8d %-10s heard %d onsets of %d\n", frames, scheduled ? "stamped" : "next buf", o.found, starts);
-                continue;
+            const Onsets o = measureOnsets(device, starts, 40);
+            std::string extra = "-";
+            if (scheduled) {
+                const int before = device.underruns();
+                const std::size_t drops = measureDropouts(device, 3s);
+                extra = std::to_string(drops) + " / " + std::to_string(device.underruns() - before);
             }
-            std::printf("%-8d %-10s %8d %9.2f %9.2f %9.2f %9.2f %10s   (open %.0f ms)\n", frames,
-                        scheduled ? "stamped" : "next buf", device.bufferFrames(), o.meanMs, o.minMs, o.maxMs,
-                        o.maxMs - o.minMs, scheduled ? std::to_string(drops).c_str() : "-", openMs);
+            printRow(std::to_string(frames).c_str(), frames, scheduled ? "stamped" : "next buf", device, o, extra);
         }
+    }
+
+    {
+        // Notes after the stream closed for silence: each start reopens it.
+        TToneDevice device;
+        device.waitUntilOpen(10s);
+        const Onsets open = measureOnsets(device, 20, 40);
+        const int streamsBefore = device.streamsOpened();
+        const Onsets reopened = measureOnsets(device, 10, 1300);
+        printRow("default", 0, "open", device, open, "");
+        printRow("default", 0, "reopened", device, reopened,
+                 "(" + std::to_string(device.streamsOpened() - streamsBefore) + " streams opened)");
+        if (open.found == open.asked && reopened.found == reopened.asked)
+            std::printf("reopening costs %.2f ms on average, %.2f ms at worst, over the open stream's mean\n",
+                        reopened.meanMs - open.meanMs, reopened.maxMs - open.meanMs);
     }
 
     {
         TToneDevice device;
         device.waitUntilOpen(10s);
-        std::this_thread::sleep_for(1s);
-        const double silent = cpuPercent(10s, false, device);
+        // Closes for silence; an idle null sink answers the first stream late.
+        for (int i = 0; i < 100 && device.isStreaming(); ++i)
+            std::this_thread::sleep_for(100ms);
+        const double closed = cpuPercent(10s, false, device);
+        const bool streamingWhileIdle = device.isStreaming();
         const double sounding = cpuPercent(10s, true, device);
-        std::printf("CPU of this program, default device (%d frames): silent %.3f %% of a core, sounding %.3f %%\n",
-                    device.bufferFrames(), silent, sounding);
+        TToneDevice keptOpen(TToneDevice::Options{256, true, -1, -1});
+        keptOpen.waitUntilOpen(10s);
+        std::this_thread::sleep_for(1s);
+        const double openSilent = cpuPercent(10s, false, keptOpen);
+        std::printf("CPU of this program, %d frames: silent %.3f %% of a core (stream %s), sounding %.3f %%, "
+                    "silent with the stream kept open %.3f %%\n",
+                    device.bufferFrames(), closed, streamingWhileIdle ? "open" : "closed", sounding, openSilent);
     }
-    std::system((script + " stop " + dir).c_str());
-    std::system(("rm -rf " + dir).c_str());
+    if (own) {
+        std::system((script + " stop " + dir).c_str());
+        std::system(("rm -rf " + dir).c_str());
+    }
     return 0;
 }
