@@ -16,14 +16,16 @@
 class TToneDevice : public ToneSink {
 public:
     struct Options {
-        // Asked for; the server may give another size. Measured: 256 with a
-        // refill of half of it is the smallest that did not underrun on a
-        // loaded machine, and halves the wake-ups of the server's own choice.
+        // Asked for; the server may give another size. Measured: 128 underruns
+        // all the time, 256 and 512 now and then on a loaded machine, alike;
+        // 256 keeps the delay near 8 ms. PipeWire gives 768 whatever we ask.
         int bufferFrames = 256;
         bool scheduled = true;   // place tones by their time stamps
         int delayFrames = -1;    // time stamp to output frame; -1: from the buffer
         int idleCloseMs = 1000;  // close the stream after this much silence; <0 never
-        int refillFrames = 0;    // asked refill size; 0: half the buffer, -1: the server's choice
+        // Asked refill size; 0: half the buffer (the server's own choice, a
+        // quarter, wakes us twice as often), -1: the server's choice.
+        int refillFrames = 0;
     };
 
     TToneDevice();
