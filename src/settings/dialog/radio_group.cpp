@@ -35,7 +35,6 @@ TRadioGroup::TRadioGroup(const QStringList &items, QWidget *parent)
         emit ItemIndexChanged(id);
     });
     UpdateTabStop();
-    ArrangeItems();
 }
 
 int TRadioGroup::ItemIndex() const
@@ -68,6 +67,12 @@ QRadioButton *TRadioGroup::Item(int index) const
     return FItems.value(index);
 }
 
+void TRadioGroup::showEvent(QShowEvent *event)
+{
+    QGroupBox::showEvent(event);
+    ArrangeItems();
+}
+
 void TRadioGroup::resizeEvent(QResizeEvent *event)
 {
     QGroupBox::resizeEvent(event);
@@ -85,7 +90,8 @@ void TRadioGroup::changeEvent(QEvent *event)
 // goes half above the first row.
 void TRadioGroup::ArrangeItems()
 {
-    if (FItems.isEmpty())
+    // Measuring the font loads it: a dialog that is never opened need not pay for that at start-up.
+    if (FItems.isEmpty() || !isVisible())
         return;
     const int textHeight = QFontMetrics(font()).height();
     const int rowsHeight = height() - textHeight - 5;

@@ -26,6 +26,7 @@ signals:
     void ItemIndexChanged(int index);
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
