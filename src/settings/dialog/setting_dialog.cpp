@@ -77,7 +77,7 @@ TSettingDialog::TSettingDialog(QWidget *parent) : QDialog(parent)
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
 
-    FormShow();
+    // Captions come at every show (FormShow), in the language then in force.
     // A focus set before the first show is where the dialog opens.
     BtnOK->setFocus();
     // Pinned, so that showing centres on the screen rather than on the parent.
