@@ -127,7 +127,9 @@ void TestToneDevice::playsWhatIsAsked()
         f.open(QIODevice::WriteOnly);
         f.write(reinterpret_cast<const char *>(x.data()), qint64(x.size() * sizeof(float)));
     }
-    const std::vector<wave::Note> heard = wave::notes(x, MonitorRecording::Rate);
+    std::vector<wave::Note> heard = wave::notes(x, MonitorRecording::Rate);
+    if (const std::size_t dropouts = wave::joinDropouts(heard, MonitorRecording::Rate))
+        qWarning("%zu dropout(s) in the recording; the benchmark counts them", dropouts);
     QString list;
     for (const auto &n : heard)
         list += QString(" %1 Hz %2 ms;").arg(n.hz, 0, 'f', 1).arg((n.end - n.begin) * 1000.0 / MonitorRecording::Rate, 0, 'f', 1);
@@ -161,8 +163,10 @@ void TestToneDevice::closesInSilenceAndOpensForTheNextTone()
         QCOMPARE(device.streamsOpened(), streams + 1);
     }
     QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), 5000);
-    const std::vector<wave::Note> heard = wave::notes(rec.stop(), MonitorRecording::Rate);
+    std::vector<wave::Note> heard = wave::notes(rec.stop(), MonitorRecording::Rate);
     SetToneSink(nullptr);
+    if (const std::size_t dropouts = wave::joinDropouts(heard, MonitorRecording::Rate))
+        qWarning("%zu dropout(s) in the recording; the benchmark counts them", dropouts);
 
     QString list;
     for (const auto &n : heard)

@@ -91,4 +91,25 @@ inline std::vector<Note> notes(const std::vector<float> &x, int rate, float floo
     return out;
 }
 
+// A dropout (the server ran dry for a moment on a loaded machine) splits a
+// note into two runs of one pitch; joins them back so that the notes asked
+// for can be counted. Returns how many were joined.
+inline std::size_t joinDropouts(std::vector<Note> &notes, int rate, double maxGapMs = 25.0)
+{
+    std::size_t joined = 0;
+    for (std::size_t k = 1; k < notes.size();) {
+        Note &a = notes[k - 1];
+        const Note &b = notes[k];
+        const double gapMs = (double(b.begin) - double(a.end)) * 1000.0 / rate;
+        if (gapMs <= maxGapMs && std::fabs(a.hz - b.hz) < 0.005 * a.hz) {
+            a.end = b.end;
+            notes.erase(notes.begin() + std::ptrdiff_t(k));
+            ++joined;
+        } else {
+            ++k;
+        }
+    }
+    return joined;
+}
+
 } // namespace wave
