@@ -139,10 +139,5 @@ void TAboutBox::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     FormShow();
-    const QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen();
-    if (screen) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(this);
 }

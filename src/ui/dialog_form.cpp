@@ -1,6 +1,7 @@
 #include "ui/dialog_form.h"
 
 #include <QFont>
+#include <QScreen>
 
 void SetupDialogForm(QDialog *dialog, const char *name, QSize clientSize)
 {
@@ -14,4 +15,15 @@ void SetupDialogForm(QDialog *dialog, const char *name, QSize clientSize)
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     font.setPixelSize(11);
     dialog->setFont(font);
+}
+
+void CentreOnScreen(QDialog *dialog)
+{
+    QWidget *parent = dialog->parentWidget();
+    const QScreen *screen = parent ? parent->screen() : dialog->screen();
+    if (!screen)
+        return;
+    QRect frame = dialog->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    dialog->move(frame.topLeft());
 }

@@ -8,6 +8,9 @@
 // the given client size, and the small dialog font.
 void SetupDialogForm(QDialog *dialog, const char *name, QSize clientSize);
 
+// Centres the dialog on its parent's screen (or its own, without a parent).
+void CentreOnScreen(QDialog *dialog);
+
 // Creates a control at its design place, named for tests and the accessibility tree.
 template <typename W, typename... Args>
 W *Place(QWidget *parent, const char *name, int left, int top, int width, int height, Args &&...args)
