@@ -37,9 +37,17 @@ TFontDialog::TFontDialog(QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(tr("Font"));
+    // Everything inside comes at the first Execute: the face list and the
+    // buttons' theme icons would otherwise cost every start-up some milliseconds.
+}
+
+void TFontDialog::Build()
+{
     auto *layout = new QVBoxLayout(this);
-    // The chooser comes at the first Execute: filling its list of faces
-    // would cost every start-up some milliseconds.
+    FChooser = new QFontDialog(this);
+    FChooser->setWindowFlags(Qt::Widget);
+    FChooser->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    layout->addWidget(FChooser);
 
     auto *colorRow = new QFormLayout;
     FColorBox = new QComboBox(this);
@@ -78,12 +86,8 @@ void TFontDialog::FillColors()
 
 void TFontDialog::LoadChoice()
 {
-    if (!FChooser) {
-        FChooser = new QFontDialog(this);
-        FChooser->setWindowFlags(Qt::Widget);
-        FChooser->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
-        static_cast<QVBoxLayout *>(layout())->insertWidget(0, FChooser);
-    }
+    if (!FChooser)
+        Build();
     QFont shown = FFont;
     if (FFont.pixelSize() > 0)
         shown.setPointSize(FontSizeFromHeight(FFont.pixelSize()));

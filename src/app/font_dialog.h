@@ -33,6 +33,7 @@ signals:
     void Apply();
 
 private:
+    void Build();
     void LoadChoice();
     void TakeChoice();
     void FillColors();
