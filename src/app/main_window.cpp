@@ -134,6 +134,17 @@ void TMainWindow::CreateToolBar(QWidget *client)
     connect(BtnHelp, &QToolButton::clicked, this, &TMainWindow::MnuHelpRulesClick);
 }
 
+namespace {
+// Without a desktop icon theme Qt falls back to "hicolor", which holds
+// application icons only: looking action icons up there finds nothing and
+// costs start-up some milliseconds of directory walking.
+bool HasActionIconTheme()
+{
+    const QString theme = QIcon::themeName();
+    return !theme.isEmpty() && theme != QLatin1String("hicolor");
+}
+} // namespace
+
 QToolButton *TMainWindow::AddToolButton(const char *name, int left, int width, const char *themeIcon,
                                         const char *fallback, const QString &hint)
 {
@@ -144,7 +155,8 @@ QToolButton *TMainWindow::AddToolButton(const char *name, int left, int width, c
     button->setFocusPolicy(Qt::NoFocus);
     button->setIconSize(QSize(16, 16));
     const QIcon bundled(QString::fromLatin1(fallback));
-    button->setIcon(themeIcon ? QIcon::fromTheme(QString::fromLatin1(themeIcon), bundled) : bundled);
+    button->setIcon(themeIcon && HasActionIconTheme() ? QIcon::fromTheme(QString::fromLatin1(themeIcon), bundled)
+                                                      : bundled);
     button->setToolTip(hint);
     button->setAccessibleName(hint);
     button->installEventFilter(this);
