@@ -24,6 +24,8 @@ namespace {
 
 constexpr int SampleRate = 48000;
 constexpr std::int64_t RetryNs = 1'000'000'000;
+// Longer than any open takes: older events waited out a lost server.
+constexpr std::int64_t StaleNs = 250'000'000;
 // Room for a refill that comes late; measured on a loaded machine.
 constexpr int MarginFrames = SampleRate * 3 / 1000;
 
@@ -46,16 +48,24 @@ struct TToneDevice::Impl {
     {
         wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         loop = pa_mainloop_new();
+        if (wakeFd < 0 || !loop) {
+            std::fprintf(stderr, "Cantorel: no sound (out of resources); the game plays on in silence.\n");
+            return;
+        }
         worker = std::thread([this] { run(); });
     }
 
     ~Impl()
     {
         quit.store(true);
-        poke();
-        worker.join();
-        pa_mainloop_free(loop);
-        ::close(wakeFd);
+        if (worker.joinable()) {
+            poke();
+            worker.join();
+        }
+        if (loop)
+            pa_mainloop_free(loop);
+        if (wakeFd >= 0)
+            ::close(wakeFd);
     }
 
     void poke()
@@ -67,8 +77,10 @@ struct TToneDevice::Impl {
     void post(std::uint16_t hz)
     {
         queue.push({steadyNs(), hz});
-        // Pairs with closeStream(): either the device thread sees this event
-        // in the queue after it stopped streaming, or we see that it stopped.
+        // Pairs with the fence in closeStream(): either the device thread sees
+        // this event in the queue after it stopped streaming, or we see that
+        // it stopped. A release store followed by a load needs the full fence.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
         if (!streaming.load())
             poke();
     }
@@ -112,6 +124,7 @@ struct TToneDevice::Impl {
             // so an event must wait that long, plus room for a late refill.
             const int delay = self->options.delayFrames >= 0 ? self->options.delayFrames : frames + MarginFrames;
             self->delayFramesUsed.store(delay);
+            self->dropStaleEvents();
             self->scheduler.emplace(self->queue, SampleRate, delay, self->options.scheduled);
             self->clock.reset();
             // Nothing is written before the server has said where its
@@ -253,6 +266,7 @@ struct TToneDevice::Impl {
         idle = false;
         streamDead = false;
         streaming.store(false);
+        std::atomic_thread_fence(std::memory_order_seq_cst); // pairs with post()
     }
 
     void dropContext()
@@ -271,12 +285,29 @@ struct TToneDevice::Impl {
         obtainedRequest.store(0);
     }
 
+    // Tones asked for while a lost server was away are past by the time it is
+    // back; replaying them would sound a burst of old notes. (The first open
+    // keeps its queue: the opening tune waits for the device, late at most by the open.)
+    void dropStaleEvents()
+    {
+        if (!recovering)
+            return;
+        recovering = false;
+        const std::int64_t oldest = steadyNs() - StaleNs;
+        while (const TToneEvent *e = queue.front()) {
+            if (e->atNs >= oldest)
+                break;
+            queue.pop();
+        }
+    }
+
     void failed(const std::string &why)
     {
         const bool wasOpen = open.load();
         dropContext();
         // No stream consumes the queue now: what was asked meanwhile is past.
         queue.clear();
+        recovering = true;
         lastAttemptNs = steadyNs();
         if (!reported) {
             if (wasOpen)
@@ -345,6 +376,7 @@ struct TToneDevice::Impl {
     TFrameClock clock;
     bool contextReady = false, contextDead = false, streamDead = false;
     bool wanted = false, warmUp = false, idle = false, justOpened = false, reported = false;
+    bool recovering = false; // the queue filled while a lost server was away
     std::int64_t lastAttemptNs = 0, streamRetryNs = 0;
 
     std::atomic<bool> quit{false};
