@@ -3,6 +3,7 @@
 #include "settings/ini_file.h"
 
 #include <QDir>
+#include <QDebug>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -89,6 +90,8 @@ bool SaveSettingsFile(const QString &path, const TStoredSettings &values, QStrin
 
     if (ini.UpdateFile())
         return true;
+    // The box names the file; the cause goes to the log for whoever looks.
+    qWarning("Cantorel: %s", qPrintable(ini.ErrorString()));
     if (errorText)
         *errorText = QStringLiteral("Unable to write to ") + path;
     return false;

@@ -9,6 +9,8 @@ constexpr double TimerClockHz = 1193180.0;
 
 constexpr std::uint32_t TimerDivisor(std::uint16_t hz)
 {
+    if (hz == 0)
+        return 65536u; // the counter's longest period
     const std::uint32_t low = (1193180u / hz) & 0xFFFFu;
     return low == 0 ? 65536u : low;
 }

@@ -11,8 +11,8 @@ struct TToneEvent {
     std::uint16_t hz;
 };
 
-// Single producer (the UI thread), single consumer (the audio callback, or
-// the device thread while no stream runs). Never allocates, never blocks.
+// Single producer (the UI thread), single consumer (the device thread: its
+// refill callback, and clear() after a failure). Never allocates, never blocks.
 class TToneEventQueue {
 public:
     static constexpr std::size_t Capacity = 1024;

@@ -31,13 +31,13 @@ struct TWrite {
     QString Section, Key, Value;
 };
 
-QList<TWrite> Writes(const QStringList &specs)
+QList<TWrite> Writes(const QStringList &entries)
 {
     QList<TWrite> writes;
-    for (const QString &spec : specs) {
-        const qsizetype slash = spec.indexOf(u'/');
-        const qsizetype eq = spec.indexOf(u'=');
-        writes.append({spec.left(slash), spec.mid(slash + 1, eq - slash - 1), spec.mid(eq + 1)});
+    for (const QString &entry : entries) {
+        const qsizetype slash = entry.indexOf(u'/');
+        const qsizetype eq = entry.indexOf(u'=');
+        writes.append({entry.left(slash), entry.mid(slash + 1, eq - slash - 1), entry.mid(eq + 1)});
     }
     return writes;
 }
