@@ -105,6 +105,26 @@ bool LengthAsAsked(double ms, double askedMs, bool underran)
         qWarning("a note lasted %.1f ms, asked %.1f ms, after the stream ran dry", ms, askedMs);
     return underran;
 }
+
+// The recording holds the notes asked for, in order, at the timer chip's
+// pitch and with the lengths asked.
+void ExpectHeard(const std::vector<float> &x, const std::vector<Played> &asked, bool underran)
+{
+    std::vector<wave::Note> heard = wave::notes(x, MonitorRecording::Rate);
+    if (const std::size_t dropouts = wave::joinDropouts(heard, MonitorRecording::Rate))
+        qWarning("%zu dropout(s) in the recording; the benchmark counts them", dropouts);
+    QString list;
+    for (const auto &n : heard)
+        list += QString(" %1 Hz %2 ms;").arg(n.hz, 0, 'f', 1).arg((n.end - n.begin) * 1000.0 / MonitorRecording::Rate, 0, 'f', 1);
+    QVERIFY2(heard.size() == asked.size(), qPrintable("heard" + list));
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        const double expected = timerPitch(asked[i].hz);
+        QVERIFY2(std::fabs(heard[i].hz - expected) < 0.005 * expected, qPrintable("heard" + list));
+        const double ms = (heard[i].end - heard[i].begin) * 1000.0 / MonitorRecording::Rate;
+        QVERIFY2(LengthAsAsked(ms, asked[i].ms, underran),
+                 qPrintable(QString("note %1 lasted %2 ms, asked %3 ms;").arg(i).arg(ms).arg(asked[i].ms) + list));
+    }
+}
 } // namespace
 
 void TestToneDevice::initTestCase()
@@ -142,21 +162,7 @@ void TestToneDevice::playsWhatIsAsked()
         f.open(QIODevice::WriteOnly);
         f.write(reinterpret_cast<const char *>(x.data()), qint64(x.size() * sizeof(float)));
     }
-    std::vector<wave::Note> heard = wave::notes(x, MonitorRecording::Rate);
-    if (const std::size_t dropouts = wave::joinDropouts(heard, MonitorRecording::Rate))
-        qWarning("%zu dropout(s) in the recording; the benchmark counts them", dropouts);
-    QString list;
-    for (const auto &n : heard)
-        list += QString(" %1 Hz %2 ms;").arg(n.hz, 0, 'f', 1).arg((n.end - n.begin) * 1000.0 / MonitorRecording::Rate, 0, 'f', 1);
-    QVERIFY2(heard.size() == asked.size(), qPrintable("heard" + list));
-    for (std::size_t i = 0; i < heard.size(); ++i) {
-        const double expected = timerPitch(asked[i].hz);
-        QVERIFY2(std::fabs(heard[i].hz - expected) < 0.005 * expected, qPrintable("heard" + list));
-        // Lengths as asked, give or take a stalled thread on a busy machine.
-        const double ms = (heard[i].end - heard[i].begin) * 1000.0 / MonitorRecording::Rate;
-        QVERIFY2(LengthAsAsked(ms, asked[i].ms, device.underruns() > underrunsBefore),
-                 qPrintable(QString("note %1 lasted %2 ms, asked %3 ms;").arg(i).arg(ms).arg(asked[i].ms) + list));
-    }
+    ExpectHeard(x, asked, device.underruns() > underrunsBefore);
 }
 
 void TestToneDevice::closesInSilenceAndOpensForTheNextTone()
@@ -179,21 +185,9 @@ void TestToneDevice::closesInSilenceAndOpensForTheNextTone()
         QCOMPARE(device.streamsOpened(), streams + 1);
     }
     QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), 5000);
-    std::vector<wave::Note> heard = wave::notes(rec.stop(), MonitorRecording::Rate);
+    const std::vector<float> x = rec.stop();
     SetToneSink(nullptr);
-    if (const std::size_t dropouts = wave::joinDropouts(heard, MonitorRecording::Rate))
-        qWarning("%zu dropout(s) in the recording; the benchmark counts them", dropouts);
-
-    QString list;
-    for (const auto &n : heard)
-        list += QString(" %1 Hz %2 ms;").arg(n.hz, 0, 'f', 1).arg((n.end - n.begin) * 1000.0 / MonitorRecording::Rate, 0, 'f', 1);
-    QVERIFY2(heard.size() == asked.size(), qPrintable("heard" + list));
-    for (std::size_t i = 0; i < heard.size(); ++i) {
-        const double expected = timerPitch(asked[i].hz);
-        QVERIFY2(std::fabs(heard[i].hz - expected) < 0.005 * expected, qPrintable("heard" + list));
-        const double ms = (heard[i].end - heard[i].begin) * 1000.0 / MonitorRecording::Rate;
-        QVERIFY2(LengthAsAsked(ms, asked[i].ms, device.underruns() > underrunsBefore), qPrintable("heard" + list));
-    }
+    ExpectHeard(x, asked, device.underruns() > underrunsBefore);
 }
 
 void TestToneDevice::survivesLossOfTheServer()
