@@ -48,7 +48,7 @@ public:
     bool armed = false;
     std::string message;
     void SetPrompt(const QString &) override {}
-    void SetStatusPanel(int, const QString &) override {}
+    void SetStatusPanel(TStatusPanel, const QString &) override {}
     bool KeyVisible(std::uint8_t) const override { return true; }
     void FocusKey(std::uint8_t) override {}
     void FocusStart() override {}
@@ -85,7 +85,7 @@ void Grow(const char *where, TSequencer &game, int last, const std::set<int> &re
                 std::fprintf(stderr, "%s: game over at %d notes\n", where, notes);
                 std::exit(1);
             }
-            if (game.Phase() == 2 && !game.Busy()) {
+            if (game.Phase() == TPhase::PlayerTurn && !game.Busy()) {
                 if (game.Progress() == notes)
                     break;
                 press(game.Melody().NoteAt(game.Progress() + 1));

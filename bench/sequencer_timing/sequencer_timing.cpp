@@ -108,14 +108,14 @@ void Run(int speed)
             std::exit(1);
         }
         const int count = game.Melody().NoteCount();
-        if (count == Notes - 1 && game.Phase() == 1)
+        if (count == Notes - 1 && game.Phase() == TPhase::Listening)
             Settings.Speed = static_cast<std::uint8_t>(speed); // from this playback's end on
-        if (game.Phase() == 1 && count == Notes && playbackFrom == 0) {
+        if (game.Phase() == TPhase::Listening && count == Notes && playbackFrom == 0) {
             // The round began at the tick that judged the player's last note.
             playbackFrom = tones.events.size();
             playbackOrigin = tones.events.back().at;
         }
-        if (game.Phase() == 2 && !game.Busy() && answered != count) {
+        if (game.Phase() == TPhase::PlayerTurn && !game.Busy() && answered != count) {
             if (count == Notes) {
                 done = true;
                 return;

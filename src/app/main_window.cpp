@@ -315,9 +315,9 @@ void TMainWindow::SetPrompt(const QString &text)
     PnlPrompt->SetCaption(text);
 }
 
-void TMainWindow::SetStatusPanel(int index, const QString &text)
+void TMainWindow::SetStatusPanel(TStatusPanel panel, const QString &text)
 {
-    StatusBar->SetPanelText(index, text);
+    StatusBar->SetPanelText(static_cast<int>(panel), text);
 }
 
 bool TMainWindow::KeyVisible(std::uint8_t key) const

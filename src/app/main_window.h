@@ -133,7 +133,7 @@ private:
 
     // TSequencerHost
     void SetPrompt(const QString &text) override;
-    void SetStatusPanel(int index, const QString &text) override;
+    void SetStatusPanel(TStatusPanel panel, const QString &text) override;
     bool KeyVisible(std::uint8_t key) const override;
     void FocusKey(std::uint8_t key) override;
     void FocusStart() override;

@@ -23,6 +23,6 @@ void ShowPlainMessage(QWidget *parent, const QString &text)
         handler(parent, text);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, GetText(1), text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, GetText(TText::AppTitle), text, QMessageBox::Ok, parent);
     box.exec();
 }

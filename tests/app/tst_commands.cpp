@@ -54,7 +54,7 @@ struct TCommands : TWindowFixture {
 
     void tickToEnd()
     {
-        for (int guard = 0; window->Game().Phase() == 1 && guard < 1000; ++guard)
+        for (int guard = 0; window->Game().Phase() == TPhase::Listening && guard < 1000; ++guard)
             window->TimerTimer();
     }
 };
@@ -132,7 +132,7 @@ void TestCommands::commandTable()
     c.trigger(control);
 
     if (effect == "start") {
-        QCOMPARE(w.Game().Phase(), 1);
+        QCOMPARE(w.Game().Phase(), TPhase::Listening);
         QVERIFY(w.Game().InGame());
     } else if (effect == "toolbar") {
         QVERIFY(!w.ToolBar->isVisible());
@@ -140,7 +140,7 @@ void TestCommands::commandTable()
         QVERIFY(!w.ShowHint());
         QVERIFY(!w.BtnHints->isChecked());
     } else if (effect == "rules") {
-        QCOMPARE(c.messages, QStringList{GetText(42)});
+        QCOMPARE(c.messages, QStringList{GetText(TText::Rules)});
     } else if (effect == "dutch" || effect == "english") {
         const int language = effect == "dutch" ? 1 : 0;
         QCOMPARE(int(Language), language);
@@ -246,7 +246,7 @@ void TestCommands::startDuringTheClosingTuneCancelsTheClose()
     w.BtnStart->click();
     c.tickToEnd();
     QVERIFY(w.isVisible());
-    QCOMPARE(w.Game().Phase(), 2);
+    QCOMPARE(w.Game().Phase(), TPhase::PlayerTurn);
 }
 
 void TestCommands::fontApplyThenCancelKeepsTheApplied()
@@ -334,10 +334,10 @@ void TestCommands::settingsCommand()
     QVERIFY(timerRanBehindTheDialog);
     QCOMPARE(int(Settings.Speed), accept ? 20 : 12);
     // Either way the game ends and the best score starts again.
-    QCOMPARE(w.Game().Phase(), 0);
+    QCOMPARE(w.Game().Phase(), TPhase::Idle);
     QCOMPARE(w.Game().BestScore(), 0);
     QCOMPARE(w.StatusBar->PanelText(5), QString());
-    QCOMPARE(c.Prompt(), GetText(35));
+    QCOMPARE(c.Prompt(), GetText(TText::PromptIdle));
     QCOMPARE(int(w.Game().Tempo()), int(Settings.Speed));
 }
 
@@ -370,26 +370,34 @@ void TestCommands::relabelling()
         w.ApplyLanguage(1);
     w.ApplyLanguage(language);
 
-    auto text = [&](int id) { return GetText(id, language); };
-    QCOMPARE(w.windowTitle(), text(1));
-    QCOMPARE(QApplication::applicationDisplayName(), text(1));
-    QCOMPARE(w.BtnStart->text(), text(19));
-    const std::pair<QMenu *, int> menus[] = {{w.MnuGame, 2}, {w.MnuOptions, 5}, {w.MnuOptLanguage, 10}, {w.MnuHelp, 11}};
+    auto text = [&](TText id) { return GetText(id, language); };
+    QCOMPARE(w.windowTitle(), text(TText::AppTitle));
+    QCOMPARE(QApplication::applicationDisplayName(), text(TText::AppTitle));
+    QCOMPARE(w.BtnStart->text(), text(TText::BtnStart));
+    const std::pair<QMenu *, TText> menus[] = {{w.MnuGame, TText::MnuGame},
+                                               {w.MnuOptions, TText::MnuOptions},
+                                               {w.MnuOptLanguage, TText::MnuOptLanguage},
+                                               {w.MnuHelp, TText::MnuHelp}};
     for (auto [menu, id] : menus)
         QCOMPARE(menu->title(), text(id));
-    const std::pair<QAction *, int> items[] = {{w.MnuGameStart, 3}, {w.MnuGameExit, 4}, {w.MnuOptToolBar, 6},
-                                               {w.MnuOptHints, 7},  {w.MnuOptFont, 8},  {w.MnuOptSetting, 9},
-                                               {w.MnuHelpRules, 12}, {w.MnuHelpAbout, 13}};
+    const std::pair<QAction *, TText> items[] = {
+        {w.MnuGameStart, TText::MnuGameStart}, {w.MnuGameExit, TText::MnuGameExit},
+        {w.MnuOptToolBar, TText::MnuOptToolBar}, {w.MnuOptHints, TText::MnuOptHints},
+        {w.MnuOptFont, TText::MnuOptFont}, {w.MnuOptSetting, TText::MnuOptSetting},
+        {w.MnuHelpRules, TText::MnuHelpRules}, {w.MnuHelpAbout, TText::MnuHelpAbout}};
     for (auto [item, id] : items)
         QCOMPARE(item->text(), text(id));
-    const std::pair<QToolButton *, int> hints[] = {
-        {w.BtnExit, 14}, {w.BtnHints, 15}, {w.BtnFont, 16}, {w.BtnSetting, 17}, {w.BtnHelp, 18}};
+    const std::pair<QToolButton *, TText> hints[] = {{w.BtnExit, TText::HintExit},
+                                                     {w.BtnHints, TText::HintHints},
+                                                     {w.BtnFont, TText::HintFont},
+                                                     {w.BtnSetting, TText::HintSetting},
+                                                     {w.BtnHelp, TText::HintHelp}};
     for (auto [button, id] : hints)
         QCOMPARE(button->toolTip(), text(id));
-    QCOMPARE(w.StatusBar->PanelText(1), text(20));
-    QCOMPARE(w.StatusBar->PanelText(2), text(21));
-    QCOMPARE(w.StatusBar->PanelText(4), text(22));
-    QCOMPARE(c.Prompt(), text(35));
+    QCOMPARE(w.StatusBar->PanelText(1), text(TText::StatusNotes));
+    QCOMPARE(w.StatusBar->PanelText(2), text(TText::StatusScore));
+    QCOMPARE(w.StatusBar->PanelText(4), text(TText::StatusBestScore));
+    QCOMPARE(c.Prompt(), text(TText::PromptIdle));
     // Fixed in both languages.
     QCOMPARE(w.MnuOptLangUS->text(), QStringLiteral("&English"));
     QCOMPARE(w.MnuOptLangNL->text(), QStringLiteral("&Nederlands"));
@@ -433,9 +441,9 @@ void TestCommands::startAcceleratorFollowsTheLanguage()
     TMainWindow &w = *c.window;
     w.ApplyLanguage(1);
     QTest::keyClick(&w, Qt::Key_S); // S no longer starts in Dutch
-    QCOMPARE(w.Game().Phase(), 0);
+    QCOMPARE(w.Game().Phase(), TPhase::Idle);
     QTest::keyClick(&w, Qt::Key_B, Qt::AltModifier);
-    QCOMPARE(w.Game().Phase(), 1);
+    QCOMPARE(w.Game().Phase(), TPhase::Listening);
 }
 
 QTEST_MAIN(TestCommands)

@@ -306,8 +306,8 @@ void TestMainWindow::startLetter()
     TWindowFixture f;
     f.window->ApplyLanguage(language);
     QTest::keyClick(f.window.get(), Qt::Key(qtKey), modifiers);
-    QCOMPARE(f.window->Game().Phase(), 1);
-    QCOMPARE(f.Prompt(), GetText(36));
+    QCOMPARE(f.window->Game().Phase(), TPhase::Listening);
+    QCOMPARE(f.Prompt(), GetText(TText::PromptListening));
     f.window->ApplyLanguage(0);
 }
 

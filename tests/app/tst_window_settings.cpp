@@ -131,7 +131,7 @@ void TestWindowSettings::roundTrip()
     QVERIFY(r.BtnLangNL->isChecked());
     QVERIFY(r.Key(5)->isVisible());
     QVERIFY(!r.Key(6)->isVisible());
-    QCOMPARE(r.Game().Phase(), 0); // tunes off: a silent start
+    QCOMPARE(r.Game().Phase(), TPhase::Idle); // tunes off: a silent start
     r.Timer->stop();
 }
 
@@ -141,11 +141,11 @@ void TestWindowSettings::tunesOffInTheFileMeansASilentStart()
     QVERIFY(f.window->close());
     WriteFile(f.IniPath(), "[Options]\nPlayTunes=0\n");
     TRestart again;
-    QCOMPARE(again.window->Game().Phase(), 0);
+    QCOMPARE(again.window->Game().Phase(), TPhase::Idle);
     QVERIFY(!again.window->Timer->isActive());
     WriteFile(f.IniPath(), "[options]\nplaytunes=1\n");
     TRestart third;
-    QCOMPARE(third.window->Game().Phase(), 1);
+    QCOMPARE(third.window->Game().Phase(), TPhase::Listening);
     third.window->Timer->stop();
 }
 
@@ -200,7 +200,7 @@ void TestWindowSettings::writeFailure()
     QCOMPARE(asked, QStringLiteral("Unable to write to ") + f.IniPath());
     QCOMPARE(w.isVisible(), !closeAnyway);
     // Staying leaves the window idle with an empty prompt.
-    QCOMPARE(w.Game().Phase(), 0);
+    QCOMPARE(w.Game().Phase(), TPhase::Idle);
     QCOMPARE(f.Prompt(), QString());
 }
 

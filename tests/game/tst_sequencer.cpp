@@ -31,7 +31,7 @@ struct TGame : TWindowFixture {
     // Ticks through a playback until the player's turn (or idle, for a tune).
     void listen()
     {
-        for (int guard = 0; game().Phase() == 1 && guard < 100000; ++guard)
+        for (int guard = 0; game().Phase() == TPhase::Listening && guard < 100000; ++guard)
             tick();
     }
     // Plays the melody back note by note, each judged when its note ends.
@@ -77,7 +77,7 @@ void TestSequencer::firstRoundAtDefaultSpeed()
 {
     TGame g;
     g.window->BtnStart->click();
-    QCOMPARE(g.game().Phase(), 1);
+    QCOMPARE(g.game().Phase(), TPhase::Listening);
     QCOMPARE(g.Prompt(), QStringLiteral("Listen carefully ..."));
     QCOMPARE(g.status(0), QStringLiteral("1"));
     QCOMPARE(g.armed(), 280); // lead-in: 2 units of 140 ms
@@ -93,7 +93,7 @@ void TestSequencer::firstRoundAtDefaultSpeed()
     g.tick();
     QCOMPARE(g.heard(), (std::vector<std::uint16_t>{0, NoteFrequency[key], 0}));
     QCOMPARE(QApplication::focusWidget(), g.window->BtnStart);
-    QCOMPARE(g.game().Phase(), 2);
+    QCOMPARE(g.game().Phase(), TPhase::PlayerTurn);
     QCOMPARE(g.Prompt(), QStringLiteral("Your turn ..."));
     QCOMPARE(g.armed(), 0); // the player's turn has no time limit
 }
@@ -147,7 +147,7 @@ void TestSequencer::keyDuringPlayersNoteIsQueuedAndJudgedAfterIt()
     g.tick(); // the right note ends: the round is complete, the queue is dropped
     QCOMPARE(g.game().Score(), 1);
     QVERIFY(g.game().InputQueue().empty());
-    QCOMPARE(g.game().Phase(), 1);
+    QCOMPARE(g.game().Phase(), TPhase::Listening);
 }
 
 void TestSequencer::twoQuickPressesAreJudgedAgainstConsecutiveNotes()
@@ -204,7 +204,7 @@ void TestSequencer::wrongNoteEndsTheGameWhenItsNoteEnds()
     g.tick();
     QCOMPARE(g.messages, QStringList{QStringLiteral("Game over")});
     QVERIFY(timerStoppedDuringMessage);
-    QCOMPARE(g.game().Phase(), 0);
+    QCOMPARE(g.game().Phase(), TPhase::Idle);
     QCOMPARE(g.game().Score(), 0);
     QCOMPARE(g.Prompt(), QStringLiteral("Press Start to begin"));
     QCOMPARE(g.status(0), QString());
@@ -317,7 +317,7 @@ void TestSequencer::tunesSoundHiddenKeys()
     g.game().PlayClosingTune();
     QCOMPARE(QString::fromStdString(g.game().Melody().Text()), QStringLiteral("8271615141312113"));
     std::vector<int> intervals;
-    while (g.game().Phase() == 1) {
+    while (g.game().Phase() == TPhase::Listening) {
         g.tick();
         intervals.push_back(g.armed());
         const std::uint16_t hz = g.heard().back();
@@ -335,14 +335,14 @@ void TestSequencer::tunesSoundHiddenKeys()
     QCOMPARE(g.heard(), expected);
     // Tune tempo 12: 2, 1, 1, 1, 1, 1, 1 and 3 units of 140 ms, then nothing.
     QCOMPARE(intervals, (std::vector<int>{280, 140, 140, 140, 140, 140, 140, 420, 0}));
-    QCOMPARE(g.game().Phase(), 0);
+    QCOMPARE(g.game().Phase(), TPhase::Idle);
 }
 
 void TestSequencer::openingTuneAtFirstShow()
 {
     TGame g(true);
     QCOMPARE(g.Prompt(), QStringLiteral("Press Start to begin"));
-    QCOMPARE(g.game().Phase(), 1);
+    QCOMPARE(g.game().Phase(), TPhase::Listening);
     QCOMPARE(QString::fromStdString(g.game().Melody().Text()), QStringLiteral("1221314151617183"));
     QCOMPARE(g.armed(), 280);
     QVERIFY(!g.game().InGame());
@@ -360,7 +360,7 @@ void TestSequencer::freePlayQueuesPresses()
     g.tick();
     QCOMPARE(g.heard(), (std::vector<std::uint16_t>{523, 0, 587, 0, 659, 0}));
     QCOMPARE(g.armed(), 0);
-    QCOMPARE(g.game().Phase(), 0);
+    QCOMPARE(g.game().Phase(), TPhase::Idle);
 }
 
 void TestSequencer::keysAreUniform()
@@ -391,7 +391,7 @@ void TestSequencer::resetLeavesAPendingTickHarmless()
     QVERIFY(g.window->Timer->isActive()); // the reset does not stop the timer
     g.tick();
     QCOMPARE(g.heard(), (std::vector<std::uint16_t>{698, 0}));
-    QCOMPARE(g.game().Phase(), 0);
+    QCOMPARE(g.game().Phase(), TPhase::Idle);
 }
 
 QTEST_MAIN(TestSequencer)
