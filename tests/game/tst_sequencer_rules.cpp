@@ -1,0 +1,218 @@
+// The sequencer's rules as one table: from a state reached by a few steps,
+// one event gives the next phase, the tones it starts and stops, the prompt
+// and the wait it arms. A small host stands in for the window: it records
+// what the game asks and clicks keys back into the game at once, as the
+// window's buttons do.
+#include "game/note_frequency.h"
+#include "game/sequencer.h"
+#include "game/sequencer_host.h"
+#include "settings/game_settings.h"
+#include "sound/recording_tone_sink.h"
+
+#include <QStringList>
+#include <QTest>
+
+#include <algorithm>
+#include <array>
+
+Q_DECLARE_METATYPE(TPhase)
+Q_DECLARE_METATYPE(TText)
+
+namespace {
+
+class TFakeHost : public TSequencerHost {
+public:
+    TSequencer game{*this};
+    QString prompt;
+    std::array<QString, StatusPanelCount> panels;
+    int armedMs = 0; // 0: the timer is stopped
+    QStringList messages;
+    bool closeAsked = false;
+
+    void SetPrompt(const QString &text) override { prompt = text; }
+    void SetStatusPanel(TStatusPanel panel, const QString &text) override
+    {
+        panels[static_cast<int>(panel)] = text;
+    }
+    bool KeyVisible(std::uint8_t key) const override { return key <= Settings.KeyCount; }
+    void FocusKey(std::uint8_t) override {}
+    void FocusStart() override {}
+    void ClickKey(std::uint8_t key) override { game.KeyClick(key); }
+    void DisableTimer() override { armedMs = 0; }
+    void EnableTimer(int intervalMs) override { armedMs = intervalMs; }
+    void ShowMessage(const QString &text) override { messages << text; }
+    // The window's close request resets the game before it closes.
+    void CloseWindow() override
+    {
+        closeAsked = true;
+        game.ResetGame();
+    }
+};
+
+// A small script of steps, blank-separated: start, tick, tick*N, reset,
+// opening, closing (the Exit command's closing tune), key:K with K a key
+// number, Mi (the melody's note i) or Wi (a wrong key for note i).
+class TScript {
+public:
+    TScript(TFakeHost &host, RecordingToneSink &tones)
+        : FHost(host), FTones(tones)
+    {
+    }
+
+    void Run(const QString &script)
+    {
+        for (const QString &step : script.split(u' ', Qt::SkipEmptyParts))
+            Step(step);
+    }
+
+    // What the tones since the last call were, in the tables' words: Kn for
+    // key n's note, "off" for a stop.
+    QString Heard()
+    {
+        QStringList heard;
+        for (const auto &event : FTones.events) {
+            if (event.hz == 0) {
+                heard << QStringLiteral("off");
+                continue;
+            }
+            const auto key = std::find(NoteFrequency.begin(), NoteFrequency.end(), event.hz) - NoteFrequency.begin();
+            heard << QStringLiteral("K%1").arg(key);
+        }
+        FTones.events.clear();
+        return heard.join(u' ');
+    }
+
+    // Expected tones with Mi and Wi turned into the keys they stand for.
+    QString Resolve(const QString &tones) const
+    {
+        QStringList keys;
+        for (const QString &tone : tones.split(u' ', Qt::SkipEmptyParts))
+            keys << (tone == QLatin1String("off") ? tone : QStringLiteral("K%1").arg(Key(tone)));
+        return keys.join(u' ');
+    }
+
+private:
+    void Step(const QString &step)
+    {
+        TSequencer &game = FHost.game;
+        if (step == QLatin1String("start")) {
+            game.MnuGameStartClick();
+        } else if (step.startsWith(QLatin1String("tick"))) {
+            const int times = step.contains(u'*') ? step.section(u'*', 1).toInt() : 1;
+            for (int i = 0; i < times; ++i)
+                game.TimerTimer();
+        } else if (step == QLatin1String("reset")) {
+            game.ResetGame();
+        } else if (step == QLatin1String("opening")) {
+            game.PlayOpeningTune();
+        } else if (step == QLatin1String("closing")) {
+            game.SetCloseAfterTune(true);
+            game.PlayClosingTune();
+        } else if (step.startsWith(QLatin1String("key:"))) {
+            game.KeyClick(static_cast<std::uint8_t>(Key(step.mid(4))));
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+        }
+    }
+
+    int Key(const QString &name) const
+    {
+        const TMelody &melody = FHost.game.Melody();
+        const int i = name.mid(1).toInt();
+        if (name.startsWith(u'M'))
+            return melody.NoteAt(i);
+        if (name.startsWith(u'W'))
+            return melody.NoteAt(i) % Settings.KeyCount + 1;
+        return name.mid(name.startsWith(u'K') ? 1 : 0).toInt();
+    }
+
+    TFakeHost &FHost;
+    RecordingToneSink &FTones;
+};
+
+} // namespace
+
+class TestSequencerRules : public QObject {
+    Q_OBJECT
+private slots:
+    void rules_data();
+    void rules();
+};
+
+void TestSequencerRules::rules_data()
+{
+    // Speed 20: a unit of 60 ms, so that a tune's tempo (12: 140 ms) shows.
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<TPhase>("phase");
+    QTest::addColumn<QString>("tones");
+    QTest::addColumn<TText>("prompt");
+    QTest::addColumn<int>("armedMs");
+    QTest::addColumn<int>("score");
+
+    const auto idle = TPhase::Idle;
+    const auto listening = TPhase::Listening;
+    const auto turn = TPhase::PlayerTurn;
+    // A round of one note played back right, and the second round's melody listened to.
+    const QString round2 = QStringLiteral("start tick*2 key:M1 tick tick*3");
+
+    QTest::newRow("idle: a key sounds 3 units") << "" << "key:3" << idle << "K3" << TText::PromptIdle << 180 << 0;
+    QTest::newRow("idle, busy: a key is queued") << "key:3" << "key:5" << idle << "" << TText::PromptIdle << 180 << 0;
+    QTest::newRow("idle: the tick plays the queue") << "key:3 key:5" << "tick" << idle << "off K5" << TText::PromptIdle << 180 << 0;
+    QTest::newRow("idle: a tick with nothing queued") << "key:3" << "tick" << idle << "off" << TText::PromptIdle << 0 << 0;
+    QTest::newRow("idle: Start arms the lead-in") << "" << "start" << listening << "" << TText::PromptListening << 120 << 0;
+    QTest::newRow("lead-in: a key is lost") << "start" << "key:1" << listening << "" << TText::PromptListening << 120 << 0;
+    QTest::newRow("lead-in: the tick sounds the first note") << "start" << "tick" << listening << "off M1" << TText::PromptListening << 180 << 0;
+    QTest::newRow("last note: the player's turn, no timer") << "start tick" << "tick" << turn << "off" << TText::PromptPlayerTurn << 0 << 0;
+    QTest::newRow("turn: a key sounds 3 units") << "start tick*2" << "key:M1" << turn << "M1" << TText::PromptPlayerTurn << 180 << 0;
+    QTest::newRow("turn, busy: a key is queued") << "start tick*2 key:M1" << "key:M1" << turn << "" << TText::PromptPlayerTurn << 180 << 0;
+    QTest::newRow("turn: the melody complete scores, next round") << "start tick*2 key:M1" << "tick" << listening << "off" << TText::PromptListening << 120 << 1;
+    QTest::newRow("turn: a wrong note ends the game") << "start tick*2 key:W1" << "tick" << idle << "off off" << TText::PromptIdle << 0 << 0;
+    QTest::newRow("turn: a right note, more to come") << round2 + " key:M1" << "tick" << turn << "off" << TText::PromptPlayerTurn << 0 << 1;
+    QTest::newRow("turn: a right note plays the queue") << round2 + " key:M1 key:M2" << "tick" << turn << "off M2" << TText::PromptPlayerTurn << 180 << 1;
+    QTest::newRow("turn: Start keeps the score") << round2 << "start" << listening << "" << TText::PromptListening << 120 << 1;
+    QTest::newRow("playing: a reset silences") << "start tick" << "reset" << idle << "off" << TText::PromptIdle << 180 << 0;
+    QTest::newRow("idle: a tune keeps the prompt") << "" << "opening" << listening << "" << TText::PromptIdle << 280 << 0;
+    QTest::newRow("tune: Start plays at the tune's tempo") << "opening tick" << "start" << listening << "" << TText::PromptListening << 280 << 0;
+    QTest::newRow("tune ended: idle") << "opening tick*8" << "tick" << idle << "off" << TText::PromptIdle << 0 << 0;
+    QTest::newRow("closing tune ended: the window closes") << "closing tick*8" << "tick" << idle << "off off" << TText::PromptIdle << 0 << 0;
+}
+
+void TestSequencerRules::rules()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, event);
+    QFETCH(TPhase, phase);
+    QFETCH(QString, tones);
+    QFETCH(TText, prompt);
+    QFETCH(int, armedMs);
+    QFETCH(int, score);
+
+    Settings = DefaultSettings;
+    Settings.Speed = 20;
+    Language = 0;
+    RecordingToneSink sink;
+    ToneSink *const previous = SetToneSink(&sink);
+    TFakeHost host;
+    host.game.FirstShow(20261222);
+    host.game.ResetGame(); // no opening tune: the tables start idle
+    TScript script(host, sink);
+    script.Run(given);
+    script.Heard();
+
+    const QString expected = script.Resolve(tones);
+    script.Run(event);
+    SetToneSink(previous);
+
+    QCOMPARE(host.game.Phase(), phase);
+    QCOMPARE(script.Heard(), expected);
+    QCOMPARE(host.prompt, GetText(prompt));
+    QCOMPARE(host.armedMs, armedMs);
+    QCOMPARE(host.game.Score(), score);
+    const bool gameOver = QByteArray(QTest::currentDataTag()).contains("wrong");
+    QCOMPARE(host.messages, gameOver ? QStringList{GetText(TText::GameOver)} : QStringList{});
+    QCOMPARE(host.closeAsked, QByteArray(QTest::currentDataTag()).contains("closes"));
+}
+
+QTEST_APPLESS_MAIN(TestSequencerRules)
+#include "tst_sequencer_rules.moc"
