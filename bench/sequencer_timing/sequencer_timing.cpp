@@ -6,6 +6,7 @@
 // fastest speed to save time; the speed under test takes effect when round
 // 29's playback ends, so the player's 29 queued notes and round 30's
 // playback run at it. Prints figures only.
+#include "app/keyboard.h"
 #include "app/main_window.h"
 #include "app/piano_key.h"
 #include "game/note_frequency.h"
@@ -126,7 +127,7 @@ void Run(int speed)
                 queuedOrigin = Clock::now();
             }
             for (int i = 1; i <= count; ++i)
-                window.Key(game.Melody().NoteAt(i))->click();
+                window.PnlKeys->Key(game.Melody().NoteAt(i))->click();
         }
     });
     player.start();

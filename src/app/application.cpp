@@ -1,7 +1,6 @@
 #include "app/application.h"
 
 #include "app/close_on_signal.h"
-#include "app/forms.h"
 #include "app/main_window.h"
 #include "sound/tone_device.h"
 
@@ -22,19 +21,19 @@ int RunApplication(int argc, char *argv[])
     TToneDevice toneDevice;
     SetToneSink(&toneDevice);
 
-    CreateForms();
-    TCloseOnSignal closeOnSignal(MainWindow);
+    // The main window makes its dialogs; closing it ends the program.
+    TMainWindow window;
+    TCloseOnSignal closeOnSignal(&window);
     // Log-off and shut-down ask the same question as the close box.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, MainWindow, [](QSessionManager &manager) {
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager &manager) {
         bool canClose = true;
         if (manager.allowsInteraction())
-            MainWindow->FormCloseQuery(canClose);
+            window.FormCloseQuery(canClose);
         if (!canClose)
             manager.cancel();
     });
-    MainWindow->show();
+    window.show();
     const int result = app.exec();
-    DestroyForms();
     SetToneSink(nullptr);
     return result;
 }

@@ -2,10 +2,9 @@
 // drives them: menu items, toolbar buttons and shortcuts of the real window.
 #include "about/about_box.h"
 #include "app/font_dialog.h"
-#include "app/forms.h"
 #include "app/piano_key.h"
 #include "app/status_bar.h"
-#include "settings/dialog/setting_dialog.h"
+#include "setting_dialog/setting_dialog.h"
 #include "text/string_table.h"
 #include "window_fixture.h"
 
@@ -23,11 +22,6 @@
 
 namespace {
 struct TCommands : TWindowFixture {
-    TCommands()
-    {
-        CreateDialogs(window.get());
-    }
-
     void trigger(const QString &name)
     {
         if (auto *action = window->findChild<QAction *>(name))
@@ -184,15 +178,15 @@ void TestCommands::toolbarToggleRelaysTheKeys()
     TCommands c;
     TMainWindow &w = *c.window;
     const QSize window = w.size();
-    const int keyHeight = w.Key(1)->height();
+    const int keyHeight = w.PnlKeys->Key(1)->height();
     // The window keeps its size; the keys follow the key panel, so they neither
     // leave a strip empty nor hang past its bottom edge.
     w.MnuOptToolBarClick();
-    QTRY_COMPARE(w.Key(1)->height(), keyHeight + 24);
+    QTRY_COMPARE(w.PnlKeys->Key(1)->height(), keyHeight + 24);
     QCOMPARE(w.size(), window);
     w.MnuOptToolBarClick();
-    QTRY_COMPARE(w.Key(1)->height(), keyHeight);
-    QCOMPARE(w.Key(1)->geometry().bottom() + 1 + 8, w.PnlKeys->height());
+    QTRY_COMPARE(w.PnlKeys->Key(1)->height(), keyHeight);
+    QCOMPARE(w.PnlKeys->Key(1)->geometry().bottom() + 1 + 8, w.PnlKeys->height());
 }
 
 void TestCommands::hintsFlagIsReal()
@@ -318,7 +312,7 @@ void TestCommands::settingsCommand()
     w.BtnStart->click();
     w.TimerTimer();
     w.TimerTimer();
-    w.Key(w.Game().Melody().NoteAt(1) % 8 + 1)->click();
+    w.PnlKeys->Key(w.Game().Melody().NoteAt(1) % 8 + 1)->click();
     w.TimerTimer();
     w.Game().MnuGameStartClick();
     w.TimerTimer();

@@ -140,7 +140,7 @@ void TestMainWindow::focusAndTabOrder()
     TMainWindow &w = *f.window;
     QCOMPARE(QApplication::focusWidget(), w.BtnStart);
     // Tab walks Start, then the keys in play; nothing else takes the focus.
-    QWidget *expected[] = {w.Key(1), w.Key(2), w.Key(3), w.Key(4), w.Key(5), w.Key(6), w.Key(7), w.Key(8),
+    QWidget *expected[] = {w.PnlKeys->Key(1), w.PnlKeys->Key(2), w.PnlKeys->Key(3), w.PnlKeys->Key(4), w.PnlKeys->Key(5), w.PnlKeys->Key(6), w.PnlKeys->Key(7), w.PnlKeys->Key(8),
                            w.BtnStart};
     for (QWidget *next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -156,7 +156,7 @@ void TestMainWindow::fontRule()
     QCOMPARE(w.WindowFont().family(), QStringLiteral("Arial"));
     QCOMPARE(w.WindowFont().pixelSize(), 13);
     QCOMPARE(w.BtnStart->font().family(), QStringLiteral("Arial"));
-    QCOMPARE(w.Key(1)->font().pixelSize(), 13);
+    QCOMPARE(w.PnlKeys->Key(1)->font().pixelSize(), 13);
     // The status bar keeps its own font whatever the window gets.
     QFont large(QStringLiteral("Liberation Serif"));
     large.setPixelSize(20);
@@ -199,14 +199,14 @@ void TestMainWindow::layout()
     w.LayoutKeys();
 
     for (int i = 1; i <= 10; ++i) {
-        QCOMPARE(w.Key(i)->isVisible(), i <= keyCount);
+        QCOMPARE(w.PnlKeys->Key(i)->isVisible(), i <= keyCount);
         if (i > keyCount) {
-            if (w.BlackKey(i))
-                QVERIFY(!w.BlackKey(i)->isVisible());
+            if (w.PnlKeys->BlackKey(i))
+                QVERIFY(!w.PnlKeys->BlackKey(i)->isVisible());
             continue;
         }
-        QCOMPARE(w.Key(i)->geometry(), QRect(8 + (i - 1) * whiteWidth, 8, whiteWidth, 191));
-        TPanel *black = w.BlackKey(i);
+        QCOMPARE(w.PnlKeys->Key(i)->geometry(), QRect(8 + (i - 1) * whiteWidth, 8, whiteWidth, 191));
+        TPanel *black = w.PnlKeys->BlackKey(i);
         if (blackLefts[i - 1] < 0) {
             QVERIFY(!black || !black->isVisible());
             continue;
@@ -216,7 +216,7 @@ void TestMainWindow::layout()
     }
     QCOMPARE(w.BtnStart->width(), w.PnlStart->width() - 16);
     if (keyCount == 10)
-        QCOMPARE(w.Key(10)->geometry().right() + 1, 498);
+        QCOMPARE(w.PnlKeys->Key(10)->geometry().right() + 1, 498);
 }
 
 void TestMainWindow::blackKeysCoverTheUpperPart()
@@ -225,12 +225,12 @@ void TestMainWindow::blackKeysCoverTheUpperPart()
     TMainWindow &w = *f.window;
     f.SetKeyPanelSize(498, 207);
     // Over a black key the click lands on the black key and presses nothing.
-    QCOMPARE(w.PnlKeys->childAt(60, 20), w.BlackKey(1));
-    QTest::mouseClick(w.BlackKey(1), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(w.PnlKeys->childAt(60, 20), w.PnlKeys->BlackKey(1));
+    QTest::mouseClick(w.PnlKeys->BlackKey(1), Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(f.tones.events.empty());
     // Below it the white key takes the click.
-    QCOMPARE(w.PnlKeys->childAt(60, 180), w.Key(1));
-    QTest::mouseClick(w.Key(1), Qt::LeftButton, {}, QPoint(52, 170));
+    QCOMPARE(w.PnlKeys->childAt(60, 180), w.PnlKeys->Key(1));
+    QTest::mouseClick(w.PnlKeys->Key(1), Qt::LeftButton, {}, QPoint(52, 170));
     QCOMPARE(f.tones.events.size(), size_t(1));
     QCOMPARE(f.tones.events[0].hz, 523);
 }
@@ -239,11 +239,11 @@ void TestMainWindow::resizeBeforeTheKeyboardStageChangesNothing()
 {
     Settings = DefaultSettings;
     TMainWindow w; // never shown: the keyboard stage has not run
-    const QRect design = w.Key(5)->geometry();
+    const QRect design = w.PnlKeys->Key(5)->geometry();
     w.resize(700, 500);
     w.LayoutKeys();
-    QVERIFY(!w.KeysReady());
-    QCOMPARE(w.Key(5)->geometry(), design);
+    QVERIFY(!w.PnlKeys->KeysReady());
+    QCOMPARE(w.PnlKeys->Key(5)->geometry(), design);
     QCOMPARE(design, QRect(8 + 4 * 48, 8, 48, 193));
 }
 
@@ -285,7 +285,7 @@ void TestMainWindow::pressesOf(TWindowFixture &f, int expectedKey)
     }
     QCOMPARE(f.tones.events.size(), size_t(1));
     QCOMPARE(int(f.tones.events[0].hz), hz[expectedKey]);
-    QCOMPARE(QApplication::focusWidget(), f.window->Key(expectedKey));
+    QCOMPARE(QApplication::focusWidget(), f.window->PnlKeys->Key(expectedKey));
 }
 
 void TestMainWindow::startLetter_data()

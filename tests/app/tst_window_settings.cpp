@@ -1,7 +1,6 @@
 // The settings file as the window meets it: created on close, read at the
 // next start, and a failed write that lets the user stay.
 #include "app/font_dialog.h"
-#include "app/forms.h"
 #include "app/status_bar.h"
 #include "settings/settings_file.h"
 #include "text/string_table.h"
@@ -129,8 +128,8 @@ void TestWindowSettings::roundTrip()
     QCOMPARE(int(Language), 1);
     QCOMPARE(r.windowTitle(), QStringLiteral("Kantorel"));
     QVERIFY(r.BtnLangNL->isChecked());
-    QVERIFY(r.Key(5)->isVisible());
-    QVERIFY(!r.Key(6)->isVisible());
+    QVERIFY(r.PnlKeys->Key(5)->isVisible());
+    QVERIFY(!r.PnlKeys->Key(6)->isVisible());
     QCOMPARE(r.Game().Phase(), TPhase::Idle); // tunes off: a silent start
     r.Timer->stop();
 }
@@ -161,7 +160,7 @@ void TestWindowSettings::repairsWhatAHandEditBroke()
     QCOMPARE(int(Language), 0);
     QCOMPARE(r.WindowFont().pixelSize(), 13); // a nonsense size keeps the current one
     QCOMPARE(r.WindowFont().family(), QStringLiteral("Arial"));
-    QVERIFY(r.Key(10)->isVisible());
+    QVERIFY(r.PnlKeys->Key(10)->isVisible());
     r.Timer->stop();
 }
 

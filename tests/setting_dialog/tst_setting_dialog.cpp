@@ -1,4 +1,4 @@
-#include "settings/dialog/setting_dialog.h"
+#include "setting_dialog/setting_dialog.h"
 #include "settings/game_settings.h"
 #include "text/string_table.h"
 

@@ -1,6 +1,6 @@
-#include "settings/dialog/setting_dialog.h"
+#include "setting_dialog/setting_dialog.h"
 
-#include "settings/dialog/radio_group.h"
+#include "setting_dialog/radio_group.h"
 #include "text/string_table.h"
 #include "ui/dialog_form.h"
 
