@@ -41,9 +41,9 @@ void TMainWindow::ApplyLanguage(std::uint8_t language)
         button->setAccessibleName(GetText(id));
     }
 
-    StatusBar->SetPanelText(1, GetText(TText::StatusNotes));
-    StatusBar->SetPanelText(2, GetText(TText::StatusScore));
-    StatusBar->SetPanelText(4, GetText(TText::StatusBestScore));
+    StatusBar->SetPanelText(TStatusPanel::NotesLabel, GetText(TText::StatusNotes));
+    StatusBar->SetPanelText(TStatusPanel::ScoreLabel, GetText(TText::StatusScore));
+    StatusBar->SetPanelText(TStatusPanel::BestScoreLabel, GetText(TText::StatusBestScore));
 
     // The prompt follows the phase, even while a tune plays.
     PnlPrompt->SetCaption(GetText(PromptText(FGame.Phase())));

@@ -326,7 +326,7 @@ void TMainWindow::SetPrompt(const QString &text)
 
 void TMainWindow::SetStatusPanel(TStatusPanel panel, const QString &text)
 {
-    StatusBar->SetPanelText(static_cast<int>(panel), text);
+    StatusBar->SetPanelText(panel, text);
 }
 
 bool TMainWindow::KeyVisible(std::uint8_t key) const

@@ -11,7 +11,7 @@ struct PanelDesign {
     int width;
 };
 
-constexpr PanelDesign Panels[TStatusBar::PanelCount] = {
+constexpr PanelDesign Panels[StatusPanelCount] = {
     {Qt::AlignHCenter, true, "", 24},
     {Qt::AlignLeft, false, "notes", 40},
     {Qt::AlignRight, false, "Score:", 40},
@@ -29,7 +29,7 @@ TStatusBar::TStatusBar(QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 3, 2, 3);
     layout->setSpacing(2);
-    for (int i = 0; i < PanelCount; ++i) {
+    for (int i = 0; i < StatusPanelCount; ++i) {
         auto *panel = new QLabel(QString::fromLatin1(Panels[i].text), this);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setFixedWidth(Panels[i].width);
@@ -43,13 +43,13 @@ TStatusBar::TStatusBar(QWidget *parent)
     layout->addStretch(1);
 }
 
-QString TStatusBar::PanelText(int index) const
+QString TStatusBar::PanelText(TStatusPanel panel) const
 {
-    return FPanels[index]->text();
+    return Panel(panel)->text();
 }
 
-void TStatusBar::SetPanelText(int index, const QString &text)
+void TStatusBar::SetPanelText(TStatusPanel panel, const QString &text)
 {
-    FPanels[index]->setText(text);
-    FPanels[index]->setAccessibleName(text);
+    Panel(panel)->setText(text);
+    Panel(panel)->setAccessibleName(text);
 }

@@ -330,7 +330,7 @@ void TestCommands::settingsCommand()
     // Either way the game ends and the best score starts again.
     QCOMPARE(w.Game().Phase(), TPhase::Idle);
     QCOMPARE(w.Game().BestScore(), 0);
-    QCOMPARE(w.StatusBar->PanelText(5), QString());
+    QCOMPARE(w.StatusBar->PanelText(TStatusPanel::BestScore), QString());
     QCOMPARE(c.Prompt(), GetText(TText::PromptIdle));
     QCOMPARE(int(w.Game().Tempo()), int(Settings.Speed));
 }
@@ -388,9 +388,9 @@ void TestCommands::relabelling()
                                                      {w.BtnHelp, TText::HintHelp}};
     for (auto [button, id] : hints)
         QCOMPARE(button->toolTip(), text(id));
-    QCOMPARE(w.StatusBar->PanelText(1), text(TText::StatusNotes));
-    QCOMPARE(w.StatusBar->PanelText(2), text(TText::StatusScore));
-    QCOMPARE(w.StatusBar->PanelText(4), text(TText::StatusBestScore));
+    QCOMPARE(w.StatusBar->PanelText(TStatusPanel::NotesLabel), text(TText::StatusNotes));
+    QCOMPARE(w.StatusBar->PanelText(TStatusPanel::ScoreLabel), text(TText::StatusScore));
+    QCOMPARE(w.StatusBar->PanelText(TStatusPanel::BestScoreLabel), text(TText::StatusBestScore));
     QCOMPARE(c.Prompt(), text(TText::PromptIdle));
     // Fixed in both languages.
     QCOMPARE(w.MnuOptLangUS->text(), QStringLiteral("&English"));

@@ -125,8 +125,8 @@ void TestMainWindow::panelsAndStatusBar()
                   {40, Qt::AlignRight, false, "Score:"}, {24, Qt::AlignHCenter, true, ""},
                   {70, Qt::AlignRight, false, "Best score:"}, {24, Qt::AlignHCenter, true, ""},
                   {50, Qt::AlignLeft, false, " "}};
-    for (int i = 0; i < TStatusBar::PanelCount; ++i) {
-        QLabel *panel = w.StatusBar->Panel(i);
+    for (int i = 0; i < StatusPanelCount; ++i) {
+        QLabel *panel = w.StatusBar->Panel(TStatusPanel(i));
         QCOMPARE(panel->width(), panels[i].width);
         QCOMPARE(panel->alignment() & Qt::AlignHorizontal_Mask, panels[i].alignment);
         QCOMPARE(panel->frameShadow() == QFrame::Sunken && panel->frameShape() == QFrame::Panel, panels[i].lowered);
@@ -163,8 +163,8 @@ void TestMainWindow::fontRule()
     w.FontDialog->SetFont(large);
     w.ApplyFont();
     QCOMPARE(w.BtnStart->font().pixelSize(), 20);
-    QCOMPARE(w.StatusBar->Panel(1)->font().family(), QStringLiteral("Arial Narrow"));
-    QCOMPARE(w.StatusBar->Panel(1)->font().pixelSize(), 13);
+    QCOMPARE(w.StatusBar->Panel(TStatusPanel::NotesLabel)->font().family(), QStringLiteral("Arial Narrow"));
+    QCOMPARE(w.StatusBar->Panel(TStatusPanel::NotesLabel)->font().pixelSize(), 13);
 }
 
 void TestMainWindow::layout_data()

@@ -20,7 +20,7 @@ struct TGame : TWindowFixture {
     void tick() { window->TimerTimer(); }
     int armed() const { return window->Timer->isActive() ? window->Timer->interval() : 0; }
     void press(int key) { QTest::mouseClick(window->PnlKeys->Key(key), Qt::LeftButton); }
-    QString status(int panel) const { return window->StatusBar->PanelText(panel); }
+    QString status(TStatusPanel panel) const { return window->StatusBar->PanelText(panel); }
     std::vector<std::uint16_t> heard() const
     {
         std::vector<std::uint16_t> hz;
@@ -79,7 +79,7 @@ void TestWindowGame::firstRoundAtDefaultSpeed()
     g.window->BtnStart->click();
     QCOMPARE(g.game().Phase(), TPhase::Listening);
     QCOMPARE(g.Prompt(), QStringLiteral("Listen carefully ..."));
-    QCOMPARE(g.status(0), QStringLiteral("1"));
+    QCOMPARE(g.status(TStatusPanel::Notes), QStringLiteral("1"));
     QCOMPARE(g.armed(), 280); // lead-in: 2 units of 140 ms
     QVERIFY(g.tones.events.empty());
 
@@ -182,8 +182,8 @@ void TestWindowGame::completingTheMelodyDiscardsTheQueue()
     g.press(2);
     g.tick();
     QVERIFY(g.game().InputQueue().empty());
-    QCOMPARE(g.status(3), QStringLiteral("1"));
-    QCOMPARE(g.status(0), QStringLiteral("2"));
+    QCOMPARE(g.status(TStatusPanel::Score), QStringLiteral("1"));
+    QCOMPARE(g.status(TStatusPanel::Notes), QStringLiteral("2"));
     QCOMPARE(g.armed(), 280); // straight into the next lead-in
     QCOMPARE(g.Prompt(), QStringLiteral("Listen carefully ..."));
 }
@@ -207,14 +207,14 @@ void TestWindowGame::wrongNoteEndsTheGameWhenItsNoteEnds()
     QCOMPARE(g.game().Phase(), TPhase::Idle);
     QCOMPARE(g.game().Score(), 0);
     QCOMPARE(g.Prompt(), QStringLiteral("Press Start to begin"));
-    QCOMPARE(g.status(0), QString());
+    QCOMPARE(g.status(TStatusPanel::Notes), QString());
 }
 
 void TestWindowGame::bestScoreKeepsTheHighest()
 {
     TGame g;
     QString bestShownWithMessage;
-    SetPlainMessageHandler([&](QWidget *, const QString &) { bestShownWithMessage = g.status(5); });
+    SetPlainMessageHandler([&](QWidget *, const QString &) { bestShownWithMessage = g.status(TStatusPanel::BestScore); });
     auto playGame = [&](int rounds) {
         g.window->BtnStart->click();
         for (int r = 0; r < rounds; ++r) {
@@ -229,8 +229,8 @@ void TestWindowGame::bestScoreKeepsTheHighest()
     QCOMPARE(bestShownWithMessage, QStringLiteral("2")); // updated before the message shows
     playGame(1);
     QCOMPARE(g.game().BestScore(), 2);
-    QCOMPARE(g.status(5), QStringLiteral("2"));
-    QCOMPARE(g.status(3), QString());
+    QCOMPARE(g.status(TStatusPanel::BestScore), QStringLiteral("2"));
+    QCOMPARE(g.status(TStatusPanel::Score), QString());
 }
 
 void TestWindowGame::startDuringATunePlaysAtTuneTempo()
