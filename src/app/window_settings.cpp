@@ -10,6 +10,7 @@
 #include "ui/wait_cursor.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStandardPaths>
@@ -24,6 +25,16 @@ QString &fileOverride()
 }
 
 constexpr int MaxFontSize = 400;
+
+// The folder the program is installed in belongs to the system, even when
+// root could write there: run from it, the program keeps its settings only
+// in the user's configuration directory.
+bool RunsFromInstallFolder()
+{
+    const QString installed = QFileInfo(QStringLiteral(CANTOREL_INSTALL_BINDIR)).canonicalFilePath();
+    return !installed.isEmpty()
+        && QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath() == installed;
+}
 
 // A window that no screen shows comes back onto the screen nearest to it.
 QRect OntoAScreen(const QRect &bounds)
@@ -62,8 +73,9 @@ QString TMainWindow::ComputeIniFileName()
 {
     if (!fileOverride().isEmpty())
         return fileOverride();
-    return SettingsFilePath(QCoreApplication::applicationFilePath(),
-                            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    // Without an executable path the file is the one in the configuration directory.
+    const QString executable = RunsFromInstallFolder() ? QString() : QCoreApplication::applicationFilePath();
+    return SettingsFilePath(executable, QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 }
 
 QRect TMainWindow::OuterBounds() const
