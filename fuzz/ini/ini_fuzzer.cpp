@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -50,11 +51,43 @@ QByteArray Trimmed(QByteArray v)
     return v.sliced(b, e - b);
 }
 
-// Apart from one changed line, a write only adds up to four lines, and
-// every line keeps or takes the file's line end.
-void CheckOnlyOwnLinesChanged(const QByteArray &before, const QByteArray &after, bool crlf)
+struct TLine {
+    QByteArray Content, End;
+    friend bool operator==(const TLine &, const TLine &) = default;
+};
+
+// CR LF, LF and a lone CR each end a line.
+QList<TLine> Lines(const QByteArray &bytes)
 {
-    const QList<QByteArray> a = before.split('\n'), b = after.split('\n');
+    QList<TLine> lines;
+    TLine line;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n') {
+            line.Content += c;
+            continue;
+        }
+        line.End = c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n' ? "\r\n" : QByteArray(1, c);
+        i += line.End.size() - 1;
+        lines.append(std::exchange(line, TLine{}));
+    }
+    if (!line.Content.isEmpty())
+        lines.append(line);
+    return lines;
+}
+
+// Apart from one changed line, a write only adds up to four lines; a changed
+// line keeps its end, and a new line takes the end of the file's first line.
+void CheckOnlyOwnLinesChanged(const QByteArray &before, const QByteArray &after)
+{
+    const QList<TLine> a = Lines(before), b = Lines(after);
+    QByteArray fileEnd = "\n";
+    for (const TLine &l : a) {
+        if (!l.End.isEmpty()) {
+            fileEnd = l.End;
+            break;
+        }
+    }
     qsizetype prefix = 0;
     while (prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix])
         ++prefix;
@@ -65,11 +98,14 @@ void CheckOnlyOwnLinesChanged(const QByteArray &before, const QByteArray &after,
     Check(a.size() - prefix - suffix <= 1, "at most one old line changed");
     Check(b.size() - prefix - suffix <= 4, "at most four new lines");
     if (a.size() - prefix - suffix == 1 && b.size() - prefix - suffix == 1) {
-        Check(a[prefix].endsWith('\r') == b[prefix].endsWith('\r'), "a changed line keeps its end");
+        Check(a[prefix].End == b[prefix].End, "a changed line keeps its end");
         return;
     }
-    for (qsizetype i = prefix; i < b.size() - suffix; ++i)
-        Check(b[i].isEmpty() || b[i].endsWith('\r') == crlf, "a new line takes the file's end");
+    for (qsizetype i = prefix; i < b.size() - suffix; ++i) {
+        // The old last line may have gained an end when lines were added after it.
+        const bool oldLast = i < a.size() && a[i].Content == b[i].Content && a[i].End.isEmpty();
+        Check(oldLast || b[i].End == fileEnd, "a new line takes the file's end");
+    }
 }
 
 } // namespace
@@ -104,6 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Check(reparsed && *reparsed == *direct, "a write survives the file");
     Check(changed.Value(QStringLiteral("Font"), QStringLiteral("Name")) == otherBefore,
           "other entries keep their values");
-    CheckOnlyOwnLinesChanged(original, written, doc.UsesCrLf());
+    CheckOnlyOwnLinesChanged(original, written);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "app/font_dialog.h"
 #include "app/main_window.h"
 #include "settings/game_settings.h"
+#include "settings/native_path.h"
 #include "settings/settings_file.h"
 #include "text/string_table.h"
 #include "ui/error_dialog.h"
@@ -14,7 +15,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 
-QString IniFileName;
+QByteArray IniFileName;
 
 namespace {
 QString &fileOverride()
@@ -58,12 +59,12 @@ void SetSettingsFileOverride(const QString &path)
     fileOverride() = path;
 }
 
-QString TMainWindow::ComputeIniFileName()
+QByteArray TMainWindow::ComputeIniFileName()
 {
     if (!fileOverride().isEmpty())
-        return fileOverride();
-    return SettingsFilePath(QCoreApplication::applicationFilePath(),
-                            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+        return QFile::encodeName(fileOverride());
+    return SettingsFilePath(ExecutablePath(), QFile::encodeName(QStandardPaths::writableLocation(
+                                                  QStandardPaths::AppConfigLocation)));
 }
 
 QRect TMainWindow::OuterBounds() const
@@ -148,8 +149,16 @@ bool TMainWindow::SaveSettings()
         TWaitCursor wait;
         written = SaveSettingsFile(IniFileName, StoredSettings(), &error);
     }
+    if (written)
+        return true;
+    // Nobody answers a box when a signal or the session asks: the reason is
+    // in the log, the file as it was, and the exit status says so.
+    if (FUnattended) {
+        FExitStatus = 1;
+        return true;
+    }
     // After a failed write the user decides: OK closes anyway, Cancel stays.
-    return written || AskErrorOkCancel(this, error);
+    return AskErrorOkCancel(this, error);
 }
 
 void TMainWindow::FormCloseQuery(bool &canClose)

@@ -1,10 +1,13 @@
 #include "settings/settings_file.h"
 
 #include "settings/ini_file.h"
+#include "settings/native_path.h"
 
 #include <QDir>
-#include <QDebug>
-#include <QFileInfo>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -28,7 +31,7 @@ void Repair(TStoredSettings &values)
 
 } // namespace
 
-void LoadSettingsFile(const QString &path, TStoredSettings &values)
+void LoadSettingsFile(const QByteArray &path, TStoredSettings &values)
 {
     const TIniFile ini(path);
     values.Left = ini.ReadInteger(Position, QStringLiteral("Left"), values.Left);
@@ -57,12 +60,12 @@ void LoadSettingsFile(const QString &path, TStoredSettings &values)
     Repair(values);
 }
 
-bool SaveSettingsFile(const QString &path, const TStoredSettings &values, QString *errorText)
+bool SaveSettingsFile(const QByteArray &path, const TStoredSettings &values, QString *errorText)
 {
     // The user's configuration directory may not exist yet.
-    const QString dir = QFileInfo(path).absolutePath();
-    if (!QFileInfo::exists(dir))
-        QDir().mkpath(dir);
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash > 0 && ::access(path.left(slash).constData(), F_OK) != 0)
+        QDir().mkpath(QFile::decodeName(path.left(slash)));
 
     // All entries go into the text first and reach the disk in one
     // replacement: a failure leaves the previous file whole, never a mix.
@@ -90,30 +93,34 @@ bool SaveSettingsFile(const QString &path, const TStoredSettings &values, QStrin
 
     if (ini.UpdateFile())
         return true;
-    // The box names the file; the cause goes to the log for whoever looks.
-    qWarning("Cantorel: %s", qPrintable(ini.ErrorString()));
+    const QString shown = DisplayPath(path);
+    // One line on stderr, whatever the path holds.
+    std::fprintf(stderr, "cantorel: unable to write to %s: %s\n", qPrintable(shown),
+                 qPrintable(ini.ErrorString()));
     if (errorText)
-        *errorText = QStringLiteral("Unable to write to ") + path;
+        *errorText = QStringLiteral("Unable to write to ") + shown + u'\n' + ini.ErrorString();
     return false;
 }
 
-QString SettingsFilePath(const QString &executablePath, const QString &userConfigDir)
+QByteArray SettingsFilePath(const QByteArray &executablePath, const QByteArray &userConfigDir)
 {
-    const QFileInfo exe(executablePath);
-    const QString name = exe.fileName();
-    const QString fallback = userConfigDir + QStringLiteral("/cantorel.ini");
+    const QByteArray fallback = userConfigDir + "/cantorel.ini";
+    const qsizetype slash = executablePath.lastIndexOf('/');
+    const QByteArray name = executablePath.mid(slash + 1);
     if (name.isEmpty())
         return fallback;
+    const QByteArray dir = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : executablePath.left(slash);
     // A leading dot starts a hidden name, not an extension.
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString base = dot > 0 ? name.left(dot) : name;
-    const QString beside = exe.absolutePath() + u'/' + base + QStringLiteral(".ini");
+    const qsizetype dot = name.lastIndexOf('.');
+    const QByteArray base = dot > 0 ? name.left(dot) : name;
+    const QByteArray beside = (dir == "/" ? QByteArray() : dir) + '/' + base + ".ini";
 
-    const QFileInfo besideInfo(beside);
-    if (besideInfo.exists() || besideInfo.isSymLink())
+    struct stat st {};
+    if (::lstat(beside.constData(), &st) == 0)
         return beside;
-    const QFileInfo dir(exe.absolutePath());
-    if ((dir.isDir() && dir.isWritable()) || userConfigDir.isEmpty())
+    const bool dirWritable = ::stat(dir.constData(), &st) == 0 && S_ISDIR(st.st_mode)
+        && ::access(dir.constData(), W_OK) == 0;
+    if (dirWritable || userConfigDir.isEmpty())
         return beside;
     return fallback;
 }

@@ -67,7 +67,7 @@ void TestWindowSettings::noFileMeansDefaultsAndCloseCreatesIt()
     TWindowFixture f(true);
     TMainWindow &w = *f.window;
     QVERIFY(!QFile::exists(f.IniPath()));
-    QCOMPARE(IniFileName, f.IniPath());
+    QCOMPARE(IniFileName, QFile::encodeName(f.IniPath()));
     QCOMPARE(Settings, DefaultSettings);
     QCOMPARE(int(Language), 0);
     QCOMPARE(w.WindowFont().family(), QStringLiteral("Arial"));
@@ -197,7 +197,7 @@ void TestWindowSettings::writeFailure()
     });
     w.BtnStart->click();
     QCOMPARE(w.close(), closeAnyway);
-    QCOMPARE(asked, QStringLiteral("Unable to write to ") + f.IniPath());
+    QCOMPARE(asked, QStringLiteral("Unable to write to ") + f.IniPath() + QStringLiteral("\nIs a directory"));
     QCOMPARE(w.isVisible(), !closeAnyway);
     // Staying leaves the window idle with an empty prompt.
     QCOMPARE(w.Game().Phase(), 0);

@@ -98,6 +98,8 @@ private slots:
 
     void saveFailure_data();
     void saveFailure();
+    void inPlaceWhereTheFolderTakesNoNewFile_data();
+    void inPlaceWhereTheFolderTakesNoNewFile();
 
     void settingsFilePath_data();
     void settingsFilePath();
@@ -234,16 +236,18 @@ void TstSettingsFile::missingFileKeepsEverything()
 void TstSettingsFile::saveFailure_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("path is a directory") << "directory";
-    QTest::newRow("parent is a regular file") << "parent file";
-    QTest::newRow("read-only file") << "read-only file";
-    QTest::newRow("read-only directory") << "read-only directory";
-    QTest::newRow("full file system") << "full";
+    QTest::addColumn<QString>("reason"); // the system's own words
+    QTest::newRow("path is a directory") << "directory" << "Is a directory";
+    QTest::newRow("parent is a regular file") << "parent file" << "Not a directory";
+    QTest::newRow("read-only file") << "read-only file" << "Permission denied";
+    QTest::newRow("read-only file system") << "read-only fs" << "Read-only file system";
+    QTest::newRow("full file system") << "full" << "No space left on device";
 }
 
 void TstSettingsFile::saveFailure()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, reason);
     const QByteArray old = "; the user's own\n[Options]\nSpeed=3\n" + QByteArray(8000, ';') + "\n";
     QString dir = Path("d");
     QVERIFY(QDir().mkpath(dir));
@@ -258,17 +262,12 @@ void TstSettingsFile::saveFailure()
     } else if (kind == "read-only file") {
         WriteBytes(path, old);
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    } else if (kind == "read-only directory") {
-        if (RunningAsRoot()) {
-            mount = std::make_unique<TScratchMount>(dir, "size=64k");
-            if (!mount->Failure().isEmpty())
-                QSKIP(qPrintable(mount->Failure()));
-            WriteBytes(path, old);
-            QVERIFY(mount->RemountReadOnly());
-        } else {
-            WriteBytes(path, old);
-            QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
-        }
+    } else if (kind == "read-only fs") {
+        mount = std::make_unique<TScratchMount>(dir, "size=64k");
+        if (!mount->Failure().isEmpty())
+            QSKIP(qPrintable(mount->Failure()));
+        WriteBytes(path, old);
+        QVERIFY(mount->RemountReadOnly());
     } else if (kind == "full") {
         mount = std::make_unique<TScratchMount>(dir, "size=64k");
         if (!mount->Failure().isEmpty())
@@ -283,7 +282,7 @@ void TstSettingsFile::saveFailure()
     const bool saved = SaveSettingsFile(path, Sample(), &error);
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!saved);
-    QCOMPARE(error, "Unable to write to " + path);
+    QCOMPARE(error, "Unable to write to " + path + "\n" + reason);
 
     if (kind == "directory")
         QVERIFY(QFileInfo(path).isDir());
@@ -293,6 +292,54 @@ void TstSettingsFile::saveFailure()
         QCOMPARE(ReadBytes(path), old);
     QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              entriesBefore);
+}
+
+void TstSettingsFile::inPlaceWhereTheFolderTakesNoNewFile_data()
+{
+    QTest::addColumn<int>("roomKiB"); // the scratch file system's size
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("room for the new text") << 64 << true;
+    QTest::newRow("no room: refused before a byte changes") << 4 << false; // one page
+}
+
+void TstSettingsFile::inPlaceWhereTheFolderTakesNoNewFile()
+{
+    QFETCH(int, roomKiB);
+    QFETCH(bool, saved);
+    const QString dir = Path("d");
+    QVERIFY(QDir().mkpath(dir));
+    const QString path = dir + "/cantorel.ini";
+    // Where there is room the old text is the longer (its rest must go);
+    // where there is none the new one is, and does not fit.
+    QByteArray old = SampleText;
+    TStoredSettings values = Sample();
+    if (saved)
+        old.replace("Name=Arial", "Name=" + QByteArray(3000, 'x'));
+    else
+        values.FontName = QString(6000, u'n');
+    std::unique_ptr<TScratchMount> mount;
+    if (RunningAsRoot()) {
+        // Root may create files anywhere; a file system with one inode for
+        // the folder and one for the file may not.
+        mount = std::make_unique<TScratchMount>(dir, QString("size=%1k,nr_inodes=2").arg(roomKiB));
+        if (!mount->Failure().isEmpty())
+            QSKIP(qPrintable(mount->Failure()));
+        WriteBytes(path, old);
+    } else {
+        if (!saved)
+            QSKIP("a full file system needs root");
+        WriteBytes(path, old);
+        QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
+    }
+
+    QString error;
+    const bool result = SaveSettingsFile(path, values, &error);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(result, saved);
+    QCOMPARE(ReadBytes(path), saved ? SampleText : old);
+    if (!saved)
+        QCOMPARE(error, "Unable to write to " + path + "\nNo space left on device");
+    QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"cantorel.ini"});
 }
 
 void TstSettingsFile::settingsFilePath_data()
@@ -343,9 +390,9 @@ void TstSettingsFile::settingsFilePath()
         }
     }
 
-    const QString path = SettingsFilePath(dir + "/" + exeName, config);
+    const QByteArray path = SettingsFilePath(QFile::encodeName(dir + "/" + exeName), QFile::encodeName(config));
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QCOMPARE(path, beside ? dir + "/" + iniName : config + "/cantorel.ini");
+    QCOMPARE(QFile::decodeName(path), beside ? dir + "/" + iniName : config + "/cantorel.ini");
 }
 
 QTEST_GUILESS_MAIN(TstSettingsFile)
