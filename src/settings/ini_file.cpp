@@ -31,6 +31,13 @@ int WriteRefusal(const QByteArray &path, const struct stat &st)
     return (st.st_mode & 0222) ? 0 : EACCES;
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool IsQuoted(QByteArrayView v)
+{
+    return v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
+}
+
 } // namespace
 
 TIniFile::TIniFile(const QString &fileName)
@@ -92,6 +99,9 @@ TIniFile::TIniFile(const QByteArray &fileName)
 std::optional<QByteArray> TIniFile::RawValue(const QString &section, const QString &key) const
 {
     std::optional<QByteArray> value = FDocument.Value(section, key);
+    // One pair of quotes around a value is not part of it.
+    if (value && IsQuoted(*value))
+        *value = value->sliced(1, value->size() - 2);
     if (value && value->size() > MaxValueLength)
         value->truncate(MaxValueLength);
     return value;
@@ -118,7 +128,12 @@ bool TIniFile::ReadBool(const QString &section, const QString &key, bool default
 
 void TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
-    FDocument.SetValue(section, key, StringToCp1252(value));
+    QByteArray bytes = StringToCp1252(value);
+    bytes.replace('\r', ' ').replace('\n', ' ');
+    // Quotes keep the blanks around a value, and a value's own quotes.
+    if (!bytes.isEmpty() && (IsBlank(bytes.front()) || IsBlank(bytes.back()) || IsQuoted(bytes)))
+        bytes = '"' + bytes + '"';
+    FDocument.SetValue(section, key, bytes);
 }
 
 void TIniFile::WriteInteger(const QString &section, const QString &key, std::int32_t value)

@@ -28,7 +28,9 @@ public:
                              std::int32_t defaultValue) const;
     bool ReadBool(const QString &section, const QString &key, bool defaultValue) const;
 
-    // Writes change the file's text in memory; UpdateFile stores it.
+    // Writes change the file's text in memory; UpdateFile stores it. A string
+    // with blanks at either end, or in quotes of its own, is written in
+    // quotes, which reading takes off again.
     void WriteString(const QString &section, const QString &key, const QString &value);
     void WriteInteger(const QString &section, const QString &key, std::int32_t value);
     void WriteBool(const QString &section, const QString &key, bool value);
