@@ -29,7 +29,11 @@ bool SameName(QByteArrayView stored, QStringView wanted)
     // One byte is one character, and case folding keeps the length.
     if (stored.size() != wanted.size())
         return false;
-    return QString::compare(Cp1252ToString(stored), wanted, Qt::CaseInsensitive) == 0;
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        if (QChar(Cp1252ToChar(stored[i])).toCaseFolded() != wanted[i].toCaseFolded())
+            return false;
+    }
+    return true;
 }
 
 // A header "[Name]"; the name runs to the first ']' or the end of the line.
@@ -125,7 +129,15 @@ void TIniDocument::Insert(qsizetype index, QByteArray content)
     // A line added after a last line without an end gives that line one.
     if (index == FLines.size() && !FLines.isEmpty() && FLines.last().End.isEmpty())
         FLines.last().End = FNewLineEnd;
-    FLines.insert(index, {std::move(content), FNewLineEnd});
+    // A lone CR before an empty LF line would read back as one CR LF: where
+    // a new line would make that pair, it ends in the other way that keeps it apart.
+    TLine line{std::move(content), FNewLineEnd};
+    if (index > 0 && FLines[index - 1].End == "\r" && line.Content.isEmpty() && line.End == "\n")
+        line.End = "\r";
+    if (line.End == "\r" && index < FLines.size() && FLines[index].Content.isEmpty()
+        && FLines[index].End == "\n")
+        line.End = "\r\n";
+    FLines.insert(index, std::move(line));
 }
 
 void TIniDocument::SetValue(QStringView section, QStringView key, QByteArrayView value)

@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -70,10 +71,15 @@ TIniFile::TIniFile(const QByteArray &fileName)
         FRefusal = Reason(errno);
         return;
     }
-    QByteArray bytes(MaxFileSize + 1, Qt::Uninitialized);
+    // One byte more than the cap tells a file that is too large; the size
+    // stat gives is only a hint, as the file may grow while we read.
+    const qsizetype hint = std::min<qsizetype>(qsizetype(st.st_size), MaxFileSize) + 1;
+    QByteArray bytes(hint, Qt::Uninitialized);
     qsizetype got = 0;
     int error = 0;
-    while (got < bytes.size()) {
+    while (got <= MaxFileSize) {
+        if (got == bytes.size())
+            bytes.resize(std::min<qsizetype>(bytes.size() * 2, MaxFileSize + 1));
         const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
         if (n < 0 && errno == EINTR)
             continue;

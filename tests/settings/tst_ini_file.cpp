@@ -119,6 +119,14 @@ void TstIniFile::inPlaceUpdate_data()
         << QByteArray("[Font]\r\nName=Arial\nSize=8\r")
         << QStringList{"Font/Name=Tahoma", "Font/Bold=1", "Options/Hints=1"}
         << QByteArray("[Font]\r\nName=Tahoma\nSize=8\rBold=1\r\n\r\n[Options]\r\nHints=1\r\n");
+    QTest::newRow("a blank line after a lone CR stays a line")
+        << QByteArray("[Font]\nName=Arial\nX\r")
+        << QStringList{"Options/Hints=1"}
+        << QByteArray("[Font]\nName=Arial\nX\r\r[Options]\nHints=1\n");
+    QTest::newRow("a lone CR line before a blank LF line")
+        << QByteArray("[Font]\rName=Arial\n\n[Options]\r")
+        << QStringList{"Font/Size=9"}
+        << QByteArray("[Font]\rName=Arial\nSize=9\r\n\n[Options]\r");
     QTest::newRow("no final line break")
         << QByteArray("[Font]\nName=Arial")
         << QStringList{"Font/Size=9"}
