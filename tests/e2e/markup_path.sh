@@ -5,19 +5,10 @@
 #   markup_path.sh PROGRAM
 set -euo pipefail
 source "$(dirname "$0")/session.sh"
-for tool in dbus-daemon /usr/libexec/at-spi-bus-launcher; do
-    command -v "$tool" >/dev/null || e2e_skip "$tool is not installed"
-done
-/usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null \
-    || e2e_skip "gir1.2-atspi-2.0 and python3-gi are needed"
+source "$(dirname "$0")/atspi.sh"
+e2e_atspi_require
 e2e_begin "${1:?program}"
-
-eval "$(dbus-daemon --session --fork --print-address=1 --print-pid=1 \
-        | { read -r address; read -r pid; echo "export DBUS_SESSION_BUS_ADDRESS='$address' E2E_DBUS=$pid"; })"
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_DIR/atspi.log" 2>&1 &
-E2E_ATSPI=$!
-trap 'kill $E2E_ATSPI $E2E_DBUS 2>/dev/null || true; e2e_cleanup' EXIT
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+e2e_atspi_begin
 
 # The folder's name is markup (the slashes of its end tags make folders too).
 folder="$E2E_DIR/<b>bold</b> <a href=x>link</a>"
@@ -31,20 +22,11 @@ cp "$ini" "$E2E_DIR/before.ini"
 e2e_launch
 "$PY" "$E2E_HERE/x11.py" close-request "$E2E_WINDOW"
 
-/usr/bin/python3 - "Unable to write to $ini" <<'PYEOF' || e2e_fail "the error box"
-import sys, time, warnings
-import gi
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi
-warnings.simplefilter("ignore", DeprecationWarning)
+/usr/bin/python3 - "Unable to write to $ini" "$E2E_HERE" <<'PYEOF' || e2e_fail "the error box"
+import sys, time
+sys.path.insert(0, sys.argv[2])
+from a11y_tree import Atspi, walk
 want = sys.argv[1]
-
-def walk(node):
-    yield node
-    for i in range(node.get_child_count()):
-        child = node.get_child_at_index(i)
-        if child is not None:
-            yield from walk(child)
 
 deadline = time.monotonic() + 10
 texts = []

@@ -102,6 +102,7 @@ private slots:
     void load_data();
     void load();
     void missingFileKeepsEverything();
+    void twoCopiesTheLastToCloseWins();
     void hostileFiles_data();
     void hostileFiles();
 
@@ -326,6 +327,23 @@ void TstSettingsFile::hostileFiles()
     QCOMPARE(again, values);
     QVERIFY(SaveSettingsFile(Path("t.ini"), again, nullptr));
     QCOMPARE(ReadBytes(Path("t.ini")), text);
+}
+
+void TstSettingsFile::twoCopiesTheLastToCloseWins()
+{
+    // Both copies read the file at start; each writes all of its own at close.
+    TStoredSettings first = Sample(), second = Sample();
+    first.Game.KeyCount = 4;
+    first.FontName = "First";
+    second.Game.Speed = 20;
+    second.Left = -5;
+    WriteBytes(Path("t.ini"), "; mine\n");
+    QVERIFY(SaveSettingsFile(Path("t.ini"), first, nullptr));
+    QVERIFY(SaveSettingsFile(Path("t.ini"), second, nullptr));
+    TStoredSettings loaded;
+    LoadSettingsFile(Path("t.ini"), loaded);
+    QCOMPARE(loaded, second);
+    QVERIFY(ReadBytes(Path("t.ini")).startsWith("; mine\n"));
 }
 
 void TstSettingsFile::saveFailure_data()
