@@ -8,7 +8,7 @@ e2e_begin "${1:?program}"
 program=$E2E_APP
 
 deep=$E2E_DIR/long
-while (( ${#deep} < 3800 )); do deep+=/$(printf 'd%.0s' $(seq 200)); done
+while (( ${#deep} < 4030 )); do deep+=/$(printf 'd%.0s' $(seq 200)); done
 for folder in "$E2E_DIR/caf"$'\xe9'"/x"$'\xff' "$deep"; do
     mkdir -p "$folder"
     cp "$program" "$folder/cantorel"
