@@ -33,6 +33,23 @@ void WriteFile(const QString &path, const QByteArray &text)
     file.write(text);
 }
 
+// Reads the text of the next modal message box and dismisses it.
+struct TSeenBox {
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+};
+void ReadNextBox(QObject *context, TSeenBox &seen)
+{
+    QTimer::singleShot(0, context, [&seen] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        seen = {label->text(), label->textFormat()};
+        box->reject();
+    });
+}
+
 // A second start of the program on the same file.
 struct TRestart {
     std::unique_ptr<TMainWindow> window;
@@ -68,6 +85,7 @@ private slots:
     void unattendedCloseNeverWaits_data();
     void unattendedCloseNeverWaits();
     void writeErrorBoxShowsThePathAsText();
+    void plainMessagesShowTextAsText();
 };
 
 void TestWindowSettings::noFileMeansDefaultsAndCloseCreatesIt()
@@ -340,20 +358,22 @@ void TestWindowSettings::writeErrorBoxShowsThePathAsText()
     QVERIFY(QDir().mkpath(dir));
     WriteFile(dir + "/b>", "");
     IniFileName = QFile::encodeName(dir + "/b>/cantorel.ini");
-    QString text;
-    Qt::TextFormat format = Qt::AutoText;
-    QTimer::singleShot(0, &w, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-        QVERIFY(label);
-        text = label->text();
-        format = label->textFormat();
-        box->reject();
-    });
+    TSeenBox seen;
+    ReadNextBox(&w, seen);
     QVERIFY(!w.close());
-    QCOMPARE(text, "Unable to write to " + dir + "/b>/cantorel.ini\nNot a directory");
-    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(seen.text, "Unable to write to " + dir + "/b>/cantorel.ini\nNot a directory");
+    QCOMPARE(seen.format, Qt::PlainText);
+}
+
+void TestWindowSettings::plainMessagesShowTextAsText()
+{
+    TWindowFixture f;
+    SetPlainMessageHandler({}); // the real box
+    TSeenBox seen;
+    ReadNextBox(f.window.get(), seen);
+    ShowPlainMessage(f.window.get(), QStringLiteral("<a href=x>link</a>"));
+    QCOMPARE(seen.text, QStringLiteral("<a href=x>link</a>"));
+    QCOMPARE(seen.format, Qt::PlainText);
 }
 
 QTEST_MAIN(TestWindowSettings)
