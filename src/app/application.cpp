@@ -10,6 +10,7 @@
 #include <QSessionManager>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -44,10 +45,15 @@ int RunApplication(int argc, char *argv[])
 
     CreateForms();
     // Neither a signal nor the session (Qt asks for the data only at log-off
-    // and shut-down) has anyone to answer the write-error box.
-    TCloseOnSignal closeOnSignal([] { MainWindow->CloseUnattended(); });
+    // and shut-down) has anyone to answer the write-error box. Should a save
+    // hang on a dead file system, SIGALRM ends the program all the same.
+    const auto closeUnattended = [] {
+        ::alarm(2);
+        MainWindow->CloseUnattended();
+    };
+    TCloseOnSignal closeOnSignal(closeUnattended);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, MainWindow,
-                     [](QSessionManager &) { MainWindow->CloseUnattended(); });
+                     [closeUnattended](QSessionManager &) { closeUnattended(); });
     MainWindow->show();
     int result = app.exec();
     if (result == 0)
