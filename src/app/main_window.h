@@ -23,7 +23,8 @@ class TPianoKey;
 class TStatusBar;
 
 // The settings file in use: set at the main window's first show.
-extern QString IniFileName;
+// The system's bytes: they need not be UTF-8.
+extern QByteArray IniFileName;
 // Tests point the window at a file of their own.
 void SetSettingsFileOverride(const QString &path);
 
@@ -88,6 +89,12 @@ public:
     void TimerTimer();
     void FormCloseQuery(bool &canClose);
 
+    // A close asked for by a signal or the session: nothing waits on a
+    // person, open dialogs are dismissed, and a failed save ends the program
+    // with ExitStatus 1 instead of asking.
+    void CloseUnattended();
+    int ExitStatus() const { return FExitStatus; }
+
     void ApplyFont();
     void LoadSettings();
     bool SaveSettings();
@@ -117,7 +124,7 @@ private:
 
     void FormCreate();
     void UpdateMinimumSize();
-    static QString ComputeIniFileName();
+    static QByteArray ComputeIniFileName();
     QRect OuterBounds() const;
     void SetOuterBounds(const QRect &bounds);
     TStoredSettings StoredSettings() const;
@@ -153,4 +160,6 @@ private:
     bool FShowHint = true;
     bool FKeysReady = false;
     bool FShown = false;
+    bool FUnattended = false;
+    int FExitStatus = 0;
 };

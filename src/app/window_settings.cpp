@@ -3,6 +3,7 @@
 #include "app/font_dialog.h"
 #include "app/main_window.h"
 #include "settings/game_settings.h"
+#include "settings/native_path.h"
 #include "settings/settings_file.h"
 #include "text/string_table.h"
 #include "ui/error_dialog.h"
@@ -15,7 +16,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 
-QString IniFileName;
+QByteArray IniFileName;
 
 namespace {
 QString &fileOverride()
@@ -69,13 +70,14 @@ void SetSettingsFileOverride(const QString &path)
     fileOverride() = path;
 }
 
-QString TMainWindow::ComputeIniFileName()
+QByteArray TMainWindow::ComputeIniFileName()
 {
     if (!fileOverride().isEmpty())
-        return fileOverride();
+        return QFile::encodeName(fileOverride());
     // Without an executable path the file is the one in the configuration directory.
-    const QString executable = RunsFromInstallFolder() ? QString() : QCoreApplication::applicationFilePath();
-    return SettingsFilePath(executable, QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    const QByteArray executable = RunsFromInstallFolder() ? QByteArray() : ExecutablePath();
+    return SettingsFilePath(executable, QFile::encodeName(QStandardPaths::writableLocation(
+                                            QStandardPaths::AppConfigLocation)));
 }
 
 QRect TMainWindow::OuterBounds() const
@@ -160,8 +162,16 @@ bool TMainWindow::SaveSettings()
         TWaitCursor wait;
         written = SaveSettingsFile(IniFileName, StoredSettings(), &error);
     }
+    if (written)
+        return true;
+    // Nobody answers a box when a signal or the session asks: the reason is
+    // in the log, the file as it was, and the exit status says so.
+    if (FUnattended) {
+        FExitStatus = 1;
+        return true;
+    }
     // After a failed write the user decides: OK closes anyway, Cancel stays.
-    return written || AskErrorOkCancel(this, error);
+    return AskErrorOkCancel(this, error);
 }
 
 void TMainWindow::FormCloseQuery(bool &canClose)
