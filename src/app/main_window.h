@@ -24,7 +24,8 @@ struct TStoredSettings;
 class TStatusBar;
 
 // The settings file in use: set at the main window's first show.
-extern QString IniFileName;
+// The system's bytes: they need not be UTF-8.
+extern QByteArray IniFileName;
 // Tests point the window at a file of their own.
 void SetSettingsFileOverride(const QString &path);
 
@@ -86,6 +87,12 @@ public:
     void TimerTimer();
     void FormCloseQuery(bool &canClose);
 
+    // A close asked for by a signal or the session: nothing waits on a
+    // person, open dialogs are dismissed, and a failed save ends the program
+    // with ExitStatus 1 instead of asking.
+    void CloseUnattended();
+    int ExitStatus() const { return FExitStatus; }
+
     void ApplyFont();
     void LoadSettings();
     bool SaveSettings();
@@ -114,7 +121,7 @@ private:
 
     void FormCreate();
     void UpdateMinimumSize();
-    static QString ComputeIniFileName();
+    static QByteArray ComputeIniFileName();
     QRect OuterBounds() const;
     void SetOuterBounds(const QRect &bounds);
     TStoredSettings StoredSettings() const;
@@ -150,4 +157,6 @@ private:
     TSettingDialog *FSettingDialog = nullptr;
     bool FShowHint = true;
     bool FShown = false;
+    bool FUnattended = false;
+    int FExitStatus = 0;
 };
