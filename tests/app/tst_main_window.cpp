@@ -27,6 +27,8 @@ private slots:
     void layout();
     void blackKeysCoverTheUpperPart();
     void resizeBeforeTheKeyboardStageChangesNothing();
+    void everyResizeLaysOut_data();
+    void everyResizeLaysOut();
 
     void digitAccelerators_data();
     void digitAccelerators();
@@ -245,6 +247,41 @@ void TestMainWindow::resizeBeforeTheKeyboardStageChangesNothing()
     QVERIFY(!w.KeysReady());
     QCOMPARE(w.Key(5)->geometry(), design);
     QCOMPARE(design, QRect(8 + 4 * 48, 8, 48, 193));
+}
+
+void TestMainWindow::everyResizeLaysOut_data()
+{
+    QTest::addColumn<QList<QSize>>("sizes"); // window sizes, one after the other
+    QTest::newRow("wider, then narrower") << QList<QSize>{{700, 375}, {498, 375}, {300, 375}, {900, 375}};
+    QTest::newRow("narrower, then wider") << QList<QSize>{{350, 375}, {640, 375}, {280, 375}, {520, 375}};
+    QTest::newRow("width and height together")
+        << QList<QSize>{{800, 600}, {300, 250}, {1000, 300}, {400, 700}};
+    QTest::newRow("height only") << QList<QSize>{{498, 500}, {498, 300}};
+    QTest::newRow("down to the minimum and back") << QList<QSize>{{100, 100}, {498, 375}};
+}
+
+void TestMainWindow::everyResizeLaysOut()
+{
+    QFETCH(QList<QSize>, sizes);
+    TWindowFixture f;
+    TMainWindow &w = *f.window;
+    const int n = Settings.KeyCount;
+    for (const QSize &size : sizes) {
+        w.resize(size);
+        QTRY_COMPARE(w.size(), size.expandedTo(w.minimumSize()));
+        const QString at = QStringLiteral("at %1 x %2").arg(w.width()).arg(w.height());
+        // The Start button spans its panel, whatever width it had before.
+        QCOMPARE(w.PnlStart->width(), w.PnlKeys->width());
+        QVERIFY2(w.BtnStart->geometry() == QRect(8, 4, w.PnlStart->width() - 16, 27),
+                 qPrintable(at + QStringLiteral(": Start is %1 wide").arg(w.BtnStart->width())));
+        // The keys fill the key panel as it is now.
+        const int keyWidth = (w.PnlKeys->width() - 8) / n;
+        for (int i = 1; i <= n; ++i)
+            QVERIFY2(w.Key(i)->geometry() == QRect(8 + (i - 1) * keyWidth, 8, keyWidth, w.PnlKeys->height() - 16),
+                     qPrintable(at + QStringLiteral(", key %1").arg(i)));
+        TPanel *last = w.BlackKey(8);
+        QCOMPARE(last->geometry().right(), w.Key(8)->geometry().right());
+    }
 }
 
 void TestMainWindow::digitAccelerators_data()
