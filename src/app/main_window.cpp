@@ -60,9 +60,6 @@ TMainWindow::TMainWindow(QWidget *parent)
 
     StatusBar = new TStatusBar(FClient);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    QFont statusFont(QStringLiteral("Arial Narrow"));
-    statusFont.setPixelSize(13);
-    StatusBar->setFont(statusFont);
     column->addWidget(StatusBar);
 
     setCentralWidget(FClient);
@@ -264,7 +261,6 @@ void TMainWindow::ApplyFont()
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
         palette.setColor(role, color);
     FClient->setPalette(palette);
-    StatusBar->setPalette(QApplication::palette());
 }
 
 void TMainWindow::moveEvent(QMoveEvent *event)

@@ -1,5 +1,7 @@
 #include "app/status_bar.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -20,12 +22,38 @@ constexpr PanelDesign Panels[TStatusBar::PanelCount] = {
     {Qt::AlignHCenter, true, "", 24},
     {Qt::AlignLeft, false, " ", 50},
 };
+
+// A font inherits every property it leaves unset from the window's font, so
+// each one is set here: only face and height differ from a plain font.
+QFont OwnFont()
+{
+    const QFont plain;
+    QFont font(QStringLiteral("Arial Narrow"));
+    font.setPixelSize(13);
+    font.setStyleName(QString());
+    font.setWeight(QFont::Normal);
+    font.setStyle(QFont::StyleNormal);
+    font.setUnderline(false);
+    font.setOverline(false);
+    font.setStrikeOut(false);
+    font.setStretch(QFont::AnyStretch);
+    font.setCapitalization(QFont::MixedCase);
+    font.setLetterSpacing(plain.letterSpacingType(), plain.letterSpacing());
+    font.setWordSpacing(plain.wordSpacing());
+    font.setKerning(plain.kerning());
+    font.setFixedPitch(plain.fixedPitch());
+    font.setStyleHint(plain.styleHint(), plain.styleStrategy());
+    font.setHintingPreference(plain.hintingPreference());
+    return font;
+}
 } // namespace
 
 TStatusBar::TStatusBar(QWidget *parent)
     : QWidget(parent)
 {
     setFixedHeight(26);
+    setFont(OwnFont());
+    UseSystemTextColours();
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 3, 2, 3);
     layout->setSpacing(2);
@@ -52,4 +80,22 @@ void TStatusBar::SetPanelText(int index, const QString &text)
 {
     FPanels[index]->setText(text);
     FPanels[index]->setAccessibleName(text);
+}
+
+void TStatusBar::UseSystemTextColours()
+{
+    // Set role by role: a palette set whole still inherits the window's text colour.
+    const QPalette system = QApplication::palette();
+    QPalette own = palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            own.setColor(group, role, system.color(group, role));
+    setPalette(own);
+}
+
+void TStatusBar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        UseSystemTextColours();
 }

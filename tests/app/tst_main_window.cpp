@@ -22,6 +22,8 @@ private slots:
     void panelsAndStatusBar();
     void focusAndTabOrder();
     void fontRule();
+    void statusBarKeepsItsOwnFont_data();
+    void statusBarKeepsItsOwnFont();
 
     void layout_data();
     void layout();
@@ -167,6 +169,73 @@ void TestMainWindow::fontRule()
     QCOMPARE(w.BtnStart->font().pixelSize(), 20);
     QCOMPARE(w.StatusBar->Panel(1)->font().family(), QStringLiteral("Arial Narrow"));
     QCOMPARE(w.StatusBar->Panel(1)->font().pixelSize(), 13);
+}
+
+void TestMainWindow::statusBarKeepsItsOwnFont_data()
+{
+    QTest::addColumn<QFont>("windowFont");
+    QTest::addColumn<TColor>("windowColor");
+    auto font = [](const char *family, int pixels) {
+        QFont f(QString::fromLatin1(family));
+        f.setPixelSize(pixels);
+        return f;
+    };
+    QFont boldItalic = font("Liberation Serif", 13);
+    boldItalic.setBold(true);
+    boldItalic.setItalic(true);
+    QTest::newRow("bold italic red") << boldItalic << TColor(0x0000FF);
+    QFont lined = font("Liberation Mono", 20);
+    lined.setUnderline(true);
+    lined.setStrikeOut(true);
+    QTest::newRow("large, underlined, struck out, blue") << lined << TColor(0xFF0000);
+    // The font chooser names a style as well as setting weight and slant.
+    QFont styled = font("DejaVu Sans", 16);
+    styled.setStyleName(QStringLiteral("Bold Oblique"));
+    QTest::newRow("style by name, green") << styled << TColor(0x008000);
+    QFont heavy = font("Liberation Sans", 9);
+    heavy.setWeight(QFont::Black);
+    heavy.setStretch(QFont::UltraExpanded);
+    heavy.setCapitalization(QFont::AllUppercase);
+    heavy.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+    QTest::newRow("small, black, expanded, capitals") << heavy << clWindowText;
+}
+
+void TestMainWindow::statusBarKeepsItsOwnFont()
+{
+    QFETCH(QFont, windowFont);
+    QFETCH(TColor, windowColor);
+    TWindowFixture f;
+    TMainWindow &w = *f.window;
+    w.FontDialog->SetFont(windowFont);
+    w.FontDialog->SetColor(windowColor);
+    w.ApplyFont();
+    QCOMPARE(w.BtnStart->font().pixelSize(), windowFont.pixelSize()); // the window took it
+    const QColor systemText = QApplication::palette().color(QPalette::WindowText);
+    for (int i = 0; i < TStatusBar::PanelCount; ++i) {
+        QLabel *panel = w.StatusBar->Panel(i);
+        const QFont font = panel->font();
+        QCOMPARE(font.family(), QStringLiteral("Arial Narrow"));
+        QCOMPARE(font.pixelSize(), 13);
+        QCOMPARE(font.weight(), QFont::Normal);
+        QCOMPARE(font.style(), QFont::StyleNormal);
+        QCOMPARE(font.styleName(), QString());
+        QVERIFY(!font.underline() && !font.strikeOut() && !font.overline());
+        QCOMPARE(font.stretch(), int(QFont::AnyStretch));
+        QCOMPARE(font.capitalization(), QFont::MixedCase);
+        QCOMPARE(font.letterSpacing(), 0.0);
+        // What is drawn, not only what is asked for.
+        const QFontInfo drawn(font);
+        QVERIFY(!drawn.bold() && !drawn.italic());
+        QCOMPARE(panel->palette().color(QPalette::WindowText), systemText);
+    }
+    // No pixel of the drawn labels takes the window's colour.
+    w.StatusBar->SetPanelText(0, QStringLiteral("88"));
+    const QImage shot = w.StatusBar->grab().toImage();
+    const QColor windowText = w.FontDialog->QtColor(QApplication::palette());
+    if (windowText != systemText)
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                QVERIFY2(shot.pixelColor(x, y) != windowText, qPrintable(QStringLiteral("at %1, %2").arg(x).arg(y)));
 }
 
 void TestMainWindow::layout_data()
