@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 
 namespace {
@@ -54,21 +53,21 @@ TStatusBar::TStatusBar(QWidget *parent)
     setFixedHeight(26);
     setFont(OwnFont());
     UseSystemTextColours();
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(2, 3, 2, 3);
-    layout->setSpacing(2);
+    // Panels keep their places and widths: a window narrower than all of
+    // them cuts the last ones at its edge instead of sliding them together.
+    // No layout, so the panels ask nothing of the window's minimum width.
+    int left = 2;
     for (int i = 0; i < PanelCount; ++i) {
         auto *panel = new QLabel(QString::fromLatin1(Panels[i].text), this);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        panel->setFixedWidth(Panels[i].width);
+        panel->setGeometry(left, 3, Panels[i].width, 20);
+        left += Panels[i].width + 2;
         panel->setAlignment(Panels[i].alignment | Qt::AlignVCenter);
         if (Panels[i].lowered)
             panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setAccessibleName(panel->text());
-        layout->addWidget(panel);
         FPanels[i] = panel;
     }
-    layout->addStretch(1);
 }
 
 QString TStatusBar::PanelText(int index) const

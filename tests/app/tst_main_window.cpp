@@ -350,6 +350,15 @@ void TestMainWindow::everyResizeLaysOut()
                      qPrintable(at + QStringLiteral(", key %1").arg(i)));
         TPanel *last = w.BlackKey(8);
         QCOMPARE(last->geometry().right(), w.Key(8)->geometry().right());
+        // Status panels keep their places, left to right, apart; the bar cuts what does not fit.
+        int left = 2;
+        for (int i = 0; i < TStatusBar::PanelCount; ++i) {
+            const QRect panel = w.StatusBar->Panel(i)->geometry();
+            QVERIFY2(panel.left() == left && panel.top() == 3 && panel.height() == 20,
+                     qPrintable(at + QStringLiteral(", status panel %1 at %2").arg(i).arg(panel.left())));
+            left = panel.right() + 1 + 2;
+        }
+        QCOMPARE(w.StatusBar->width(), w.width());
     }
 }
 
