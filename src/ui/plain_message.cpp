@@ -1,6 +1,7 @@
 #include "ui/plain_message.h"
 
 #include "text/string_table.h"
+#include "ui/title_width.h"
 
 #include <QMessageBox>
 
@@ -24,5 +25,6 @@ void ShowPlainMessage(QWidget *parent, const QString &text)
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, GetText(1), text, QMessageBox::Ok, parent);
+    FitTitle(&box);
     box.exec();
 }
