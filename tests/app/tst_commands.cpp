@@ -8,6 +8,7 @@
 #include "settings/dialog/setting_dialog.h"
 #include "text/string_table.h"
 #include "ui/font_size.h"
+#include "modal.h"
 #include "window_fixture.h"
 
 #include <QAction>
@@ -41,22 +42,7 @@ struct TCommands : TWindowFixture {
             QFAIL(qPrintable(QStringLiteral("no control ") + name));
     }
 
-    // Runs `act` on the next modal dialog as soon as it is open. A dialog
-    // that `act` leaves open (a failed check returns early) is cancelled, so
-    // that a failure cannot hang the test.
-    static void onModal(std::function<void(QWidget *)> act)
-    {
-        QTimer::singleShot(0, [act] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal) {
-                onModal(act);
-                return;
-            }
-            act(modal);
-            if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && dialog->isVisible())
-                dialog->reject();
-        });
-    }
+    static void onModal(std::function<void(QWidget *)> act) { OnModal(std::move(act)); }
     static void rejectModal() { onModal([](QWidget *w) { static_cast<QDialog *>(w)->reject(); }); }
 
     void tickToEnd()

@@ -102,7 +102,7 @@ void TRadioGroup::ArrangeItems()
     const int rowHeight = inside.height() / count;
     const int top = inside.top() + (inside.height() % count) / 2;
     for (int i = 0; i < count; ++i)
-        FItems[i]->setGeometry(8, top + i * rowHeight, width() - 10, rowHeight);
+        FItems[i]->setGeometry(8, top + i * rowHeight, inside.x() + inside.width() - 8, rowHeight);
 }
 
 void TRadioGroup::UpdateTabStop()
