@@ -66,6 +66,7 @@ void TFontDialog::Build()
     FChooser = new TChooser(this);
     FChooser->setWindowFlags(Qt::Widget);
     FChooser->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    FChooser->setSizeGripEnabled(false); // its own grip would sit in the middle of ours
     layout->addWidget(FChooser);
 
     auto *colorRow = new QFormLayout;
