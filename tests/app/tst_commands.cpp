@@ -350,6 +350,8 @@ void TestCommands::fontEscapeCancelsAtEveryOpen()
         TCommands::onModal([&](QWidget *dialog) {
             auto *fonts = static_cast<TFontDialog *>(dialog);
             VerifyWholeChooser(fonts);
+            if (QTest::currentTestFailed())
+                return;
             fonts->Chooser()->setCurrentFont(QFont(QStringLiteral("Liberation Mono"), 20));
             QWidget *target = QApplication::focusWidget();
             if (from.startsWith(QLatin1String("list")))
@@ -396,6 +398,8 @@ void TestCommands::fontReturnIsOkFromEveryControl()
         TCommands::onModal([&](QWidget *dialog) {
             auto *fonts = static_cast<TFontDialog *>(dialog);
             VerifyWholeChooser(fonts);
+            if (QTest::currentTestFailed())
+                return;
             fonts->Chooser()->setCurrentFont(QFont(QStringLiteral("Liberation Sans"), size));
             QList<QWidget *> candidates;
             for (QWidget *control : dialog->findChildren<QWidget *>())
