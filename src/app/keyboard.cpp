@@ -113,7 +113,7 @@ void TMainWindow::LayoutKeys()
 {
     if (!FKeysReady)
         return;
-    BtnStart->resize(PnlStart->width() - 2 * BtnStart->x(), BtnStart->height());
+    StretchStart();
 
     for (TPianoKey *key : KeyButtons)
         key->hide();
@@ -146,6 +146,11 @@ void TMainWindow::LayoutKeys()
         black->show();
         black->raise();
     }
+}
+
+void TMainWindow::StretchStart()
+{
+    BtnStart->resize(PnlStart->width() - 2 * BtnStart->x(), BtnStart->height());
 }
 
 bool TMainWindow::FindKey(QObject *sender, std::uint8_t &key) const

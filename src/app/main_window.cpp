@@ -55,14 +55,12 @@ TMainWindow::TMainWindow(QWidget *parent)
     BtnStart->setObjectName(QStringLiteral("BtnStart"));
     BtnStart->setGeometry(8, 4, 480, 27);
     BtnStart->setAutoDefault(true);
+    PnlStart->installEventFilter(this);
     connect(BtnStart, &QPushButton::clicked, this, &TMainWindow::MnuGameStartClick);
     column->addWidget(PnlStart);
 
     StatusBar = new TStatusBar(FClient);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    QFont statusFont(QStringLiteral("Arial Narrow"));
-    statusFont.setPixelSize(13);
-    StatusBar->setFont(statusFont);
     column->addWidget(StatusBar);
 
     setCentralWidget(FClient);
@@ -264,7 +262,6 @@ void TMainWindow::ApplyFont()
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
         palette.setColor(role, color);
     FClient->setPalette(palette);
-    StatusBar->setPalette(QApplication::palette());
 }
 
 void TMainWindow::moveEvent(QMoveEvent *event)
@@ -275,8 +272,13 @@ void TMainWindow::moveEvent(QMoveEvent *event)
 
 bool TMainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // The layout resizes the key panel before the Start panel below it, so
+    // each panel's own resize does its part: the keys here would still see
+    // the Start panel's old width.
     if (watched == PnlKeys && event->type() == QEvent::Resize)
         LayoutKeys();
+    else if (watched == PnlStart && event->type() == QEvent::Resize && FKeysReady)
+        StretchStart();
     else if (event->type() == QEvent::ToolTip && !FShowHint)
         return true;
     return QMainWindow::eventFilter(watched, event);

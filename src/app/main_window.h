@@ -131,6 +131,7 @@ private:
     void FormShow();
     void CreateToolBar(QWidget *client);
     void CreateKeyboard(QWidget *client);
+    void StretchStart();
     void CreateMenu();
     void CreateAccelerators();
     void SetStartAccelerator(const QString &caption);
