@@ -6,6 +6,8 @@
 #include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QFormLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -20,6 +22,23 @@ constexpr struct {
     {"Navy", 0x800000},   {"Purple", 0x800080}, {"Teal", 0x808000},    {"Gray", 0x808080},
     {"Silver", 0xC0C0C0}, {"Red", 0x0000FF},    {"Lime", 0x00FF00},    {"Yellow", 0x00FFFF},
     {"Blue", 0xFF0000},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00},   {"White", 0xFFFFFF},
+};
+
+// The chooser is a dialog in its own right. Inside ours, its keys and its
+// closing are ours: left to itself, Escape or Return in one of its lists
+// would close the chooser alone, leaving our dialog open and empty for good.
+class TChooser : public QFontDialog {
+public:
+    using QFontDialog::QFontDialog;
+
+    void done(int result) override
+    {
+        if (auto *owner = qobject_cast<QDialog *>(parentWidget()))
+            owner->done(result);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override { event->ignore(); }
 };
 
 QIcon Swatch(const QColor &color)
@@ -44,9 +63,10 @@ TFontDialog::TFontDialog(QWidget *parent)
 void TFontDialog::Build()
 {
     auto *layout = new QVBoxLayout(this);
-    FChooser = new QFontDialog(this);
+    FChooser = new TChooser(this);
     FChooser->setWindowFlags(Qt::Widget);
     FChooser->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    FChooser->setSizeGripEnabled(false); // its own grip would sit in the middle of ours
     layout->addWidget(FChooser);
 
     auto *colorRow = new QFormLayout;
@@ -59,6 +79,13 @@ void TFontDialog::Build()
                                          this);
     buttons->setObjectName(QStringLiteral("Buttons"));
     layout->addWidget(buttons);
+    // Return means OK wherever the focus is, a focused Cancel or Apply included.
+    QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setDefault(true);
+    for (QDialogButtonBox::StandardButton other : {QDialogButtonBox::Cancel, QDialogButtonBox::Apply})
+        buttons->button(other)->setAutoDefault(false);
+    FSample = FChooser->findChild<QLineEdit *>(QStringLiteral("qt_fontDialog_sampleEdit"));
+    connect(FColorBox, &QComboBox::currentIndexChanged, this, &TFontDialog::ShowSampleColor);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, [this] {
@@ -84,6 +111,15 @@ void TFontDialog::FillColors()
     FColorBox->setCurrentIndex(FColorBox->findData(FColor));
 }
 
+void TFontDialog::ShowSampleColor()
+{
+    if (!FSample)
+        return;
+    QPalette sample = FSample->palette();
+    sample.setColor(QPalette::Text, ToQColor(static_cast<TColor>(FColorBox->currentData().toInt()), palette()));
+    FSample->setPalette(sample);
+}
+
 void TFontDialog::LoadChoice()
 {
     if (!FChooser)
@@ -94,6 +130,7 @@ void TFontDialog::LoadChoice()
     FChooser->setCurrentFont(shown);
     FShownFamily = FChooser->currentFont().family();
     FillColors();
+    ShowSampleColor();
 }
 
 void TFontDialog::TakeChoice()
@@ -112,8 +149,14 @@ void TFontDialog::TakeChoice()
 bool TFontDialog::Execute()
 {
     LoadChoice();
-    if (exec() != QDialog::Accepted)
-        return false;
-    TakeChoice();
-    return true;
+    return exec() == QDialog::Accepted;
+}
+
+void TFontDialog::done(int result)
+{
+    // Taken while the dialog is still open: as it closes, the focus can fall
+    // into the size list, which then picks its first size.
+    if (result == QDialog::Accepted)
+        TakeChoice();
+    QDialog::done(result);
 }

@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QFontDialog;
+class QLineEdit;
 
 // The font chooser with effects: face, style, size, underline, strike-out
 // and colour, with OK, Cancel and Apply. Apply hands the current choice over
@@ -29,6 +30,8 @@ public:
     QFontDialog *Chooser() const { return FChooser; }
     QComboBox *ColorBox() const { return FColorBox; }
 
+    void done(int result) override;
+
 signals:
     void Apply();
 
@@ -37,9 +40,11 @@ private:
     void LoadChoice();
     void TakeChoice();
     void FillColors();
+    void ShowSampleColor();
 
     QFontDialog *FChooser = nullptr;
     QComboBox *FColorBox = nullptr;
+    QLineEdit *FSample = nullptr;
     QFont FFont;
     QString FShownFamily;
     TColor FColor = clWindowText;

@@ -65,9 +65,6 @@ TMainWindow::TMainWindow(QWidget *parent)
 
     StatusBar = new TStatusBar(FClient);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    QFont statusFont(QStringLiteral("Arial Narrow"));
-    statusFont.setPixelSize(13);
-    StatusBar->setFont(statusFont);
     column->addWidget(StatusBar);
 
     setCentralWidget(FClient);
@@ -273,7 +270,6 @@ void TMainWindow::ApplyFont()
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
         palette.setColor(role, color);
     FClient->setPalette(palette);
-    StatusBar->setPalette(QApplication::palette());
 }
 
 void TMainWindow::moveEvent(QMoveEvent *event)
@@ -284,6 +280,9 @@ void TMainWindow::moveEvent(QMoveEvent *event)
 
 bool TMainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // The layout resizes the key panel before the Start panel below it, so
+    // the Start panel's own resize stretches the button: the key panel's
+    // would still see the Start panel's old width.
     if (watched == PnlStart && event->type() == QEvent::Resize)
         StretchStartButton();
     else if (event->type() == QEvent::ToolTip && !FShowHint)

@@ -1,6 +1,7 @@
 #include "app/status_bar.h"
 
-#include <QHBoxLayout>
+#include <QApplication>
+#include <QEvent>
 #include <QLabel>
 
 namespace {
@@ -20,27 +21,53 @@ constexpr PanelDesign Panels[StatusPanelCount] = {
     {Qt::AlignHCenter, true, "", 24},
     {Qt::AlignLeft, false, " ", 50},
 };
+
+// A font inherits every property it leaves unset from the window's font, so
+// each one is set here: only face and height differ from a plain font.
+QFont OwnFont()
+{
+    const QFont plain;
+    QFont font(QStringLiteral("Arial Narrow"));
+    font.setPixelSize(13);
+    font.setStyleName(QString());
+    font.setWeight(QFont::Normal);
+    font.setStyle(QFont::StyleNormal);
+    font.setUnderline(false);
+    font.setOverline(false);
+    font.setStrikeOut(false);
+    font.setStretch(QFont::AnyStretch);
+    font.setCapitalization(QFont::MixedCase);
+    font.setLetterSpacing(plain.letterSpacingType(), plain.letterSpacing());
+    font.setWordSpacing(plain.wordSpacing());
+    font.setKerning(plain.kerning());
+    font.setFixedPitch(plain.fixedPitch());
+    font.setStyleHint(plain.styleHint(), plain.styleStrategy());
+    font.setHintingPreference(plain.hintingPreference());
+    return font;
+}
 } // namespace
 
 TStatusBar::TStatusBar(QWidget *parent)
     : QWidget(parent)
 {
     setFixedHeight(26);
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(2, 3, 2, 3);
-    layout->setSpacing(2);
+    setFont(OwnFont());
+    UseSystemTextColours();
+    // Panels keep their places and widths: a window narrower than all of
+    // them cuts the last ones at its edge instead of sliding them together.
+    // No layout, so the panels ask nothing of the window's minimum width.
+    int left = 2;
     for (int i = 0; i < StatusPanelCount; ++i) {
         auto *panel = new QLabel(QString::fromLatin1(Panels[i].text), this);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        panel->setFixedWidth(Panels[i].width);
+        panel->setGeometry(left, 3, Panels[i].width, 20);
+        left += Panels[i].width + 2;
         panel->setAlignment(Panels[i].alignment | Qt::AlignVCenter);
         if (Panels[i].lowered)
             panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setAccessibleName(panel->text());
-        layout->addWidget(panel);
         FPanels[i] = panel;
     }
-    layout->addStretch(1);
 }
 
 QString TStatusBar::PanelText(TStatusPanel panel) const
@@ -52,4 +79,22 @@ void TStatusBar::SetPanelText(TStatusPanel panel, const QString &text)
 {
     Panel(panel)->setText(text);
     Panel(panel)->setAccessibleName(text);
+}
+
+void TStatusBar::UseSystemTextColours()
+{
+    // Set role by role: a palette set whole still inherits the window's text colour.
+    const QPalette system = QApplication::palette();
+    QPalette own = palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            own.setColor(group, role, system.color(group, role));
+    setPalette(own);
+}
+
+void TStatusBar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        UseSystemTextColours();
 }

@@ -8,6 +8,8 @@
 class QLabel;
 
 // The status bar: seven fixed panels, numbers in lowered boxes, labels between.
+// It keeps its own font and the desktop's text colour whatever the window's
+// font is.
 class TStatusBar : public QWidget {
     Q_OBJECT
 public:
@@ -17,6 +19,11 @@ public:
     void SetPanelText(TStatusPanel panel, const QString &text);
     QLabel *Panel(TStatusPanel panel) const { return FPanels[static_cast<int>(panel)]; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void UseSystemTextColours();
+
     std::array<QLabel *, StatusPanelCount> FPanels{};
 };

@@ -2,7 +2,8 @@
 
 #include <QButtonGroup>
 #include <QEvent>
-#include <QFontMetrics>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QRadioButton>
 
 namespace {
@@ -86,19 +87,22 @@ void TRadioGroup::changeEvent(QEvent *event)
         ArrangeItems();
 }
 
-// The rows below the caption share the height equally; what is left over
-// goes half above the first row.
+// The rows share the height inside the frame equally, below the caption and
+// the frame's top edge wherever the style draws them; what is left over goes
+// half above the first row.
 void TRadioGroup::ArrangeItems()
 {
     // Measuring the font loads it: a dialog that is never opened need not pay for that at start-up.
     if (FItems.isEmpty() || !isVisible())
         return;
-    const int textHeight = QFontMetrics(font()).height();
-    const int rowsHeight = height() - textHeight - 5;
-    const int rowHeight = rowsHeight / int(FItems.size());
-    const int top = textHeight + 1 + (rowsHeight % int(FItems.size())) / 2;
-    for (int i = 0; i < FItems.size(); ++i)
-        FItems[i]->setGeometry(8, top + i * rowHeight, width() - 10, rowHeight);
+    QStyleOptionGroupBox option;
+    initStyleOption(&option);
+    const QRect inside = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, this);
+    const int count = int(FItems.size());
+    const int rowHeight = inside.height() / count;
+    const int top = inside.top() + (inside.height() % count) / 2;
+    for (int i = 0; i < count; ++i)
+        FItems[i]->setGeometry(8, top + i * rowHeight, inside.x() + inside.width() - 8, rowHeight);
 }
 
 void TRadioGroup::UpdateTabStop()

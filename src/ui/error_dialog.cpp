@@ -1,5 +1,7 @@
 #include "ui/error_dialog.h"
 
+#include "ui/title_width.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 #include <utility>
@@ -28,6 +30,7 @@ bool AskErrorOkCancel(QWidget *parent, const QString &text)
     QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(cancel);
+    FitTitle(&box);
     box.exec();
     return box.clickedButton() == ok;
 }

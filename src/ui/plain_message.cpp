@@ -1,6 +1,7 @@
 #include "ui/plain_message.h"
 
 #include "text/string_table.h"
+#include "ui/title_width.h"
 
 #include <QMessageBox>
 
@@ -25,5 +26,6 @@ void ShowPlainMessage(QWidget *parent, const QString &text)
     }
     QMessageBox box(QMessageBox::NoIcon, GetText(TText::AppTitle), text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText); // texts from outside may look like markup
+    FitTitle(&box);
     box.exec();
 }

@@ -6,6 +6,8 @@
 #include "app/status_bar.h"
 #include "setting_dialog/setting_dialog.h"
 #include "text/string_table.h"
+#include "ui/font_size.h"
+#include "modal.h"
 #include "window_fixture.h"
 
 #include <QAction>
@@ -13,6 +15,8 @@
 #include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QHelpEvent>
+#include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -32,18 +36,7 @@ struct TCommands : TWindowFixture {
             QFAIL(qPrintable(QStringLiteral("no control ") + name));
     }
 
-    // Runs `act` on the next modal dialog as soon as it is open.
-    static void onModal(std::function<void(QWidget *)> act)
-    {
-        QTimer::singleShot(0, [act] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal) {
-                onModal(act);
-                return;
-            }
-            act(modal);
-        });
-    }
+    static void onModal(std::function<void(QWidget *)> act) { OnModal(std::move(act)); }
     static void rejectModal() { onModal([](QWidget *w) { static_cast<QDialog *>(w)->reject(); }); }
 
     void tickToEnd()
@@ -71,7 +64,12 @@ private slots:
     void exitWithoutTunesClosesAtOnce();
     void exitWithTunesClosesWhenTheTuneEnds();
     void startDuringTheClosingTuneCancelsTheClose();
+    void fontApplyThenCancelKeepsTheApplied_data();
     void fontApplyThenCancelKeepsTheApplied();
+    void fontEscapeCancelsAtEveryOpen_data();
+    void fontEscapeCancelsAtEveryOpen();
+    void fontReturnIsOkFromEveryControl();
+    void fontSampleShowsTheColour();
     void fontColour();
     void minimumSize();
     void settingsCommand_data();
@@ -243,26 +241,202 @@ void TestCommands::startDuringTheClosingTuneCancelsTheClose()
     QCOMPARE(w.Game().Phase(), TPhase::PlayerTurn);
 }
 
+namespace {
+QDialogButtonBox *FontButtons(TFontDialog *fonts)
+{
+    return fonts->findChild<QDialogButtonBox *>(QStringLiteral("Buttons"));
+}
+
+// The chooser is whole: its lists filled and shown, a face chosen, the sample shown.
+void VerifyWholeChooser(TFontDialog *fonts)
+{
+    QFontDialog *chooser = fonts->Chooser();
+    QVERIFY(chooser && chooser->isVisible());
+    const QList<QListView *> lists = chooser->findChildren<QListView *>();
+    QCOMPARE(lists.size(), 3); // face, style, size
+    for (QListView *list : lists) {
+        QVERIFY(list->isVisible());
+        QVERIFY(list->model()->rowCount() > 0);
+    }
+    QVERIFY(chooser->findChild<QLineEdit *>(QStringLiteral("qt_fontDialog_sampleEdit"))->isVisible());
+    QTRY_VERIFY(fonts->isAncestorOf(QApplication::focusWidget()));
+}
+
+QString Describe(QWidget *control)
+{
+    QString text = control->property("text").toString();
+    if (text.isEmpty())
+        text = control->objectName();
+    return QString::fromLatin1(control->metaObject()->className()) + QStringLiteral(" \"") + text
+           + QStringLiteral("\"");
+}
+} // namespace
+
+void TestCommands::fontApplyThenCancelKeepsTheApplied_data()
+{
+    QTest::addColumn<QString>("closing");
+    QTest::newRow("Cancel") << "cancel";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("close box") << "close";
+}
+
 void TestCommands::fontApplyThenCancelKeepsTheApplied()
 {
+    QFETCH(QString, closing);
     TCommands c;
     TMainWindow &w = *c.window;
-    TCommands::onModal([](QWidget *dialog) {
+    TCommands::onModal([closing](QWidget *dialog) {
         auto *fonts = static_cast<TFontDialog *>(dialog);
         QFont applied(QStringLiteral("Liberation Serif"), 14);
         applied.setBold(true);
         fonts->Chooser()->setCurrentFont(applied);
-        auto *buttons = fonts->findChild<QDialogButtonBox *>(QStringLiteral("Buttons"));
-        QTest::mouseClick(buttons->button(QDialogButtonBox::Apply), Qt::LeftButton);
+        fonts->ColorBox()->setCurrentIndex(fonts->ColorBox()->findText(QStringLiteral("Navy")));
+        QTest::mouseClick(FontButtons(fonts)->button(QDialogButtonBox::Apply), Qt::LeftButton);
         QVERIFY(fonts->isVisible()); // Apply leaves the dialog open
         fonts->Chooser()->setCurrentFont(QFont(QStringLiteral("Liberation Mono"), 20));
-        QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        fonts->ColorBox()->setCurrentIndex(fonts->ColorBox()->findText(QStringLiteral("Red")));
+        if (closing == "cancel")
+            QTest::mouseClick(FontButtons(fonts)->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        else if (closing == "escape")
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else
+            fonts->close();
     });
     w.MnuOptFontClick();
+    QVERIFY(!w.FontDialog->isVisible());
     QCOMPARE(w.WindowFont().family(), QStringLiteral("Liberation Serif"));
     QCOMPARE(w.WindowFont().pixelSize(), 19); // 14 points at 96 pixels per inch
     QVERIFY(w.WindowFont().bold());
     QCOMPARE(w.FontDialog->Font().family(), QStringLiteral("Liberation Serif"));
+    QCOMPARE(w.FontDialog->Color(), TColor(0x800000));
+    QCOMPARE(w.BtnStart->palette().color(QPalette::ButtonText), QColor(0, 0, 0x80));
+    // The next open starts from what was applied.
+    TCommands::onModal([](QWidget *dialog) {
+        auto *fonts = static_cast<TFontDialog *>(dialog);
+        QCOMPARE(fonts->Chooser()->currentFont().family(), QStringLiteral("Liberation Serif"));
+        QCOMPARE(fonts->ColorBox()->currentText(), QStringLiteral("Navy"));
+        fonts->reject();
+    });
+    w.MnuOptFontClick();
+}
+
+void TestCommands::fontEscapeCancelsAtEveryOpen_data()
+{
+    QTest::addColumn<int>("opens");
+    QTest::addColumn<QString>("from"); // empty: where the focus is at opening
+    QTest::newRow("first open") << 1 << "";
+    QTest::newRow("first open, from the face list") << 1 << "list 0";
+    QTest::newRow("first open, from the style list") << 1 << "list 1";
+    QTest::newRow("first open, from the colour box") << 1 << "colours";
+    QTest::newRow("third open") << 3 << "";
+    QTest::newRow("third open, from the size list") << 3 << "list 2";
+}
+
+void TestCommands::fontEscapeCancelsAtEveryOpen()
+{
+    QFETCH(int, opens);
+    QFETCH(QString, from);
+    TCommands c;
+    TMainWindow &w = *c.window;
+    const QFont before = w.WindowFont();
+    for (int open = 1; open <= opens; ++open) {
+        bool seen = false;
+        TCommands::onModal([&](QWidget *dialog) {
+            auto *fonts = static_cast<TFontDialog *>(dialog);
+            VerifyWholeChooser(fonts);
+            if (QTest::currentTestFailed())
+                return;
+            fonts->Chooser()->setCurrentFont(QFont(QStringLiteral("Liberation Mono"), 20));
+            QWidget *target = QApplication::focusWidget();
+            if (from.startsWith(QLatin1String("list")))
+                target = fonts->Chooser()->findChildren<QListView *>().at(from.back().digitValue());
+            else if (from == "colours")
+                target = fonts->ColorBox();
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Escape);
+            seen = true;
+        });
+        w.MnuOptFontClick(); // returns once the dialog has closed
+        QVERIFY(seen);
+        QVERIFY(!w.FontDialog->isVisible());
+        QCOMPARE(w.WindowFont(), before);
+    }
+    // And the open after is whole too.
+    TCommands::onModal([](QWidget *dialog) {
+        VerifyWholeChooser(static_cast<TFontDialog *>(dialog));
+        static_cast<QDialog *>(dialog)->reject();
+    });
+    w.MnuOptFontClick();
+}
+
+void TestCommands::fontReturnIsOkFromEveryControl()
+{
+    TCommands c;
+    TMainWindow &w = *c.window;
+    // Every control of the dialog that can hold the focus, found at a first open.
+    QStringList names;
+    int controls = 0;
+    TCommands::onModal([&](QWidget *dialog) {
+        for (QWidget *control : dialog->findChildren<QWidget *>())
+            if (control->focusPolicy() != Qt::NoFocus && control->isVisible() && control->isEnabled())
+                names << Describe(control);
+        controls = int(names.size());
+        static_cast<QDialog *>(dialog)->reject();
+    });
+    w.MnuOptFontClick();
+    QVERIFY(controls >= 11); // 3 edits and 3 lists, 2 effects, sample, writing system, colour, 3 buttons
+
+    for (int i = 0; i < controls; ++i) {
+        const int size = 9 + i; // points: a different font at every open
+        QString pressed;
+        TCommands::onModal([&](QWidget *dialog) {
+            auto *fonts = static_cast<TFontDialog *>(dialog);
+            VerifyWholeChooser(fonts);
+            if (QTest::currentTestFailed())
+                return;
+            fonts->Chooser()->setCurrentFont(QFont(QStringLiteral("Liberation Sans"), size));
+            QList<QWidget *> candidates;
+            for (QWidget *control : dialog->findChildren<QWidget *>())
+                if (control->focusPolicy() != Qt::NoFocus && control->isVisible() && control->isEnabled())
+                    candidates << control;
+            QWidget *control = candidates.value(i);
+            QVERIFY(control);
+            pressed = Describe(control);
+            control->setFocus();
+            QTest::keyClick(control, Qt::Key_Return);
+        });
+        w.MnuOptFontClick();
+        QVERIFY2(w.WindowFont().pixelSize() == FontHeightFromSize(size),
+                 qPrintable(QStringLiteral("Return on %1 did not take the font").arg(pressed)));
+    }
+}
+
+void TestCommands::fontSampleShowsTheColour()
+{
+    TCommands c;
+    TMainWindow &w = *c.window;
+    w.FontDialog->SetColor(0x008000); // green, from an earlier choice
+    TCommands::onModal([](QWidget *dialog) {
+        auto *fonts = static_cast<TFontDialog *>(dialog);
+        auto *sample = fonts->Chooser()->findChild<QLineEdit *>(QStringLiteral("qt_fontDialog_sampleEdit"));
+        QVERIFY(sample);
+        // Drawn, not only set: some pixel of the sample text is the colour.
+        auto drawnIn = [sample](const QColor &color) {
+            const QImage shot = sample->grab().toImage();
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    if (shot.pixelColor(x, y) == color)
+                        return true;
+            return false;
+        };
+        QCOMPARE(sample->palette().color(QPalette::Text), QColor(0, 0x80, 0));
+        QVERIFY(drawnIn(QColor(0, 0x80, 0)));
+        fonts->ColorBox()->setCurrentIndex(fonts->ColorBox()->findText(QStringLiteral("Fuchsia")));
+        QCOMPARE(sample->palette().color(QPalette::Text), QColor(0xFF, 0, 0xFF));
+        QVERIFY(drawnIn(QColor(0xFF, 0, 0xFF)));
+        fonts->reject();
+    });
+    w.MnuOptFontClick();
 }
 
 void TestCommands::fontColour()

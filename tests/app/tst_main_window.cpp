@@ -22,11 +22,15 @@ private slots:
     void panelsAndStatusBar();
     void focusAndTabOrder();
     void fontRule();
+    void statusBarKeepsItsOwnFont_data();
+    void statusBarKeepsItsOwnFont();
 
     void layout_data();
     void layout();
     void blackKeysCoverTheUpperPart();
     void resizeBeforeTheKeyboardStageChangesNothing();
+    void everyResizeLaysOut_data();
+    void everyResizeLaysOut();
 
     void digitAccelerators_data();
     void digitAccelerators();
@@ -167,6 +171,73 @@ void TestMainWindow::fontRule()
     QCOMPARE(w.StatusBar->Panel(TStatusPanel::NotesLabel)->font().pixelSize(), 13);
 }
 
+void TestMainWindow::statusBarKeepsItsOwnFont_data()
+{
+    QTest::addColumn<QFont>("windowFont");
+    QTest::addColumn<TColor>("windowColor");
+    auto font = [](const char *family, int pixels) {
+        QFont f(QString::fromLatin1(family));
+        f.setPixelSize(pixels);
+        return f;
+    };
+    QFont boldItalic = font("Liberation Serif", 13);
+    boldItalic.setBold(true);
+    boldItalic.setItalic(true);
+    QTest::newRow("bold italic red") << boldItalic << TColor(0x0000FF);
+    QFont lined = font("Liberation Mono", 20);
+    lined.setUnderline(true);
+    lined.setStrikeOut(true);
+    QTest::newRow("large, underlined, struck out, blue") << lined << TColor(0xFF0000);
+    // The font chooser names a style as well as setting weight and slant.
+    QFont styled = font("DejaVu Sans", 16);
+    styled.setStyleName(QStringLiteral("Bold Oblique"));
+    QTest::newRow("style by name, green") << styled << TColor(0x008000);
+    QFont heavy = font("Liberation Sans", 9);
+    heavy.setWeight(QFont::Black);
+    heavy.setStretch(QFont::UltraExpanded);
+    heavy.setCapitalization(QFont::AllUppercase);
+    heavy.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+    QTest::newRow("small, black, expanded, capitals") << heavy << clWindowText;
+}
+
+void TestMainWindow::statusBarKeepsItsOwnFont()
+{
+    QFETCH(QFont, windowFont);
+    QFETCH(TColor, windowColor);
+    TWindowFixture f;
+    TMainWindow &w = *f.window;
+    w.FontDialog->SetFont(windowFont);
+    w.FontDialog->SetColor(windowColor);
+    w.ApplyFont();
+    QCOMPARE(w.BtnStart->font().pixelSize(), windowFont.pixelSize()); // the window took it
+    const QColor systemText = QApplication::palette().color(QPalette::WindowText);
+    for (int i = 0; i < StatusPanelCount; ++i) {
+        QLabel *panel = w.StatusBar->Panel(TStatusPanel(i));
+        const QFont font = panel->font();
+        QCOMPARE(font.family(), QStringLiteral("Arial Narrow"));
+        QCOMPARE(font.pixelSize(), 13);
+        QCOMPARE(font.weight(), QFont::Normal);
+        QCOMPARE(font.style(), QFont::StyleNormal);
+        QCOMPARE(font.styleName(), QString());
+        QVERIFY(!font.underline() && !font.strikeOut() && !font.overline());
+        QCOMPARE(font.stretch(), int(QFont::AnyStretch));
+        QCOMPARE(font.capitalization(), QFont::MixedCase);
+        QCOMPARE(font.letterSpacing(), 0.0);
+        // What is drawn, not only what is asked for.
+        const QFontInfo drawn(font);
+        QVERIFY(!drawn.bold() && !drawn.italic());
+        QCOMPARE(panel->palette().color(QPalette::WindowText), systemText);
+    }
+    // No pixel of the drawn labels takes the window's colour.
+    w.StatusBar->SetPanelText(TStatusPanel::Notes, QStringLiteral("88"));
+    const QImage shot = w.StatusBar->grab().toImage();
+    const QColor windowText = w.FontDialog->QtColor(QApplication::palette());
+    if (windowText != systemText)
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                QVERIFY2(shot.pixelColor(x, y) != windowText, qPrintable(QStringLiteral("at %1, %2").arg(x).arg(y)));
+}
+
 void TestMainWindow::layout_data()
 {
     QTest::addColumn<int>("keyCount");
@@ -245,6 +316,50 @@ void TestMainWindow::resizeBeforeTheKeyboardStageChangesNothing()
     QVERIFY(!w.PnlKeys->KeysReady());
     QCOMPARE(w.PnlKeys->Key(5)->geometry(), design);
     QCOMPARE(design, QRect(8 + 4 * 48, 8, 48, 193));
+}
+
+void TestMainWindow::everyResizeLaysOut_data()
+{
+    QTest::addColumn<QList<QSize>>("sizes"); // window sizes, one after the other
+    QTest::newRow("wider, then narrower") << QList<QSize>{{700, 375}, {498, 375}, {300, 375}, {900, 375}};
+    QTest::newRow("narrower, then wider") << QList<QSize>{{350, 375}, {640, 375}, {280, 375}, {520, 375}};
+    QTest::newRow("width and height together")
+        << QList<QSize>{{800, 600}, {300, 250}, {1000, 300}, {400, 700}};
+    QTest::newRow("height only") << QList<QSize>{{498, 500}, {498, 300}};
+    QTest::newRow("down to the minimum and back") << QList<QSize>{{100, 100}, {498, 375}};
+}
+
+void TestMainWindow::everyResizeLaysOut()
+{
+    QFETCH(QList<QSize>, sizes);
+    TWindowFixture f;
+    TMainWindow &w = *f.window;
+    const int n = Settings.KeyCount;
+    for (const QSize &size : sizes) {
+        w.resize(size);
+        QTRY_COMPARE(w.size(), size.expandedTo(w.minimumSize()));
+        const QString at = QStringLiteral("at %1 x %2").arg(w.width()).arg(w.height());
+        // The Start button spans its panel, whatever width it had before.
+        QCOMPARE(w.PnlStart->width(), w.PnlKeys->width());
+        QVERIFY2(w.BtnStart->geometry() == QRect(8, 4, w.PnlStart->width() - 16, 27),
+                 qPrintable(at + QStringLiteral(": Start is %1 wide").arg(w.BtnStart->width())));
+        // The keys fill the key panel as it is now.
+        const int keyWidth = (w.PnlKeys->width() - 8) / n;
+        for (int i = 1; i <= n; ++i)
+            QVERIFY2(w.PnlKeys->Key(i)->geometry() == QRect(8 + (i - 1) * keyWidth, 8, keyWidth, w.PnlKeys->height() - 16),
+                     qPrintable(at + QStringLiteral(", key %1").arg(i)));
+        TPanel *last = w.PnlKeys->BlackKey(8);
+        QCOMPARE(last->geometry().right(), w.PnlKeys->Key(8)->geometry().right());
+        // Status panels keep their places, left to right, apart; the bar cuts what does not fit.
+        int left = 2;
+        for (int i = 0; i < StatusPanelCount; ++i) {
+            const QRect panel = w.StatusBar->Panel(TStatusPanel(i))->geometry();
+            QVERIFY2(panel.left() == left && panel.top() == 3 && panel.height() == 20,
+                     qPrintable(at + QStringLiteral(", status panel %1 at %2").arg(i).arg(panel.left())));
+            left = panel.right() + 1 + 2;
+        }
+        QCOMPARE(w.StatusBar->width(), w.width());
+    }
 }
 
 void TestMainWindow::digitAccelerators_data()

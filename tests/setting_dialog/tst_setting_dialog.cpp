@@ -356,7 +356,9 @@ private slots:
         QVERIFY(rowHeight >= items[0]->fontMetrics().height());
         for (int i = 0; i < items.size(); ++i) {
             QCOMPARE(items[i]->x(), 8);
-            QCOMPARE(items[i]->width(), 85);
+            QCOMPARE(items[i]->width(), items[0]->width());
+            QVERIFY(items[i]->geometry().right() < 95 - 1); // inside the frame's right edge
+            QVERIFY(items[i]->width() >= items[i]->sizeHint().width());
             QCOMPARE(items[i]->height(), rowHeight);
             QCOMPARE(items[i]->y(), items[0]->y() + i * rowHeight);
         }
