@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 
 TMainWindow::TMainWindow(QWidget *parent)
@@ -218,8 +219,9 @@ void TMainWindow::FormCreate()
 void TMainWindow::UpdateMinimumSize()
 {
     // The limit is on the outer size; Qt's is on the client area.
-    const QSize frame = frameGeometry().size() - size();
-    setMinimumSize(MinimumOuterSize - frame);
+    const QMargins frame = FrameMargins();
+    if (FrameKnown(frame))
+        setMinimumSize(MinimumOuterSize.shrunkBy(frame));
 }
 
 void TMainWindow::showEvent(QShowEvent *event)
@@ -228,6 +230,8 @@ void TMainWindow::showEvent(QShowEvent *event)
     UpdateMinimumSize();
     if (!FShown) {
         FShown = true;
+        // The window manager's frame comes with no event of the widget's own.
+        windowHandle()->installEventFilter(this);
         FormShow();
     }
 }
@@ -266,16 +270,27 @@ void TMainWindow::ApplyFont()
     StatusBar->setPalette(QApplication::palette());
 }
 
+// The frame is known once the window manager has framed the window (on X11)
+// or the decorations exist (on Wayland); both arrive with a move or resize.
 void TMainWindow::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
-    UpdateMinimumSize(); // the frame is known once the window manager has placed the window
+    FrameMayHaveChanged();
+}
+
+void TMainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    FrameMayHaveChanged();
 }
 
 bool TMainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == PnlKeys && event->type() == QEvent::Resize)
         LayoutKeys();
+    else if (watched == windowHandle()
+             && (event->type() == QEvent::Expose || event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        FrameMayHaveChanged();
     else if (event->type() == QEvent::ToolTip && !FShowHint)
         return true;
     return QMainWindow::eventFilter(watched, event);

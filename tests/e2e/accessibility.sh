@@ -11,15 +11,8 @@ done
     || e2e_skip "gir1.2-atspi-2.0 and python3-gi are needed"
 e2e_begin "${1:?program}"
 
-# A session bus of our own, and the accessibility bus on it.
-eval "$(dbus-daemon --session --fork --print-address=1 --print-pid=1 \
-        | { read -r address; read -r pid; echo "export DBUS_SESSION_BUS_ADDRESS='$address' E2E_DBUS=$pid"; })"
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_DIR/atspi.log" 2>&1 &
-E2E_ATSPI=$!
-trap 'kill $E2E_ATSPI $E2E_DBUS 2>/dev/null || true; e2e_cleanup' EXIT
-
+e2e_accessibility_bus
 printf '[Options]\nPlayTunes=0\n' >"$E2E_DIR/app/cantorel.ini"
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 e2e_launch
 "$PY" "$E2E_HERE/a11y_tree.py" "$E2E_WINDOW" || e2e_fail "accessibility"
 echo "PASS"
