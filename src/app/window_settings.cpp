@@ -79,8 +79,12 @@ void TMainWindow::FrameMayHaveChanged()
     if (!isMaximized() && !isFullScreen())
         FNormalFrame = frame;
     UpdateMinimumSize();
-    if (FPendingBounds && frame != FAppliedFrame)
+    if (!FPendingBounds)
+        return;
+    if (frame != FAppliedFrame)
         QMetaObject::invokeMethod(this, &TMainWindow::ApplyPendingBounds, Qt::QueuedConnection);
+    else if (!frame.isNull() && windowHandle()->isExposed())
+        FPendingBounds.reset(); // on the screen with the frame they were applied with
 }
 
 QRect TMainWindow::OuterBounds() const
@@ -104,15 +108,20 @@ void TMainWindow::ApplyPendingBounds()
 {
     if (!FPendingBounds || isMaximized() || isFullScreen())
         return;
-    const QRect bounds = *FPendingBounds;
-    FAppliedFrame = FrameMargins();
+    const QMargins frame = FrameMargins();
+    if (!FrameKnown(frame))
+        return;
     // Before the window is framed its frame is unknown (and taken as none);
     // the bounds are applied again with the real frame when it comes.
-    if (!FAppliedFrame.isNull())
-        FPendingBounds.reset();
-    if (!PlatformPlacesWindows())
-        move(bounds.topLeft()); // a top-level's position is its frame's
-    resize(bounds.size().shrunkBy(FAppliedFrame));
+    const QRect bounds = *FPendingBounds;
+    FAppliedFrame = frame;
+    // The client's own geometry: move() would take the frame from the
+    // widget's copy, which lags behind the window manager.
+    const QRect client = bounds.marginsRemoved(FAppliedFrame);
+    if (PlatformPlacesWindows())
+        resize(client.size());
+    else
+        setGeometry(client);
 }
 
 TStoredSettings TMainWindow::StoredSettings() const
