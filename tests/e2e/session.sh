@@ -8,7 +8,8 @@
 #       weston   weston's headless backend; the program runs on Wayland
 #   e2e_record               starts recording to $E2E_DIR/monitor.raw
 #   e2e_launch [ARGS]        starts the copy; E2E_PID, and on X11 E2E_WINDOW;
-#                            on Wayland the protocol log is $E2E_DIR/app.log
+#                            on Wayland E2E_SHOWN_AFTER, the seconds until its
+#                            first picture, and its protocol log in app.log
 #   e2e_accessibility_bus    a session bus with the accessibility bus on it
 # Everything started here ends when the test's shell exits.
 
@@ -134,12 +135,13 @@ e2e_record() {
 }
 
 e2e_launch() {
+    export E2E_LAUNCHED
     E2E_LAUNCHED=$(date +%s.%N)
     if [[ $E2E_DESKTOP == weston ]]; then
         # The protocol log tells when the window is up and what it asked for.
         WAYLAND_DEBUG=client "$E2E_APP" "$@" >"$E2E_DIR/app.log" 2>&1 &
         E2E_PID=$!
-        "$PY" "$E2E_HERE/wayland.py" wait-shown "$E2E_DIR/app.log" 10 >/dev/null \
+        E2E_SHOWN_AFTER=$("$PY" "$E2E_HERE/wayland.py" wait-shown "$E2E_DIR/app.log" 10) \
             || e2e_fail "no main window: $(grep -v '^\[' "$E2E_DIR/app.log")"
         return 0
     fi
