@@ -4,11 +4,6 @@
 #   accessibility.sh PROGRAM
 set -euo pipefail
 source "$(dirname "$0")/session.sh"
-for tool in dbus-daemon /usr/libexec/at-spi-bus-launcher; do
-    command -v "$tool" >/dev/null || e2e_skip "$tool is not installed"
-done
-/usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null \
-    || e2e_skip "gir1.2-atspi-2.0 and python3-gi are needed"
 e2e_begin "${1:?program}"
 
 e2e_accessibility_bus

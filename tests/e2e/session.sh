@@ -113,6 +113,12 @@ e2e_start_weston() {
 }
 
 e2e_accessibility_bus() {
+    local tool
+    for tool in dbus-daemon /usr/libexec/at-spi-bus-launcher; do
+        command -v "$tool" >/dev/null || e2e_skip "$tool is not installed"
+    done
+    "$PY" -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null \
+        || e2e_skip "gir1.2-atspi-2.0 and python3-gi are needed"
     eval "$(dbus-daemon --session --fork --print-address=1 --print-pid=1 \
         | { read -r address; read -r pid; echo "export DBUS_SESSION_BUS_ADDRESS='$address' E2E_DBUS=$pid"; })"
     /usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_DIR/atspi.log" 2>&1 &
