@@ -9,8 +9,29 @@
 #include <QIcon>
 #include <QSessionManager>
 
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// Without this check the toolkit aborts with a core dump.
+bool HasDisplay()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return true; // chosen on purpose: the toolkit says what is wrong with it
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return true;
+    std::fputs("cantorel: no display to show the window on: neither DISPLAY nor WAYLAND_DISPLAY is set\n",
+               stderr);
+    return false;
+}
+
+} // namespace
+
 int RunApplication(int argc, char *argv[])
 {
+    if (!HasDisplay())
+        return 1;
     Q_INIT_RESOURCE(cantorel); // the pictures are compiled into the app library
     QApplication app(argc, argv);
     // The name keeps the settings in one place whatever the interface language.
@@ -23,17 +44,20 @@ int RunApplication(int argc, char *argv[])
     SetToneSink(&toneDevice);
 
     CreateForms();
-    TCloseOnSignal closeOnSignal(MainWindow);
-    // Log-off and shut-down ask the same question as the close box.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, MainWindow, [](QSessionManager &manager) {
-        bool canClose = true;
-        if (manager.allowsInteraction())
-            MainWindow->FormCloseQuery(canClose);
-        if (!canClose)
-            manager.cancel();
-    });
+    // Neither a signal nor the session (Qt asks for the data only at log-off
+    // and shut-down) has anyone to answer the write-error box. Should a save
+    // hang on a dead file system, SIGALRM ends the program all the same.
+    const auto closeUnattended = [] {
+        ::alarm(2);
+        MainWindow->CloseUnattended();
+    };
+    TCloseOnSignal closeOnSignal(closeUnattended);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, MainWindow,
+                     [closeUnattended](QSessionManager &) { closeUnattended(); });
     MainWindow->show();
-    const int result = app.exec();
+    int result = app.exec();
+    if (result == 0)
+        result = MainWindow->ExitStatus();
     DestroyForms();
     SetToneSink(nullptr);
     return result;

@@ -1,7 +1,6 @@
 #include "app/close_on_signal.h"
 
 #include <QSocketNotifier>
-#include <QWidget>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -19,8 +18,8 @@ void onSignal(int)
 }
 } // namespace
 
-TCloseOnSignal::TCloseOnSignal(QWidget *window)
-    : FWindow(window)
+TCloseOnSignal::TCloseOnSignal(std::function<void()> close)
+    : FClose(std::move(close))
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return;
@@ -28,7 +27,7 @@ TCloseOnSignal::TCloseOnSignal(QWidget *window)
     connect(FNotifier, &QSocketNotifier::activated, this, [this] {
         char byte;
         [[maybe_unused]] const auto read = ::read(signalPipe[1], &byte, 1);
-        FWindow->close();
+        FClose();
     });
     struct sigaction action = {};
     action.sa_handler = onSignal;

@@ -2,18 +2,19 @@
 
 #include <QObject>
 
-class QSocketNotifier;
-class QWidget;
+#include <functional>
 
-// SIGTERM, SIGINT and SIGHUP ask `window` to close, as its close box would,
-// so the settings are saved instead of lost. One instance per process.
+class QSocketNotifier;
+
+// SIGTERM, SIGINT and SIGHUP call `close` on the event loop, so the settings
+// are saved instead of lost. One instance per process.
 class TCloseOnSignal : public QObject {
     Q_OBJECT
 public:
-    explicit TCloseOnSignal(QWidget *window);
+    explicit TCloseOnSignal(std::function<void()> close);
     ~TCloseOnSignal() override;
 
 private:
-    QWidget *FWindow;
+    std::function<void()> FClose;
     QSocketNotifier *FNotifier = nullptr;
 };

@@ -13,6 +13,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDialog>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
@@ -321,6 +322,24 @@ void TMainWindow::closeEvent(QCloseEvent *event)
         event->accept();
     else
         event->ignore();
+}
+
+void TMainWindow::CloseUnattended()
+{
+    FUnattended = true;
+    // A dialog's own loop would keep the program waiting on it. Each hides at
+    // once; its loop returns once we are back in the event loop, and only
+    // then can the window close.
+    for (int guard = 0; guard < 16; ++guard) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->hide();
+    }
+    QTimer::singleShot(0, this, [this] { close(); });
 }
 
 // TSequencerHost

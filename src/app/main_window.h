@@ -25,7 +25,8 @@ class TPianoKey;
 class TStatusBar;
 
 // The settings file in use: set at the main window's first show.
-extern QString IniFileName;
+// The system's bytes: they need not be UTF-8.
+extern QByteArray IniFileName;
 // Tests point the window at a file of their own.
 void SetSettingsFileOverride(const QString &path);
 
@@ -90,6 +91,12 @@ public:
     void TimerTimer();
     void FormCloseQuery(bool &canClose);
 
+    // A close asked for by a signal or the session: nothing waits on a
+    // person, open dialogs are dismissed, and a failed save ends the program
+    // with ExitStatus 1 instead of asking.
+    void CloseUnattended();
+    int ExitStatus() const { return FExitStatus; }
+
     void ApplyFont();
     void LoadSettings();
     bool SaveSettings();
@@ -120,7 +127,7 @@ private:
 
     void FormCreate();
     void UpdateMinimumSize();
-    static QString ComputeIniFileName();
+    static QByteArray ComputeIniFileName();
     QMargins FrameMargins() const;
     static bool FrameKnown(const QMargins &frame);
     void FrameMayHaveChanged();
@@ -169,4 +176,6 @@ private:
     // Where a platform that does not let a window place itself keeps the
     // position from the file.
     std::optional<QPoint> FFilePosition;
+    bool FUnattended = false;
+    int FExitStatus = 0;
 };

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/window_placement.h"
 #include "settings/game_settings.h"
+#include "settings/native_path.h"
 #include "settings/settings_file.h"
 #include "text/string_table.h"
 #include "ui/error_dialog.h"
@@ -11,12 +12,13 @@
 #include "ui/wait_cursor.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QWindow>
 
-QString IniFileName;
+QByteArray IniFileName;
 
 namespace {
 QString &fileOverride()
@@ -27,6 +29,16 @@ QString &fileOverride()
 
 constexpr int MaxFontSize = 400;
 
+// The folder the program is installed in belongs to the system, even when
+// root could write there: run from it, the program keeps its settings only
+// in the user's configuration directory.
+bool RunsFromInstallFolder()
+{
+    const QString installed = QFileInfo(QStringLiteral(CANTOREL_INSTALL_BINDIR)).canonicalFilePath();
+    return !installed.isEmpty()
+        && QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath() == installed;
+}
+
 } // namespace
 
 void SetSettingsFileOverride(const QString &path)
@@ -34,12 +46,14 @@ void SetSettingsFileOverride(const QString &path)
     fileOverride() = path;
 }
 
-QString TMainWindow::ComputeIniFileName()
+QByteArray TMainWindow::ComputeIniFileName()
 {
     if (!fileOverride().isEmpty())
-        return fileOverride();
-    return SettingsFilePath(QCoreApplication::applicationFilePath(),
-                            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+        return QFile::encodeName(fileOverride());
+    // Without an executable path the file is the one in the configuration directory.
+    const QByteArray executable = RunsFromInstallFolder() ? QByteArray() : ExecutablePath();
+    return SettingsFilePath(executable, QFile::encodeName(QStandardPaths::writableLocation(
+                                            QStandardPaths::AppConfigLocation)));
 }
 
 namespace {
@@ -187,8 +201,16 @@ bool TMainWindow::SaveSettings()
         TWaitCursor wait;
         written = SaveSettingsFile(IniFileName, StoredSettings(), &error);
     }
+    if (written)
+        return true;
+    // Nobody answers a box when a signal or the session asks: the reason is
+    // in the log, the file as it was, and the exit status says so.
+    if (FUnattended) {
+        FExitStatus = 1;
+        return true;
+    }
     // After a failed write the user decides: OK closes anyway, Cancel stays.
-    return written || AskErrorOkCancel(this, error);
+    return AskErrorOkCancel(this, error);
 }
 
 void TMainWindow::FormCloseQuery(bool &canClose)

@@ -25,14 +25,18 @@ char EncodeOne(char16_t c)
 
 } // namespace
 
+char16_t Cp1252ToChar(char byte)
+{
+    const auto b = static_cast<unsigned char>(byte);
+    return (b >= 0x80 && b < 0xA0) ? HighControls[b - 0x80] : char16_t(b);
+}
+
 QString Cp1252ToString(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
     QChar *out = text.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        out[i] = (b >= 0x80 && b < 0xA0) ? QChar(HighControls[b - 0x80]) : QChar(b);
-    }
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        out[i] = QChar(Cp1252ToChar(bytes[i]));
     return text;
 }
 

@@ -12,6 +12,7 @@
 // undefined (81, 8D, 8F, 90, 9D) map to the C1 controls of the same value,
 // so any file decodes and re-encodes byte for byte.
 QString Cp1252ToString(QByteArrayView bytes);
+char16_t Cp1252ToChar(char byte);
 
 // Characters outside Windows-1252 become '?'.
 QByteArray StringToCp1252(QStringView text);

@@ -8,12 +8,6 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-QByteArrayView Content(const QByteArray &line)
-{
-    QByteArrayView v(line);
-    return v.endsWith('\r') ? v.chopped(1) : v;
-}
-
 qsizetype SkipBlanks(QByteArrayView v, qsizetype from)
 {
     while (from < v.size() && IsBlank(v[from]))
@@ -35,7 +29,11 @@ bool SameName(QByteArrayView stored, QStringView wanted)
     // One byte is one character, and case folding keeps the length.
     if (stored.size() != wanted.size())
         return false;
-    return QString::compare(Cp1252ToString(stored), wanted, Qt::CaseInsensitive) == 0;
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        if (QChar(Cp1252ToChar(stored[i])).toCaseFolded() != wanted[i].toCaseFolded())
+            return false;
+    }
+    return true;
 }
 
 // A header "[Name]"; the name runs to the first ']' or the end of the line.
@@ -63,33 +61,32 @@ qsizetype EntryEquals(QByteArrayView content)
 TIniDocument TIniDocument::Parse(QByteArrayView bytes)
 {
     TIniDocument doc;
-    if (bytes.isEmpty())
-        return doc;
     qsizetype start = 0;
-    while (start <= bytes.size()) {
-        const qsizetype nl = bytes.indexOf('\n', start);
-        if (nl < 0) {
-            doc.FLines.append(bytes.sliced(start).toByteArray());
-            break;
-        }
-        doc.FLines.append(bytes.sliced(start, nl - start).toByteArray());
-        start = nl + 1;
-        if (start == bytes.size()) {
-            doc.FFinalNewline = true;
+    while (start < bytes.size()) {
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        qsizetype next = end;
+        if (next < bytes.size())
+            next += (bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n') ? 2 : 1;
+        doc.FLines.append({bytes.sliced(start, end - start).toByteArray(),
+                           bytes.sliced(end, next - end).toByteArray()});
+        start = next;
+    }
+    for (const TLine &line : std::as_const(doc.FLines)) {
+        if (!line.End.isEmpty()) {
+            doc.FNewLineEnd = line.End;
             break;
         }
     }
-    // The file's own line end is the one of its first line break.
-    const qsizetype firstNl = bytes.indexOf('\n');
-    doc.FCrLf = firstNl > 0 && bytes[firstNl - 1] == '\r';
     return doc;
 }
 
 QByteArray TIniDocument::ToBytes() const
 {
-    QByteArray out = FLines.join('\n');
-    if (FFinalNewline)
-        out.append('\n');
+    QByteArray out;
+    for (const TLine &line : FLines)
+        out += line.Content + line.End;
     return out;
 }
 
@@ -97,7 +94,7 @@ TIniDocument::TLocation TIniDocument::Find(QStringView section, QStringView key)
 {
     TLocation at;
     for (qsizetype i = 0; i < FLines.size(); ++i) {
-        const QByteArrayView content = Content(FLines[i]);
+        const QByteArrayView content = FLines[i].Content;
         if (const auto name = HeaderName(content)) {
             if (at.Header >= 0)
                 break;
@@ -123,22 +120,24 @@ std::optional<QByteArray> TIniDocument::Value(QStringView section, QStringView k
     const TLocation at = Find(section, key);
     if (at.Entry < 0)
         return std::nullopt;
-    const QByteArrayView content = Content(FLines[at.Entry]);
+    const QByteArrayView content = FLines[at.Entry].Content;
     return TrimBlanks(content.sliced(EntryEquals(content) + 1)).toByteArray();
-}
-
-QByteArray TIniDocument::NewLine(QByteArray content) const
-{
-    if (FCrLf)
-        content.append('\r');
-    return content;
 }
 
 void TIniDocument::Insert(qsizetype index, QByteArray content)
 {
-    if (index == FLines.size())
-        FFinalNewline = true;
-    FLines.insert(index, NewLine(std::move(content)));
+    // A line added after a last line without an end gives that line one.
+    if (index == FLines.size() && !FLines.isEmpty() && FLines.last().End.isEmpty())
+        FLines.last().End = FNewLineEnd;
+    // A lone CR before an empty LF line would read back as one CR LF: where
+    // a new line would make that pair, it ends in the other way that keeps it apart.
+    TLine line{std::move(content), FNewLineEnd};
+    if (index > 0 && FLines[index - 1].End == "\r" && line.Content.isEmpty() && line.End == "\n")
+        line.End = "\r";
+    if (line.End == "\r" && index < FLines.size() && FLines[index].Content.isEmpty()
+        && FLines[index].End == "\n")
+        line.End = "\r\n";
+    FLines.insert(index, std::move(line));
 }
 
 void TIniDocument::SetValue(QStringView section, QStringView key, QByteArrayView value)
@@ -148,13 +147,9 @@ void TIniDocument::SetValue(QStringView section, QStringView key, QByteArrayView
 
     const TLocation at = Find(section, key);
     if (at.Entry >= 0) {
-        QByteArray &line = FLines[at.Entry];
-        const QByteArrayView content = Content(line);
+        QByteArray &content = FLines[at.Entry].Content;
         const qsizetype valueStart = SkipBlanks(content, EntryEquals(content) + 1);
-        const bool cr = line.endsWith('\r');
-        line = content.first(valueStart).toByteArray() + clean;
-        if (cr)
-            line.append('\r');
+        content = content.first(valueStart) + clean;
         return;
     }
 
@@ -163,7 +158,7 @@ void TIniDocument::SetValue(QStringView section, QStringView key, QByteArrayView
         Insert(at.LastNonBlank + 1, entry);
         return;
     }
-    if (!FLines.isEmpty() && !TrimBlanks(Content(FLines.last())).isEmpty())
+    if (!FLines.isEmpty() && !TrimBlanks(FLines.last().Content).isEmpty())
         Insert(FLines.size(), QByteArray());
     Insert(FLines.size(), '[' + StringToCp1252(section) + ']');
     Insert(FLines.size(), entry);

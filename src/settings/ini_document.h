@@ -12,6 +12,9 @@
 // foreign sections, odd spacing, mixed line ends and even text that is not
 // INI at all survive a rewrite.
 //
+// CR LF, LF and a lone CR (an old Mac editor's) all end a line; each line
+// keeps its own end, and a new line takes the end of the file's first line.
+//
 // Sections and keys match without regard to case; the first matching
 // section and, inside it, the first matching key count. Lines before the
 // first section header belong to no section.
@@ -29,7 +32,8 @@ public:
     // Line breaks in `value` become blanks so a value cannot add lines.
     void SetValue(QStringView section, QStringView key, QByteArrayView value);
 
-    bool UsesCrLf() const { return FCrLf; }
+    // The line end new lines take: the file's first one, LF for a file without any.
+    QByteArrayView NewLineEnd() const { return FNewLineEnd; }
 
 private:
     struct TLocation {
@@ -39,10 +43,12 @@ private:
     };
 
     TLocation Find(QStringView section, QStringView key) const;
-    QByteArray NewLine(QByteArray content) const;
     void Insert(qsizetype index, QByteArray content);
 
-    QList<QByteArray> FLines; // without '\n'; a CRLF line keeps its '\r'
-    bool FFinalNewline = false;
-    bool FCrLf = false;
+    struct TLine {
+        QByteArray Content;
+        QByteArray End; // "\r\n", "\n", "\r", or empty for a last line without one
+    };
+    QList<TLine> FLines;
+    QByteArray FNewLineEnd = "\n";
 };

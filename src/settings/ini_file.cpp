@@ -3,57 +3,111 @@
 #include "settings/cp1252.h"
 #include "settings/ini_integer.h"
 
+#include "settings/file_content.h"
+
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-bool IsReadOnly(const QFileInfo &info)
+QString Reason(int error)
 {
-    // Root may write anything; a file without any write bit still counts
-    // as read-only, as the user meant it.
-    constexpr QFile::Permissions anyWrite =
-        QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
-    return !info.isWritable() || !(info.permissions() & anyWrite);
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Why the file may not be written, or 0. Root may write anything; a file
+// without any write bit still counts as read-only, as the user meant it.
+int WriteRefusal(const QByteArray &path, const struct stat &st)
+{
+    if (::access(path.constData(), W_OK) != 0)
+        return errno;
+    return (st.st_mode & 0222) ? 0 : EACCES;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool IsQuoted(QByteArrayView v)
+{
+    return v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
 }
 
 } // namespace
 
 TIniFile::TIniFile(const QString &fileName)
+    : TIniFile(QFile::encodeName(fileName))
+{
+}
+
+TIniFile::TIniFile(const QByteArray &fileName)
     : FFileName(fileName)
 {
-    const QFileInfo info(fileName);
-    if (!info.exists()) {
+    struct stat st {};
+    if (::stat(fileName.constData(), &st) != 0) {
+        struct stat link {};
         // A dangling or looping link: where it points is not ours to create.
-        if (info.isSymLink())
-            FRefusal = QStringLiteral("is a link to nothing");
+        const int error = errno;
+        if (error == ELOOP)
+            FRefusal = Reason(error);
+        else if (::lstat(fileName.constData(), &link) == 0)
+            FRefusal = QStringLiteral("A link to nothing");
+        else if (error != ENOENT)
+            FRefusal = Reason(error);
         return;
     }
-    if (!info.isFile()) {
-        FRefusal = QStringLiteral("is not a regular file");
+    if (!S_ISREG(st.st_mode)) {
+        FRefusal = S_ISDIR(st.st_mode) ? Reason(EISDIR) : QStringLiteral("Not a regular file");
         return;
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        FRefusal = QStringLiteral("cannot be read: ") + file.errorString();
+    const int fd = ::open(fileName.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        FRefusal = Reason(errno);
         return;
     }
-    const QByteArray bytes = file.read(MaxFileSize + 1);
-    if (file.error() != QFileDevice::NoError) {
-        FRefusal = QStringLiteral("cannot be read: ") + file.errorString();
+    // One byte more than the cap tells a file that is too large; the size
+    // stat gives is only a hint, as the file may grow while we read.
+    const qsizetype hint = std::min<qsizetype>(qsizetype(st.st_size), MaxFileSize) + 1;
+    QByteArray bytes(hint, Qt::Uninitialized);
+    qsizetype got = 0;
+    int error = 0;
+    while (got <= MaxFileSize) {
+        if (got == bytes.size())
+            bytes.resize(std::min<qsizetype>(bytes.size() * 2, MaxFileSize + 1));
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : 0;
+            break;
+        }
+        got += n;
+    }
+    ::close(fd);
+    if (error != 0) {
+        FRefusal = Reason(error);
         return;
     }
-    if (bytes.size() > MaxFileSize) {
-        FRefusal = QStringLiteral("is larger than 1 MiB");
+    if (got > MaxFileSize) {
+        FRefusal = QStringLiteral("Larger than 1 MiB, kept as it is");
         return;
     }
+    bytes.truncate(got);
     FDocument = TIniDocument::Parse(bytes);
 }
 
 std::optional<QByteArray> TIniFile::RawValue(const QString &section, const QString &key) const
 {
     std::optional<QByteArray> value = FDocument.Value(section, key);
+    // One pair of quotes around a value is not part of it.
+    if (value && IsQuoted(*value))
+        *value = value->sliced(1, value->size() - 2);
     if (value && value->size() > MaxValueLength)
         value->truncate(MaxValueLength);
     return value;
@@ -80,7 +134,12 @@ bool TIniFile::ReadBool(const QString &section, const QString &key, bool default
 
 void TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
-    FDocument.SetValue(section, key, StringToCp1252(value));
+    QByteArray bytes = StringToCp1252(value);
+    bytes.replace('\r', ' ').replace('\n', ' ');
+    // Quotes keep the blanks around a value, and a value's own quotes.
+    if (!bytes.isEmpty() && (IsBlank(bytes.front()) || IsBlank(bytes.back()) || IsQuoted(bytes)))
+        bytes = '"' + bytes + '"';
+    FDocument.SetValue(section, key, bytes);
 }
 
 void TIniFile::WriteInteger(const QString &section, const QString &key, std::int32_t value)
@@ -97,35 +156,22 @@ bool TIniFile::UpdateFile()
 {
     FError.clear();
     if (!FRefusal.isEmpty()) {
-        FError = FFileName + QStringLiteral(" ") + FRefusal;
+        FError = FRefusal;
         return false;
     }
-    const QFileInfo info(FFileName);
-    QString target = FFileName;
-    if (info.exists()) {
-        if (IsReadOnly(info)) {
-            FError = FFileName + QStringLiteral(" is read-only");
+    QByteArray target = FFileName;
+    struct stat st {};
+    if (::stat(FFileName.constData(), &st) == 0) {
+        if (const int refusal = WriteRefusal(FFileName, st)) {
+            FError = Reason(refusal);
             return false;
         }
         // Write the file a link points to, not a new file in the link's place.
-        target = info.canonicalFilePath();
+        if (char *real = ::realpath(FFileName.constData(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
     }
-    // Unbuffered: a buffered QSaveFile ignores a failed flush in commit()
-    // (QTBUG-75077) and renames an empty file over the old one on a full disk.
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        FError = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = FDocument.ToBytes();
-    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError) {
-        FError = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        FError = file.errorString();
-        return false;
-    }
-    return true;
+    FError = ReplaceFileContent(target, FDocument.ToBytes());
+    return FError.isEmpty();
 }

@@ -2,6 +2,7 @@
 
 #include "settings/ini_document.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -12,15 +13,14 @@
 // a regular file) is never overwritten; UpdateFile then reports a failure.
 //
 // A symbolic link to a file is followed: the target is rewritten and the
-// link stays a link.
+// link stays a link. The path is the system's bytes, which need not be UTF-8.
 class TIniFile {
 public:
     static constexpr qint64 MaxFileSize = 1024 * 1024;
     static constexpr qsizetype MaxValueLength = 1023;
 
+    explicit TIniFile(const QByteArray &fileName);
     explicit TIniFile(const QString &fileName);
-
-    const QString &FileName() const { return FFileName; }
 
     QString ReadString(const QString &section, const QString &key,
                        const QString &defaultValue) const;
@@ -28,23 +28,26 @@ public:
                              std::int32_t defaultValue) const;
     bool ReadBool(const QString &section, const QString &key, bool defaultValue) const;
 
-    // Writes change the file's text in memory; UpdateFile stores it.
+    // Writes change the file's text in memory; UpdateFile stores it. A string
+    // with blanks at either end, or in quotes of its own, is written in
+    // quotes, which reading takes off again.
     void WriteString(const QString &section, const QString &key, const QString &value);
     void WriteInteger(const QString &section, const QString &key, std::int32_t value);
     void WriteBool(const QString &section, const QString &key, bool value);
 
     // Replaces the file by the new text through a temporary file in the same
     // directory and an atomic rename, so the old file or the new one is
-    // there whatever happens. False when nothing was written.
+    // there whatever happens; in place where the directory takes no new
+    // file. False when the file could not be written.
     bool UpdateFile();
 
-    // Why the last UpdateFile failed, for logs.
+    // Why the last UpdateFile failed, in the system's words.
     const QString &ErrorString() const { return FError; }
 
 private:
     std::optional<QByteArray> RawValue(const QString &section, const QString &key) const;
 
-    QString FFileName;
+    QByteArray FFileName;
     TIniDocument FDocument;
     QString FRefusal; // set when the file must not be overwritten
     QString FError;

@@ -1,18 +1,18 @@
 #include "settings/settings_file.h"
 
 #include "settings/ini_file.h"
+#include "settings/native_path.h"
 
 #include <QDir>
-#include <QDebug>
-#include <QFileInfo>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <variant>
 
 namespace {
-
-const QString Position = QStringLiteral("Position");
-const QString Font = QStringLiteral("Font");
-const QString Options = QStringLiteral("Options");
 
 std::uint8_t LowByte(std::int32_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
 
@@ -26,94 +26,131 @@ void Repair(TStoredSettings &values)
         values.Language = 0;
 }
 
+// Where an entry's value lives; its type says how it is read and written.
+using TInteger = std::int32_t &(*)(TStoredSettings &);
+using TByte = std::uint8_t &(*)(TStoredSettings &); // an integer of which the low byte counts
+using TBoolean = bool &(*)(TStoredSettings &);
+using TFaceName = QString &(*)(TStoredSettings &); // a string; empty keeps the face, long is cut
+
+struct TEntry {
+    QLatin1StringView Section;
+    QLatin1StringView Key;
+    std::variant<TInteger, TByte, TBoolean, TFaceName> Field;
+};
+
+using S = TStoredSettings;
+constexpr QLatin1StringView Position("Position"), Font("Font"), Options("Options");
+
+// The seventeen entries, in the order in which they are read and written.
+const TEntry Entries[] = {
+    {Position, QLatin1StringView("Left"), TInteger([](S &s) -> std::int32_t & { return s.Left; })},
+    {Position, QLatin1StringView("Top"), TInteger([](S &s) -> std::int32_t & { return s.Top; })},
+    {Position, QLatin1StringView("Width"), TInteger([](S &s) -> std::int32_t & { return s.Width; })},
+    {Position, QLatin1StringView("Height"), TInteger([](S &s) -> std::int32_t & { return s.Height; })},
+    {Font, QLatin1StringView("Name"), TFaceName([](S &s) -> QString & { return s.FontName; })},
+    {Font, QLatin1StringView("Size"), TInteger([](S &s) -> std::int32_t & { return s.FontSize; })},
+    {Font, QLatin1StringView("Color"), TInteger([](S &s) -> std::int32_t & { return s.FontColor; })},
+    {Font, QLatin1StringView("Bold"), TBoolean([](S &s) -> bool & { return s.FontBold; })},
+    {Font, QLatin1StringView("Italic"), TBoolean([](S &s) -> bool & { return s.FontItalic; })},
+    {Options, QLatin1StringView("Toolbar"), TBoolean([](S &s) -> bool & { return s.Toolbar; })},
+    {Options, QLatin1StringView("Hints"), TBoolean([](S &s) -> bool & { return s.Hints; })},
+    {Options, QLatin1StringView("KeyCount"), TByte([](S &s) -> std::uint8_t & { return s.Game.KeyCount; })},
+    {Options, QLatin1StringView("FixedStart"), TBoolean([](S &s) -> bool & { return s.Game.FixedStart; })},
+    {Options, QLatin1StringView("PlayTunes"), TBoolean([](S &s) -> bool & { return s.Game.PlayTunes; })},
+    {Options, QLatin1StringView("BlackKeys"), TBoolean([](S &s) -> bool & { return s.Game.BlackKeys; })},
+    {Options, QLatin1StringView("Speed"), TByte([](S &s) -> std::uint8_t & { return s.Game.Speed; })},
+    {Options, QLatin1StringView("Language"), TByte([](S &s) -> std::uint8_t & { return s.Language; })},
+};
+
+template <class... T>
+struct TOverload : T... {
+    using T::operator()...;
+};
+template <class... T>
+TOverload(T...) -> TOverload<T...>;
+
+void Read(const TIniFile &ini, const TEntry &entry, TStoredSettings &values)
+{
+    const QString section = entry.Section, key = entry.Key;
+    std::visit(TOverload{
+                   [&](TInteger at) { at(values) = ini.ReadInteger(section, key, at(values)); },
+                   [&](TByte at) { at(values) = LowByte(ini.ReadInteger(section, key, at(values))); },
+                   [&](TBoolean at) { at(values) = ini.ReadBool(section, key, at(values)); },
+                   [&](TFaceName at) {
+                       const QString name = ini.ReadString(section, key, at(values));
+                       if (!name.isEmpty())
+                           at(values) = name.left(MaxFontNameLength);
+                   },
+               },
+               entry.Field);
+}
+
+void Write(TIniFile &ini, const TEntry &entry, TStoredSettings &values)
+{
+    const QString section = entry.Section, key = entry.Key;
+    std::visit(TOverload{
+                   [&](TInteger at) { ini.WriteInteger(section, key, at(values)); },
+                   [&](TByte at) { ini.WriteInteger(section, key, at(values)); },
+                   [&](TBoolean at) { ini.WriteBool(section, key, at(values)); },
+                   [&](TFaceName at) { ini.WriteString(section, key, at(values)); },
+               },
+               entry.Field);
+}
+
 } // namespace
 
-void LoadSettingsFile(const QString &path, TStoredSettings &values)
+void LoadSettingsFile(const QByteArray &path, TStoredSettings &values)
 {
     const TIniFile ini(path);
-    values.Left = ini.ReadInteger(Position, QStringLiteral("Left"), values.Left);
-    values.Top = ini.ReadInteger(Position, QStringLiteral("Top"), values.Top);
-    values.Width = ini.ReadInteger(Position, QStringLiteral("Width"), values.Width);
-    values.Height = ini.ReadInteger(Position, QStringLiteral("Height"), values.Height);
-
-    const QString name = ini.ReadString(Font, QStringLiteral("Name"), values.FontName);
-    if (!name.isEmpty())
-        values.FontName = name.left(MaxFontNameLength);
-    values.FontSize = ini.ReadInteger(Font, QStringLiteral("Size"), values.FontSize);
-    values.FontColor = ini.ReadInteger(Font, QStringLiteral("Color"), values.FontColor);
-    values.FontBold = ini.ReadBool(Font, QStringLiteral("Bold"), values.FontBold);
-    values.FontItalic = ini.ReadBool(Font, QStringLiteral("Italic"), values.FontItalic);
-
-    values.Toolbar = ini.ReadBool(Options, QStringLiteral("Toolbar"), values.Toolbar);
-    values.Hints = ini.ReadBool(Options, QStringLiteral("Hints"), values.Hints);
-    TGameSettings &game = values.Game;
-    game.KeyCount = LowByte(ini.ReadInteger(Options, QStringLiteral("KeyCount"), game.KeyCount));
-    game.FixedStart = ini.ReadBool(Options, QStringLiteral("FixedStart"), game.FixedStart);
-    game.PlayTunes = ini.ReadBool(Options, QStringLiteral("PlayTunes"), game.PlayTunes);
-    game.BlackKeys = ini.ReadBool(Options, QStringLiteral("BlackKeys"), game.BlackKeys);
-    game.Speed = LowByte(ini.ReadInteger(Options, QStringLiteral("Speed"), game.Speed));
-    values.Language = LowByte(ini.ReadInteger(Options, QStringLiteral("Language"), values.Language));
-
+    for (const TEntry &entry : Entries)
+        Read(ini, entry, values);
     Repair(values);
 }
 
-bool SaveSettingsFile(const QString &path, const TStoredSettings &values, QString *errorText)
+bool SaveSettingsFile(const QByteArray &path, const TStoredSettings &values, QString *errorText)
 {
     // The user's configuration directory may not exist yet.
-    const QString dir = QFileInfo(path).absolutePath();
-    if (!QFileInfo::exists(dir))
-        QDir().mkpath(dir);
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash > 0 && ::access(path.left(slash).constData(), F_OK) != 0)
+        QDir().mkpath(QFile::decodeName(path.left(slash)));
 
     // All entries go into the text first and reach the disk in one
     // replacement: a failure leaves the previous file whole, never a mix.
     TIniFile ini(path);
-    ini.WriteInteger(Position, QStringLiteral("Left"), values.Left);
-    ini.WriteInteger(Position, QStringLiteral("Top"), values.Top);
-    ini.WriteInteger(Position, QStringLiteral("Width"), values.Width);
-    ini.WriteInteger(Position, QStringLiteral("Height"), values.Height);
-
-    ini.WriteString(Font, QStringLiteral("Name"), values.FontName);
-    ini.WriteInteger(Font, QStringLiteral("Size"), values.FontSize);
-    ini.WriteInteger(Font, QStringLiteral("Color"), values.FontColor);
-    ini.WriteBool(Font, QStringLiteral("Bold"), values.FontBold);
-    ini.WriteBool(Font, QStringLiteral("Italic"), values.FontItalic);
-
-    ini.WriteBool(Options, QStringLiteral("Toolbar"), values.Toolbar);
-    ini.WriteBool(Options, QStringLiteral("Hints"), values.Hints);
-    const TGameSettings &game = values.Game;
-    ini.WriteInteger(Options, QStringLiteral("KeyCount"), game.KeyCount);
-    ini.WriteBool(Options, QStringLiteral("FixedStart"), game.FixedStart);
-    ini.WriteBool(Options, QStringLiteral("PlayTunes"), game.PlayTunes);
-    ini.WriteBool(Options, QStringLiteral("BlackKeys"), game.BlackKeys);
-    ini.WriteInteger(Options, QStringLiteral("Speed"), game.Speed);
-    ini.WriteInteger(Options, QStringLiteral("Language"), values.Language);
+    TStoredSettings copy = values; // the table's fields are writable places
+    for (const TEntry &entry : Entries)
+        Write(ini, entry, copy);
 
     if (ini.UpdateFile())
         return true;
-    // The box names the file; the cause goes to the log for whoever looks.
-    qWarning("Cantorel: %s", qPrintable(ini.ErrorString()));
+    const QString shown = DisplayPath(path);
+    // One line on stderr, whatever the path holds.
+    std::fprintf(stderr, "cantorel: unable to write to %s: %s\n", qPrintable(shown),
+                 qPrintable(ini.ErrorString()));
     if (errorText)
-        *errorText = QStringLiteral("Unable to write to ") + path;
+        *errorText = QStringLiteral("Unable to write to ") + shown + u'\n' + ini.ErrorString();
     return false;
 }
 
-QString SettingsFilePath(const QString &executablePath, const QString &userConfigDir)
+QByteArray SettingsFilePath(const QByteArray &executablePath, const QByteArray &userConfigDir)
 {
-    const QFileInfo exe(executablePath);
-    const QString name = exe.fileName();
-    const QString fallback = userConfigDir + QStringLiteral("/cantorel.ini");
+    const QByteArray fallback = userConfigDir + "/cantorel.ini";
+    const qsizetype slash = executablePath.lastIndexOf('/');
+    const QByteArray name = executablePath.mid(slash + 1);
     if (name.isEmpty())
         return fallback;
+    const QByteArray dir = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : executablePath.left(slash);
     // A leading dot starts a hidden name, not an extension.
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString base = dot > 0 ? name.left(dot) : name;
-    const QString beside = exe.absolutePath() + u'/' + base + QStringLiteral(".ini");
+    const qsizetype dot = name.lastIndexOf('.');
+    const QByteArray base = dot > 0 ? name.left(dot) : name;
+    const QByteArray beside = (dir == "/" ? QByteArray() : dir) + '/' + base + ".ini";
 
-    const QFileInfo besideInfo(beside);
-    if (besideInfo.exists() || besideInfo.isSymLink())
+    struct stat st {};
+    if (::lstat(beside.constData(), &st) == 0)
         return beside;
-    const QFileInfo dir(exe.absolutePath());
-    if ((dir.isDir() && dir.isWritable()) || userConfigDir.isEmpty())
+    const bool dirWritable = ::stat(dir.constData(), &st) == 0 && S_ISDIR(st.st_mode)
+        && ::access(dir.constData(), W_OK) == 0;
+    if (dirWritable || userConfigDir.isEmpty())
         return beside;
     return fallback;
 }

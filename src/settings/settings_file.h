@@ -2,6 +2,8 @@
 
 #include "settings/game_settings.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <cstdint>
@@ -23,14 +25,26 @@ struct TStoredSettings {
 
 inline constexpr int MaxFontNameLength = 31;
 
+// Paths are the system's bytes (see native_path.h); the QString forms are
+// for names that are text anyway.
+
 // Reads every entry; a missing or unreadable one keeps the value already in
 // `values`. Out-of-range game settings and language are then repaired.
-void LoadSettingsFile(const QString &path, TStoredSettings &values);
+void LoadSettingsFile(const QByteArray &path, TStoredSettings &values);
+inline void LoadSettingsFile(const QString &path, TStoredSettings &values)
+{
+    LoadSettingsFile(QFile::encodeName(path), values);
+}
 
-// Writes all entries in one atomic replacement of the file. On failure the
-// file is as it was and `errorText` (when given) is the text to show.
-bool SaveSettingsFile(const QString &path, const TStoredSettings &values, QString *errorText);
+// Writes all entries in one replacement of the file. On failure the file is
+// as it was, the reason is logged in one line, and `errorText` (when given)
+// is the text to show: the path and the system's reason.
+bool SaveSettingsFile(const QByteArray &path, const TStoredSettings &values, QString *errorText);
+inline bool SaveSettingsFile(const QString &path, const TStoredSettings &values, QString *errorText)
+{
+    return SaveSettingsFile(QFile::encodeName(path), values, errorText);
+}
 
 // The file beside the executable when it is there or could be created there,
 // otherwise cantorel.ini in the user's configuration directory.
-QString SettingsFilePath(const QString &executablePath, const QString &userConfigDir);
+QByteArray SettingsFilePath(const QByteArray &executablePath, const QByteArray &userConfigDir);

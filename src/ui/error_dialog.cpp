@@ -23,6 +23,7 @@ bool AskErrorOkCancel(QWidget *parent, const QString &text)
         return handler(parent, text);
     // These texts are fixed: they do not follow the interface language.
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText); // a path may look like markup
     QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box.setDefaultButton(ok);

@@ -24,5 +24,6 @@ void ShowPlainMessage(QWidget *parent, const QString &text)
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, GetText(1), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText); // texts from outside may look like markup
     box.exec();
 }

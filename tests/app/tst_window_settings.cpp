@@ -9,7 +9,10 @@
 #include "ui/error_dialog.h"
 #include "window_fixture.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QLabel>
+#include <QMessageBox>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
@@ -29,6 +32,23 @@ void WriteFile(const QString &path, const QByteArray &text)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(text);
+}
+
+// Reads the text of the next modal message box and dismisses it.
+struct TSeenBox {
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+};
+void ReadNextBox(QObject *context, TSeenBox &seen)
+{
+    QTimer::singleShot(0, context, [&seen] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        seen = {label->text(), label->textFormat()};
+        box->reject();
+    });
 }
 
 // A second start of the program on the same file.
@@ -64,6 +84,12 @@ private slots:
     void writeFailure_data();
     void writeFailure();
     void closeBoxDuringAMelodySilencesAndSaves();
+    void hostileFile_data();
+    void hostileFile();
+    void unattendedCloseNeverWaits_data();
+    void unattendedCloseNeverWaits();
+    void writeErrorBoxShowsThePathAsText();
+    void plainMessagesShowTextAsText();
 };
 
 void TestWindowSettings::noFileMeansDefaultsAndCloseCreatesIt()
@@ -71,7 +97,7 @@ void TestWindowSettings::noFileMeansDefaultsAndCloseCreatesIt()
     TWindowFixture f(true);
     TMainWindow &w = *f.window;
     QVERIFY(!QFile::exists(f.IniPath()));
-    QCOMPARE(IniFileName, f.IniPath());
+    QCOMPARE(IniFileName, QFile::encodeName(f.IniPath()));
     QCOMPARE(Settings, DefaultSettings);
     QCOMPARE(int(Language), 0);
     QCOMPARE(w.WindowFont().family(), QStringLiteral("Arial"));
@@ -253,7 +279,7 @@ void TestWindowSettings::writeFailure()
     });
     w.BtnStart->click();
     QCOMPARE(w.close(), closeAnyway);
-    QCOMPARE(asked, QStringLiteral("Unable to write to ") + f.IniPath());
+    QCOMPARE(asked, QStringLiteral("Unable to write to ") + f.IniPath() + QStringLiteral("\nIs a directory"));
     QCOMPARE(w.isVisible(), !closeAnyway);
     // Staying leaves the window idle with an empty prompt.
     QCOMPARE(w.Game().Phase(), 0);
@@ -272,6 +298,138 @@ void TestWindowSettings::closeBoxDuringAMelodySilencesAndSaves()
     QCOMPARE(f.tones.events.back().hz, 0);
     QVERIFY(QFile::exists(f.IniPath()));
     QVERIFY(w.Game().Melody().Text().empty());
+}
+
+void TestWindowSettings::hostileFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QVariant>("shown");
+    // Without a file: Arial of 13 pixels, toolbar and hints on, eight keys.
+    QTest::newRow("largest size keeps the font") << QByteArray("[Font]\nSize=2147483647\n") << "pixels" << QVariant(13);
+    QTest::newRow("smallest size keeps the font") << QByteArray("[Font]\nSize=-2147483648\n") << "pixels" << QVariant(13);
+    QTest::newRow("hex size of all ones") << QByteArray("[Font]\nSize=0xFFFFFFFF\n") << "pixels" << QVariant(13);
+    QTest::newRow("overflowing size") << QByteArray("[Font]\nSize=99999999999\n") << "pixels" << QVariant(13);
+    QTest::newRow("largest size taken") << QByteArray("[Font]\nSize=400\n") << "pixels" << QVariant(533);
+    QTest::newRow("one more is not") << QByteArray("[Font]\nSize=401\n") << "pixels" << QVariant(13);
+    QTest::newRow("cp1252 face") << QByteArray("[Font]\nName=Caf\xe9 Sans\n") << "family" << QVariant(QString::fromUtf8("Café Sans"));
+    QTest::newRow("markup face is a name") << QByteArray("[Font]\nName=<b>Arial</b>\n") << "family" << QVariant("<b>Arial</b>");
+    QTest::newRow("CR-only file") << QByteArray("[Options]\rToolbar=0\rKeyCount=5\r") << "keys" << QVariant(5);
+    QTest::newRow("CR-only toolbar") << QByteArray("[Options]\rToolbar=0\rKeyCount=5\r") << "toolbar" << QVariant(false);
+    QTest::newRow("mixed line ends") << QByteArray("[Options]\r\nHints=0\rKeyCount=4\n") << "keys" << QVariant(4);
+    QTest::newRow("hints of -1 are on") << QByteArray("[Options]\nHints=-1\n") << "hints" << QVariant(true);
+    QTest::newRow("NUL bytes") << QByteArray("[Options]\nKeyCount=\0" "5\nHints=0\n", 29) << "keys" << QVariant(8);
+    QTest::newRow("key count of 2^31") << QByteArray("[Options]\nKeyCount=2147483648\n") << "keys" << QVariant(8);
+}
+
+void TestWindowSettings::hostileFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, what);
+    QFETCH(QVariant, shown);
+    TWindowFixture f;
+    QVERIFY(f.window->close());
+    WriteFile(f.IniPath(), file);
+    TRestart again;
+    TMainWindow &r = *again.window;
+    r.Timer->stop();
+    int keys = 0;
+    for (int i = 1; i <= 10; ++i)
+        keys += r.Key(i)->isVisibleTo(&r) ? 1 : 0;
+    const QVariant actual = what == "pixels" ? QVariant(r.WindowFont().pixelSize())
+        : what == "family"                   ? QVariant(r.WindowFont().family())
+        : what == "toolbar"                  ? QVariant(r.ToolBar->isVisibleTo(&r))
+        : what == "hints"                    ? QVariant(r.ShowHint())
+                                             : QVariant(keys);
+    QCOMPARE(actual, shown);
+    // The next save writes what the window shows, and a restart shows it again.
+    QVERIFY(r.close());
+    TRestart third;
+    QCOMPARE(third.window->WindowFont().pixelSize(), r.WindowFont().pixelSize());
+    QCOMPARE(third.window->WindowFont().family(), r.WindowFont().family());
+    QCOMPARE(Settings.KeyCount, std::uint8_t(keys));
+    third.window->Timer->stop();
+}
+
+void TestWindowSettings::unattendedCloseNeverWaits_data()
+{
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<QString>("open"); // what is on screen when the close is asked for
+    QTest::newRow("saved") << true << "nothing";
+    QTest::newRow("not saved") << false << "nothing";
+    QTest::newRow("not saved, a dialog open") << false << "dialog";
+    QTest::newRow("not saved, the error box of a close box open") << false << "error box";
+}
+
+void TestWindowSettings::unattendedCloseNeverWaits()
+{
+    QFETCH(bool, writable);
+    QFETCH(QString, open);
+    TWindowFixture f;
+    TMainWindow &w = *f.window;
+    const QByteArray old = "[Options]\nSpeed=3\n";
+    WriteFile(f.IniPath(), old);
+    if (!writable)
+        QVERIFY(QFile::setPermissions(f.IniPath(), QFile::ReadOwner));
+    int asked = 0;
+    // A box stands for itself: a modal loop the unattended close must end.
+    const auto box = [&w] {
+        QDialog dialog(&w);
+        dialog.setModal(true);
+        return dialog.exec();
+    };
+    SetErrorDialogHandler([&](QWidget *, const QString &) {
+        if (++asked == 1 && open == "error box") {
+            QTimer::singleShot(0, &w, [&w] { w.CloseUnattended(); });
+            return box() == QDialog::Accepted;
+        }
+        return false;
+    });
+
+    if (open == "error box") {
+        QVERIFY(!w.close()); // the box is dismissed by the unattended close: Cancel
+        QCOMPARE(asked, 1);
+    } else if (open == "dialog") {
+        QTimer::singleShot(0, &w, [&w] { w.CloseUnattended(); });
+        QCOMPARE(box(), int(QDialog::Rejected));
+    } else {
+        w.CloseUnattended();
+    }
+    QTRY_VERIFY(!w.isVisible());
+    QCOMPARE(asked, open == "error box" ? 1 : 0);
+    QCOMPARE(w.ExitStatus(), writable ? 0 : 1);
+    QFile file(f.IniPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray now = file.readAll();
+    QCOMPARE(now == old, !writable);
+    QFile::setPermissions(f.IniPath(), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void TestWindowSettings::writeErrorBoxShowsThePathAsText()
+{
+    TWindowFixture f;
+    TMainWindow &w = *f.window;
+    // "<b>x</b>" is a folder "<b>x<" with a file "b>" in it, so the write fails.
+    const QString dir = QFileInfo(f.IniPath()).absolutePath() + "/<b>x<";
+    QVERIFY(QDir().mkpath(dir));
+    WriteFile(dir + "/b>", "");
+    IniFileName = QFile::encodeName(dir + "/b>/cantorel.ini");
+    TSeenBox seen;
+    ReadNextBox(&w, seen);
+    QVERIFY(!w.close());
+    QCOMPARE(seen.text, "Unable to write to " + dir + "/b>/cantorel.ini\nNot a directory");
+    QCOMPARE(seen.format, Qt::PlainText);
+}
+
+void TestWindowSettings::plainMessagesShowTextAsText()
+{
+    TWindowFixture f;
+    SetPlainMessageHandler({}); // the real box
+    TSeenBox seen;
+    ReadNextBox(f.window.get(), seen);
+    ShowPlainMessage(f.window.get(), QStringLiteral("<a href=x>link</a>"));
+    QCOMPARE(seen.text, QStringLiteral("<a href=x>link</a>"));
+    QCOMPARE(seen.format, Qt::PlainText);
 }
 
 QTEST_MAIN(TestWindowSettings)

@@ -4,9 +4,11 @@
 #   accessibility.sh PROGRAM
 set -euo pipefail
 source "$(dirname "$0")/session.sh"
+source "$(dirname "$0")/atspi.sh"
+e2e_atspi_require
 e2e_begin "${1:?program}"
+e2e_atspi_begin
 
-e2e_accessibility_bus
 printf '[Options]\nPlayTunes=0\n' >"$E2E_DIR/app/cantorel.ini"
 e2e_launch
 "$PY" "$E2E_HERE/a11y_tree.py" "$E2E_WINDOW" || e2e_fail "accessibility"

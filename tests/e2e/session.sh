@@ -10,7 +10,6 @@
 #   e2e_launch [ARGS]        starts the copy; E2E_PID, and on X11 E2E_WINDOW;
 #                            on Wayland E2E_SHOWN_AFTER, the seconds until its
 #                            first picture, and its protocol log in app.log
-#   e2e_accessibility_bus    a session bus with the accessibility bus on it
 # Everything started here ends when the test's shell exits.
 
 E2E_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -44,7 +43,7 @@ e2e_require() {
 
 e2e_cleanup() {
     local pid
-    for pid in ${E2E_PID:-} ${E2E_PAREC:-} ${E2E_ATSPI:-} ${E2E_DBUS:-} ${E2E_WM:-} ${E2E_XVFB:-} \
+    for pid in ${E2E_PID:-} ${E2E_PAREC:-} ${E2E_WM:-} ${E2E_XVFB:-} \
         ${E2E_WESTON:-}; do
         kill "$pid" 2>/dev/null || true
     done
@@ -110,20 +109,6 @@ e2e_start_weston() {
     done
     [[ -S $XDG_RUNTIME_DIR/$socket ]] || e2e_fail "weston did not start: $(cat "$E2E_DIR/weston.log")"
     export WAYLAND_DISPLAY=$socket XDG_SESSION_TYPE=wayland
-}
-
-e2e_accessibility_bus() {
-    local tool
-    for tool in dbus-daemon /usr/libexec/at-spi-bus-launcher; do
-        command -v "$tool" >/dev/null || e2e_skip "$tool is not installed"
-    done
-    "$PY" -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null \
-        || e2e_skip "gir1.2-atspi-2.0 and python3-gi are needed"
-    eval "$(dbus-daemon --session --fork --print-address=1 --print-pid=1 \
-        | { read -r address; read -r pid; echo "export DBUS_SESSION_BUS_ADDRESS='$address' E2E_DBUS=$pid"; })"
-    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_DIR/atspi.log" 2>&1 &
-    E2E_ATSPI=$!
-    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 }
 
 e2e_record() {

@@ -6,8 +6,10 @@
 #   wayland_session.sh PROGRAM
 set -euo pipefail
 source "$(dirname "$0")/session.sh"
+source "$(dirname "$0")/atspi.sh"
+e2e_atspi_require
 e2e_begin "${1:?program}" weston
-e2e_accessibility_bus
+e2e_atspi_begin
 ini=$E2E_DIR/app/cantorel.ini
 
 quiet_stderr() {

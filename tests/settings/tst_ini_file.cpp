@@ -58,6 +58,8 @@ private slots:
     void readNumbers();
 
     void valueCutAt1023();
+    void stringsSurviveAsTheyAre_data();
+    void stringsSurviveAsTheyAre();
     void cp1252RoundTrip();
     void cp1252EveryByteSurvives();
 
@@ -109,6 +111,22 @@ void TstIniFile::inPlaceUpdate_data()
         << QByteArray("[Font]\nName=Arial\r\nSize=8\n")
         << QStringList{"Font/Name=Tahoma", "Font/Size=9"}
         << QByteArray("[Font]\nName=Tahoma\r\nSize=9\n");
+    QTest::newRow("lone CR file stays lone CR")
+        << QByteArray("[Font]\rName=Arial\r")
+        << QStringList{"Font/Name=Tahoma", "Font/Size=9", "Options/Hints=1"}
+        << QByteArray("[Font]\rName=Tahoma\rSize=9\r\r[Options]\rHints=1\r");
+    QTest::newRow("new lines take the first line's end")
+        << QByteArray("[Font]\r\nName=Arial\nSize=8\r")
+        << QStringList{"Font/Name=Tahoma", "Font/Bold=1", "Options/Hints=1"}
+        << QByteArray("[Font]\r\nName=Tahoma\nSize=8\rBold=1\r\n\r\n[Options]\r\nHints=1\r\n");
+    QTest::newRow("a blank line after a lone CR stays a line")
+        << QByteArray("[Font]\nName=Arial\nX\r")
+        << QStringList{"Options/Hints=1"}
+        << QByteArray("[Font]\nName=Arial\nX\r\r[Options]\nHints=1\n");
+    QTest::newRow("a lone CR line before a blank LF line")
+        << QByteArray("[Font]\rName=Arial\n\n[Options]\r")
+        << QStringList{"Font/Size=9"}
+        << QByteArray("[Font]\rName=Arial\nSize=9\r\n\n[Options]\r");
     QTest::newRow("no final line break")
         << QByteArray("[Font]\nName=Arial")
         << QStringList{"Font/Size=9"}
@@ -166,6 +184,12 @@ void TstIniFile::readString_data()
     QTest::newRow("blanks around everything")
         << QByteArray("  [ Font ]  \n\tName =  Liberation Sans \t\n") << "Liberation Sans";
     QTest::newRow("CRLF") << QByteArray("[Font]\r\nName=Arial\r\n") << "Arial";
+    QTest::newRow("lone CR ends a line") << QByteArray("[Options]\rX=1\r[Font]\rName=Arial\rSize=9") << "Arial";
+    QTest::newRow("quotes around the value go") << QByteArray("[Font]\nName=\" Arial \"\n") << " Arial ";
+    QTest::newRow("single quotes too") << QByteArray("[Font]\nName='Arial'\n") << "Arial";
+    QTest::newRow("one pair only") << QByteArray("[Font]\nName=\"\"a\"\"\n") << "\"a\"";
+    QTest::newRow("unmatched quotes stay") << QByteArray("[Font]\nName=\"Arial'\n") << "\"Arial'";
+    QTest::newRow("a lone quote stays") << QByteArray("[Font]\nName=\"\n") << "\"";
     QTest::newRow("equals sign in the value") << QByteArray("[Font]\nName=a=b\n") << "a=b";
     QTest::newRow("Windows-1252") << QByteArray("[Font]\nName=Caf\xe9 \x80\n")
                                   << QString::fromUtf8("Café €");
@@ -221,6 +245,35 @@ void TstIniFile::valueCutAt1023()
     // Stored whole, read cut.
     QVERIFY(ReadBytes(Path("t.ini")).contains(longValue.toLatin1()));
     QCOMPARE(TIniFile(Path("t.ini")).ReadString("Font", "Name", {}), longValue.left(1023));
+}
+
+void TstIniFile::stringsSurviveAsTheyAre_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("plain, no quotes added") << "Arial" << QByteArray("Arial");
+    QTest::newRow("leading blank") << " Arial" << QByteArray("\" Arial\"");
+    QTest::newRow("trailing tab") << "Arial\t" << QByteArray("\"Arial\t\"");
+    QTest::newRow("quotes of its own") << "\"Arial\"" << QByteArray("\"\"Arial\"\"");
+    QTest::newRow("single quotes of its own") << "'x'" << QByteArray("\"'x'\"");
+    QTest::newRow("a quote inside") << "a\"b" << QByteArray("a\"b");
+    QTest::newRow("only blanks") << "   " << QByteArray("\"   \"");
+    QTest::newRow("cp1252 and blanks") << QString::fromUtf8(" Café € ") << QByteArray("\" Caf\xe9 \x80 \"");
+    const QString limit = u' ' + QString(1021, u'x') + u' ';
+    QTest::newRow("1023 characters with blanks at both ends") << limit << ('"' + limit.toLatin1() + '"');
+}
+
+void TstIniFile::stringsSurviveAsTheyAre()
+{
+    QFETCH(QString, value);
+    QFETCH(QByteArray, stored);
+    {
+        TIniFile ini(Path("t.ini"));
+        ini.WriteString("Font", "Name", value);
+        QVERIFY(ini.UpdateFile());
+    }
+    QCOMPARE(ReadBytes(Path("t.ini")), "[Font]\nName=" + stored + "\n");
+    QCOMPARE(TIniFile(Path("t.ini")).ReadString("Font", "Name", {}), value);
 }
 
 void TstIniFile::cp1252RoundTrip()

@@ -1,5 +1,7 @@
 #include "settings/settings_file.h"
 
+#include "settings/native_path.h"
+
 #include "scratch_mount.h"
 
 #include <QDir>
@@ -9,6 +11,8 @@
 #include <QTest>
 
 #include <cerrno>
+#include <climits>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -55,7 +59,10 @@ const QByteArray SampleText =
 QVariant Field(const TStoredSettings &s, const QString &name)
 {
     if (name == "Left") return s.Left;
+    if (name == "Top") return s.Top;
     if (name == "Width") return s.Width;
+    if (name == "Height") return s.Height;
+    if (name == "FontSize") return s.FontSize;
     if (name == "FontName") return s.FontName;
     if (name == "FontColor") return s.FontColor;
     if (name == "FontBold") return s.FontBold;
@@ -95,12 +102,22 @@ private slots:
     void load_data();
     void load();
     void missingFileKeepsEverything();
+    void twoCopiesTheLastToCloseWins();
+    void hostileFiles_data();
+    void hostileFiles();
 
     void saveFailure_data();
     void saveFailure();
+    void inPlaceWhereTheFolderTakesNoNewFile_data();
+    void inPlaceWhereTheFolderTakesNoNewFile();
 
     void settingsFilePath_data();
     void settingsFilePath();
+    void pathsAreTheSystemsBytes_data();
+    void pathsAreTheSystemsBytes();
+    void displayPath_data();
+    void displayPath();
+    void executablePath();
 
 private:
     std::unique_ptr<QTemporaryDir> FDir;
@@ -231,19 +248,119 @@ void TstSettingsFile::missingFileKeepsEverything()
     QCOMPARE(values, Sample());
 }
 
+void TstSettingsFile::hostileFiles_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("read");
+    QTest::addColumn<QByteArray>("saved"); // what the next save's text holds
+    // Sample() is the state before loading; numbers are the file's signed
+    // 32-bit values, and a number beyond them keeps the current value.
+    const QByteArray mib(1024 * 1024 - 64, 'x');
+
+    QTest::newRow("largest bound") << QByteArray("[Position]\nLeft=2147483647\n")
+                                   << "Left" << QVariant(2147483647) << QByteArray("\nLeft=2147483647\n");
+    QTest::newRow("smallest bound") << QByteArray("[Position]\nTop=-2147483648\n")
+                                    << "Top" << QVariant(int(-2147483648LL)) << QByteArray("\nTop=-2147483648\n");
+    QTest::newRow("hex bound") << QByteArray("[Position]\nWidth=0x7FFFFFFF\n")
+                               << "Width" << QVariant(2147483647) << QByteArray("\nWidth=2147483647\n");
+    QTest::newRow("bound one past the largest") << QByteArray("[Position]\nHeight=2147483648\n")
+                                                << "Height" << QVariant(480) << QByteArray("\nHeight=480\n");
+    QTest::newRow("bound of nine hex digits") << QByteArray("[Position]\nLeft=0x100000000\n")
+                                              << "Left" << QVariant(10) << QByteArray("\nLeft=10\n");
+    QTest::newRow("bound of twenty digits") << QByteArray("[Position]\nLeft=-99999999999999999999\n")
+                                            << "Left" << QVariant(10) << QByteArray("\nLeft=10\n");
+    QTest::newRow("largest size") << QByteArray("[Font]\nSize=2147483647\n")
+                                  << "FontSize" << QVariant(2147483647) << QByteArray("\nSize=2147483647\n");
+    QTest::newRow("smallest size") << QByteArray("[Font]\nSize=-2147483648\n")
+                                   << "FontSize" << QVariant(int(-2147483648LL)) << QByteArray("\nSize=-2147483648\n");
+    QTest::newRow("overflowing size") << QByteArray("[Font]\nSize=4294967306\n")
+                                      << "FontSize" << QVariant(10) << QByteArray("\nSize=10\n");
+    QTest::newRow("colour of all ones") << QByteArray("[Font]\nColor=$FFFFFFFF\n")
+                                        << "FontColor" << QVariant(-1) << QByteArray("\nColor=-1\n");
+    QTest::newRow("smallest speed is 0, raised") << QByteArray("[Options]\nSpeed=-2147483648\n")
+                                                 << "Speed" << QVariant(1) << QByteArray("\nSpeed=1\n");
+    QTest::newRow("key count of all ones, lowered") << QByteArray("[Options]\nKeyCount=0xFFFFFFFF\n")
+                                                    << "KeyCount" << QVariant(10) << QByteArray("\nKeyCount=10\n");
+    QTest::newRow("language's low byte") << QByteArray("[Options]\nLanguage=0x80000001\n")
+                                         << "Language" << QVariant(1) << QByteArray("\nLanguage=1\n");
+    QTest::newRow("lone CR line ends") << QByteArray("[Options]\rSpeed=5\rKeyCount=4\r")
+                                       << "Speed" << QVariant(5) << QByteArray("\rSpeed=5\rKeyCount=4\r");
+    QTest::newRow("mixed line ends") << QByteArray("[Options]\r\nSpeed=5\nKeyCount=4\r")
+                                     << "Speed" << QVariant(5) << QByteArray("\r\nSpeed=5\nKeyCount=4\r");
+    QTest::newRow("CR-only file gains CR lines") << QByteArray("[Options]\rSpeed=5\r")
+                                                 << "Speed" << QVariant(5) << QByteArray("\r\r[Font]\rName=Arial\r");
+    QTest::newRow("a line of almost 1 MiB") << QByteArray("[Font]\nName=" + mib + "\n[Options]\nSpeed=5\n")
+                                            << "FontName" << QVariant(QString(31, u'x'))
+                                            << QByteArray("\nName=" + QByteArray(31, 'x') + "\n");
+    QTest::newRow("NUL in a number") << QByteArray("[Options]\nSpeed=1\0" "2\n", 20)
+                                     << "Speed" << QVariant(12) << QByteArray("\nSpeed=12\n");
+    QTest::newRow("NUL in a name is kept") << QByteArray("[Font]\nName=Ar\0ial\n", 19)
+                                           << "FontName" << QVariant(QString("Ar") + QChar(0) + "ial")
+                                           << QByteArray("\nName=Ar\0ial\n", 12);
+    QTest::newRow("cp1252 name") << QByteArray("[Font]\nName=Caf\xe9 \x80\n")
+                                 << "FontName" << QVariant(QString::fromUtf8("Café €"))
+                                 << QByteArray("\nName=Caf\xe9 \x80\n");
+    QTest::newRow("quoted name with blanks") << QByteArray("[Font]\nName=\" Arial \"\n")
+                                             << "FontName" << QVariant(" Arial ")
+                                             << QByteArray("\nName=\" Arial \"\n");
+}
+
+void TstSettingsFile::hostileFiles()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, field);
+    QFETCH(QVariant, read);
+    QFETCH(QByteArray, saved);
+    WriteBytes(Path("t.ini"), file);
+    TStoredSettings values = Sample();
+    LoadSettingsFile(Path("t.ini"), values);
+    QCOMPARE(Field(values, field), read);
+
+    QVERIFY(SaveSettingsFile(Path("t.ini"), values, nullptr));
+    const QByteArray text = ReadBytes(Path("t.ini"));
+    QVERIFY2(text.contains(saved), text.left(400).constData());
+    // What was saved reads back as it was and saves the same bytes again.
+    TStoredSettings again = Sample();
+    again.FontName = "Other";
+    LoadSettingsFile(Path("t.ini"), again);
+    QCOMPARE(again, values);
+    QVERIFY(SaveSettingsFile(Path("t.ini"), again, nullptr));
+    QCOMPARE(ReadBytes(Path("t.ini")), text);
+}
+
+void TstSettingsFile::twoCopiesTheLastToCloseWins()
+{
+    // Both copies read the file at start; each writes all of its own at close.
+    TStoredSettings first = Sample(), second = Sample();
+    first.Game.KeyCount = 4;
+    first.FontName = "First";
+    second.Game.Speed = 20;
+    second.Left = -5;
+    WriteBytes(Path("t.ini"), "; mine\n");
+    QVERIFY(SaveSettingsFile(Path("t.ini"), first, nullptr));
+    QVERIFY(SaveSettingsFile(Path("t.ini"), second, nullptr));
+    TStoredSettings loaded;
+    LoadSettingsFile(Path("t.ini"), loaded);
+    QCOMPARE(loaded, second);
+    QVERIFY(ReadBytes(Path("t.ini")).startsWith("; mine\n"));
+}
+
 void TstSettingsFile::saveFailure_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("path is a directory") << "directory";
-    QTest::newRow("parent is a regular file") << "parent file";
-    QTest::newRow("read-only file") << "read-only file";
-    QTest::newRow("read-only directory") << "read-only directory";
-    QTest::newRow("full file system") << "full";
+    QTest::addColumn<QString>("reason"); // the system's own words
+    QTest::newRow("path is a directory") << "directory" << "Is a directory";
+    QTest::newRow("parent is a regular file") << "parent file" << "Not a directory";
+    QTest::newRow("read-only file") << "read-only file" << "Permission denied";
+    QTest::newRow("read-only file system") << "read-only fs" << "Read-only file system";
+    QTest::newRow("full file system") << "full" << "No space left on device";
 }
 
 void TstSettingsFile::saveFailure()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, reason);
     const QByteArray old = "; the user's own\n[Options]\nSpeed=3\n" + QByteArray(8000, ';') + "\n";
     QString dir = Path("d");
     QVERIFY(QDir().mkpath(dir));
@@ -258,17 +375,12 @@ void TstSettingsFile::saveFailure()
     } else if (kind == "read-only file") {
         WriteBytes(path, old);
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    } else if (kind == "read-only directory") {
-        if (RunningAsRoot()) {
-            mount = std::make_unique<TScratchMount>(dir, "size=64k");
-            if (!mount->Failure().isEmpty())
-                QSKIP(qPrintable(mount->Failure()));
-            WriteBytes(path, old);
-            QVERIFY(mount->RemountReadOnly());
-        } else {
-            WriteBytes(path, old);
-            QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
-        }
+    } else if (kind == "read-only fs") {
+        mount = std::make_unique<TScratchMount>(dir, "size=64k");
+        if (!mount->Failure().isEmpty())
+            QSKIP(qPrintable(mount->Failure()));
+        WriteBytes(path, old);
+        QVERIFY(mount->RemountReadOnly());
     } else if (kind == "full") {
         mount = std::make_unique<TScratchMount>(dir, "size=64k");
         if (!mount->Failure().isEmpty())
@@ -283,7 +395,7 @@ void TstSettingsFile::saveFailure()
     const bool saved = SaveSettingsFile(path, Sample(), &error);
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!saved);
-    QCOMPARE(error, "Unable to write to " + path);
+    QCOMPARE(error, "Unable to write to " + path + "\n" + reason);
 
     if (kind == "directory")
         QVERIFY(QFileInfo(path).isDir());
@@ -293,6 +405,54 @@ void TstSettingsFile::saveFailure()
         QCOMPARE(ReadBytes(path), old);
     QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              entriesBefore);
+}
+
+void TstSettingsFile::inPlaceWhereTheFolderTakesNoNewFile_data()
+{
+    QTest::addColumn<int>("roomKiB"); // the scratch file system's size
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("room for the new text") << 64 << true;
+    QTest::newRow("no room: refused before a byte changes") << 4 << false; // one page
+}
+
+void TstSettingsFile::inPlaceWhereTheFolderTakesNoNewFile()
+{
+    QFETCH(int, roomKiB);
+    QFETCH(bool, saved);
+    const QString dir = Path("d");
+    QVERIFY(QDir().mkpath(dir));
+    const QString path = dir + "/cantorel.ini";
+    // Where there is room the old text is the longer (its rest must go);
+    // where there is none the new one is, and does not fit.
+    QByteArray old = SampleText;
+    TStoredSettings values = Sample();
+    if (saved)
+        old.replace("Name=Arial", "Name=" + QByteArray(3000, 'x'));
+    else
+        values.FontName = QString(6000, u'n');
+    std::unique_ptr<TScratchMount> mount;
+    if (RunningAsRoot()) {
+        // Root may create files anywhere; a file system with one inode for
+        // the folder and one for the file may not.
+        mount = std::make_unique<TScratchMount>(dir, QString("size=%1k,nr_inodes=2").arg(roomKiB));
+        if (!mount->Failure().isEmpty())
+            QSKIP(qPrintable(mount->Failure()));
+        WriteBytes(path, old);
+    } else {
+        if (!saved)
+            QSKIP("a full file system needs root");
+        WriteBytes(path, old);
+        QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
+    }
+
+    QString error;
+    const bool result = SaveSettingsFile(path, values, &error);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(result, saved);
+    QCOMPARE(ReadBytes(path), saved ? SampleText : old);
+    if (!saved)
+        QCOMPARE(error, "Unable to write to " + path + "\nNo space left on device");
+    QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"cantorel.ini"});
 }
 
 void TstSettingsFile::settingsFilePath_data()
@@ -343,9 +503,80 @@ void TstSettingsFile::settingsFilePath()
         }
     }
 
-    const QString path = SettingsFilePath(dir + "/" + exeName, config);
+    const QByteArray path = SettingsFilePath(QFile::encodeName(dir + "/" + exeName), QFile::encodeName(config));
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QCOMPARE(path, beside ? dir + "/" + iniName : config + "/cantorel.ini");
+    QCOMPARE(QFile::decodeName(path), beside ? dir + "/" + iniName : config + "/cantorel.ini");
+}
+
+void TstSettingsFile::pathsAreTheSystemsBytes_data()
+{
+    QTest::addColumn<QByteArray>("folders"); // below the scratch folder
+    QTest::addColumn<QString>("shown");      // how the error box shows the folders
+    QTest::newRow("Latin-1 folder name") << QByteArray("caf\xe9") << "caf\\xE9";
+    QTest::newRow("byte that is never UTF-8") << QByteArray("a\xff/b") << "a\\xFF/b";
+    QTest::newRow("UTF-8 stays text") << QByteArray("caf\xc3\xa9") << QString::fromUtf8("café");
+    QTest::newRow("markup") << QByteArray("<b>bold</b>") << "<b>bold</b>";
+    QTest::newRow("line break") << QByteArray("two\nlines") << "two\\x0Alines";
+    // A path as long as the system takes: PATH_MAX counts the closing NUL.
+    QByteArray deep;
+    const qsizetype room = PATH_MAX - 1 - QFile::encodeName(QDir::tempPath()).size() - 64;
+    while (deep.size() + 201 < room)
+        deep += QByteArray(200, 'd') + '/';
+    deep += QByteArray(room - deep.size(), 'e');
+    QTest::newRow("nearly PATH_MAX long") << deep << QString::fromLatin1(deep);
+}
+
+void TstSettingsFile::pathsAreTheSystemsBytes()
+{
+    QFETCH(QByteArray, folders);
+    QFETCH(QString, shown);
+    const QByteArray root = QFile::encodeName(FDir->path());
+    const QByteArray dir = root + '/' + folders;
+    for (qsizetype slash = root.size(); slash >= 0; slash = dir.indexOf('/', slash + 1))
+        ::mkdir(dir.left(slash).constData(), 0755);
+    QCOMPARE(::mkdir(dir.constData(), 0755), 0);
+    const QByteArray exe = dir + "/cantorel";
+    const QByteArray ini = dir + "/cantorel.ini";
+    QVERIFY2(exe.size() + 5 < PATH_MAX, QByteArray::number(exe.size()).constData());
+    QCOMPARE(::close(::open(exe.constData(), O_WRONLY | O_CREAT, 0755)), 0);
+
+    // The folder takes a file, so the file beside the program is the one.
+    QCOMPARE(SettingsFilePath(exe, "/nowhere"), ini);
+    QVERIFY(SaveSettingsFile(ini, Sample(), nullptr));
+    TStoredSettings loaded;
+    LoadSettingsFile(ini, loaded);
+    QCOMPARE(loaded, Sample());
+
+    // The error box shows the path readably.
+    QCOMPARE(::chmod(ini.constData(), 0444), 0);
+    QString error;
+    QVERIFY(!SaveSettingsFile(ini, Sample(), &error));
+    QCOMPARE(error, "Unable to write to " + DisplayPath(root) + '/' + shown + "/cantorel.ini\nPermission denied");
+}
+
+void TstSettingsFile::displayPath_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << QByteArray("/home/a/cantorel.ini") << "/home/a/cantorel.ini";
+    QTest::newRow("UTF-8 of every length") << QByteArray("\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5")
+                                           << QString::fromUtf8("é€🎵");
+    QTest::newRow("cut sequence") << QByteArray("a\xe2\x82") << "a\\xE2\\x82";
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << "\\xC0\\xAF";
+    QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << "\\xED\\xA0\\x80";
+    QTest::newRow("tab and DEL") << QByteArray("a\tb\x7f") << "a\\x09b\\x7F";
+}
+
+void TstSettingsFile::displayPath()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QString, shown);
+    QCOMPARE(DisplayPath(path), shown);
+}
+
+void TstSettingsFile::executablePath()
+{
+    QCOMPARE(ExecutablePath(), QFile::encodeName(QCoreApplication::applicationFilePath()));
 }
 
 QTEST_GUILESS_MAIN(TstSettingsFile)
