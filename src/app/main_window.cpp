@@ -272,7 +272,8 @@ void TMainWindow::ApplyFont()
 }
 
 // The frame is known once the window manager has framed the window (on X11)
-// or the decorations exist (on Wayland); both arrive with a move or resize.
+// or the decorations exist (on Wayland); either may come with a move, a
+// resize or only with the window's exposure (see the event filter).
 void TMainWindow::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
