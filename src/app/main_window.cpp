@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 
 TMainWindow::TMainWindow(QWidget *parent)
@@ -225,8 +226,9 @@ void TMainWindow::FormCreate()
 void TMainWindow::UpdateMinimumSize()
 {
     // The limit is on the outer size; Qt's is on the client area.
-    const QSize frame = frameGeometry().size() - size();
-    setMinimumSize(MinimumOuterSize - frame);
+    const QMargins frame = FrameMargins();
+    if (FrameKnown(frame))
+        setMinimumSize(MinimumOuterSize.shrunkBy(frame));
 }
 
 void TMainWindow::showEvent(QShowEvent *event)
@@ -235,6 +237,8 @@ void TMainWindow::showEvent(QShowEvent *event)
     UpdateMinimumSize();
     if (!FShown) {
         FShown = true;
+        // The window manager's frame comes with no event of the widget's own.
+        windowHandle()->installEventFilter(this);
         FormShow();
     }
 }
@@ -272,10 +276,19 @@ void TMainWindow::ApplyFont()
     FClient->setPalette(palette);
 }
 
+// The frame is known once the window manager has framed the window (on X11)
+// or the decorations exist (on Wayland); either may come with a move, a
+// resize or only with the window's exposure (see the event filter).
 void TMainWindow::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
-    UpdateMinimumSize(); // the frame is known once the window manager has placed the window
+    FrameMayHaveChanged();
+}
+
+void TMainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    FrameMayHaveChanged();
 }
 
 bool TMainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -285,6 +298,9 @@ bool TMainWindow::eventFilter(QObject *watched, QEvent *event)
     // would still see the Start panel's old width.
     if (watched == PnlStart && event->type() == QEvent::Resize)
         StretchStartButton();
+    else if (watched == windowHandle()
+             && (event->type() == QEvent::Expose || event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        FrameMayHaveChanged();
     else if (event->type() == QEvent::ToolTip && !FShowHint)
         return true;
     return QMainWindow::eventFilter(watched, event);

@@ -6,8 +6,10 @@
 #include "game/sequencer_host.h"
 
 #include <QMainWindow>
+#include <QMargins>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QAction;
 class QButtonGroup;
@@ -113,6 +115,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -122,8 +125,12 @@ private:
     void FormCreate();
     void UpdateMinimumSize();
     static QByteArray ComputeIniFileName();
+    QMargins FrameMargins() const;
+    static bool FrameKnown(const QMargins &frame);
+    void FrameMayHaveChanged();
     QRect OuterBounds() const;
     void SetOuterBounds(const QRect &bounds);
+    void ApplyPendingBounds();
     TStoredSettings StoredSettings() const;
     void FormShow();
     void CreateToolBar(QWidget *client);
@@ -157,6 +164,15 @@ private:
     TSettingDialog *FSettingDialog = nullptr;
     bool FShowHint = true;
     bool FShown = false;
+    // Outer bounds read from the file, applied again once the window manager
+    // has framed the window and its frame is known.
+    std::optional<QRect> FPendingBounds;
+    QMargins FAppliedFrame;
+    // The frame of the window when not maximised, for its normal bounds.
+    QMargins FNormalFrame;
+    // Where a platform that does not let a window place itself keeps the
+    // position from the file.
+    std::optional<QPoint> FFilePosition;
     bool FUnattended = false;
     int FExitStatus = 0;
 };

@@ -2,6 +2,7 @@
 // written on every close request.
 #include "app/font_dialog.h"
 #include "app/main_window.h"
+#include "app/window_placement.h"
 #include "settings/game_settings.h"
 #include "settings/native_path.h"
 #include "settings/settings_file.h"
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QWindow>
 
 QByteArray IniFileName;
 
@@ -37,32 +39,6 @@ bool RunsFromInstallFolder()
         && QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath() == installed;
 }
 
-// A window that no screen shows comes back onto the screen nearest to it.
-QRect OntoAScreen(const QRect &bounds)
-{
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    if (screens.isEmpty())
-        return bounds;
-    QScreen *nearest = screens.front();
-    qint64 best = -1;
-    for (QScreen *screen : screens) {
-        const QRect area = screen->availableGeometry();
-        if (area.intersects(bounds))
-            return bounds;
-        const QPoint d = area.center() - bounds.center();
-        const qint64 distance = qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
-        if (best < 0 || distance < best) {
-            best = distance;
-            nearest = screen;
-        }
-    }
-    const QRect area = nearest->availableGeometry();
-    QRect moved = bounds;
-    moved.setSize(bounds.size().boundedTo(area.size()));
-    moved.moveLeft(qBound(area.left(), bounds.left(), area.right() - moved.width() + 1));
-    moved.moveTop(qBound(area.top(), bounds.top(), area.bottom() - moved.height() + 1));
-    return moved;
-}
 } // namespace
 
 void SetSettingsFileOverride(const QString &path)
@@ -80,26 +56,86 @@ QByteArray TMainWindow::ComputeIniFileName()
                                             QStandardPaths::AppConfigLocation)));
 }
 
+namespace {
+// Wayland lets no client know or choose where its window is.
+bool PlatformPlacesWindows()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+QList<QRect> AvailableAreas()
+{
+    QList<QRect> areas;
+    for (const QScreen *screen : QGuiApplication::screens())
+        areas << screen->availableGeometry();
+    return areas;
+}
+} // namespace
+
+// While the window manager builds its frame, the frame may read smaller
+// than the window; the real one follows.
+bool TMainWindow::FrameKnown(const QMargins &frame)
+{
+    return frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0;
+}
+
+QMargins TMainWindow::FrameMargins() const
+{
+    // The platform window's own figure: the widget's copy lags until the next move.
+    return windowHandle() ? windowHandle()->frameMargins() : QMargins();
+}
+
+void TMainWindow::FrameMayHaveChanged()
+{
+    const QMargins frame = FrameMargins();
+    if (!FrameKnown(frame))
+        return;
+    if (!isMaximized() && !isFullScreen())
+        FNormalFrame = frame;
+    UpdateMinimumSize();
+    if (!FPendingBounds)
+        return;
+    if (frame != FAppliedFrame)
+        QMetaObject::invokeMethod(this, &TMainWindow::ApplyPendingBounds, Qt::QueuedConnection);
+    else if (!frame.isNull() && windowHandle()->isExposed())
+        FPendingBounds.reset(); // on the screen with the frame they were applied with
+}
+
 QRect TMainWindow::OuterBounds() const
 {
     // A maximised window keeps its normal bounds, so that a restart does not
     // give a normal window of maximised size.
-    if (!isMaximized() && !isFullScreen())
-        return frameGeometry();
-    const QRect frame = frameGeometry();
-    const QRect client = geometry();
-    return normalGeometry().adjusted(frame.left() - client.left(), frame.top() - client.top(),
-                                     frame.right() - client.right(), frame.bottom() - client.bottom());
+    QRect bounds = isMaximized() || isFullScreen() ? normalGeometry().marginsAdded(FNormalFrame)
+                                                   : geometry().marginsAdded(FrameMargins());
+    if (FFilePosition)
+        bounds.moveTopLeft(*FFilePosition);
+    return bounds;
 }
 
 void TMainWindow::SetOuterBounds(const QRect &bounds)
 {
-    const QSize frame = frameGeometry().size() - size();
-    // Some platforms (Wayland) do not let a window place itself; the stored
-    // position then stays as it was in the file.
-    if (QGuiApplication::platformName() != QLatin1String("wayland"))
-        move(bounds.topLeft());
-    resize(bounds.size() - frame);
+    FPendingBounds = bounds;
+    ApplyPendingBounds();
+}
+
+void TMainWindow::ApplyPendingBounds()
+{
+    if (!FPendingBounds || isMaximized() || isFullScreen())
+        return;
+    const QMargins frame = FrameMargins();
+    if (!FrameKnown(frame))
+        return;
+    // Before the window is framed its frame is unknown (and taken as none);
+    // the bounds are applied again with the real frame when it comes.
+    const QRect bounds = *FPendingBounds;
+    FAppliedFrame = frame;
+    // The client's own geometry: move() would take the frame from the
+    // widget's copy, which lags behind the window manager.
+    const QRect client = bounds.marginsRemoved(FAppliedFrame);
+    if (PlatformPlacesWindows())
+        resize(client.size());
+    else
+        setGeometry(client);
 }
 
 TStoredSettings TMainWindow::StoredSettings() const
@@ -130,9 +166,12 @@ void TMainWindow::LoadSettings()
     TStoredSettings values = current;
     LoadSettingsFile(IniFileName, values);
 
-    const QRect bounds(values.Left, values.Top, values.Width, values.Height);
-    if (bounds != QRect(current.Left, current.Top, current.Width, current.Height))
-        SetOuterBounds(OntoAScreen(bounds));
+    if (PlatformPlacesWindows())
+        FFilePosition = QPoint(values.Left, values.Top);
+    const TStoredBounds stored{values.Left, values.Top, values.Width, values.Height};
+    if (values.Left != current.Left || values.Top != current.Top || values.Width != current.Width
+        || values.Height != current.Height)
+        SetOuterBounds(PlaceOnScreen(stored, AvailableAreas(), MinimumOuterSize));
 
     // Underline and strike-out are not stored, so they go.
     QFont font = FontDialog->Font();

@@ -2,6 +2,7 @@
 // next start, and a failed write that lets the user stay.
 #include "app/font_dialog.h"
 #include "app/status_bar.h"
+#include "app/window_placement.h"
 #include "settings/settings_file.h"
 #include "text/string_table.h"
 #include "ui/error_dialog.h"
@@ -75,7 +76,10 @@ private slots:
     void roundTrip();
     void tunesOffInTheFileMeansASilentStart();
     void repairsWhatAHandEditBroke();
-    void windowOffEveryScreenComesBack();
+    void boundsComeOntoTheScreen_data();
+    void boundsComeOntoTheScreen();
+    void placementAmongScreens_data();
+    void placementAmongScreens();
     void writeFailure_data();
     void writeFailure();
     void closeBoxDuringAMelodySilencesAndSaves();
@@ -190,16 +194,68 @@ void TestWindowSettings::repairsWhatAHandEditBroke()
     r.Timer->stop();
 }
 
-void TestWindowSettings::windowOffEveryScreenComesBack()
+// Hand-edited or foreign bounds, as 32-bit values: the window comes out on
+// the screen, no larger than it, its title bar within reach.
+void TestWindowSettings::boundsComeOntoTheScreen_data()
 {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QTest::addColumn<QByteArray>("position");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("on the screen: as read") << QByteArray("Left=30\nTop=40\nWidth=400\nHeight=300")
+                                            << QRect(30, 40, 400, 300);
+    QTest::newRow("off every screen") << QByteArray("Left=-30000\nTop=40000\nWidth=400\nHeight=300")
+                                      << QRect(area.left(), area.bottom() - 299, 400, 300);
+    QTest::newRow("all at the 32-bit limit")
+        << QByteArray("Left=2147483647\nTop=2147483647\nWidth=2147483647\nHeight=2147483647") << area;
+    QTest::newRow("right edge beyond 32 bits")
+        << QByteArray("Left=2147483000\nTop=100\nWidth=1000\nHeight=300")
+        << QRect(area.right() - qMin(1000, area.width()) + 1, 100, qMin(1000, area.width()), 300);
+    QTest::newRow("negative sizes") << QByteArray("Left=10\nTop=10\nWidth=-500\nHeight=-2147483648")
+                                    << QRect(10, 10, 270, 210);
+    QTest::newRow("most negative everything")
+        << QByteArray("Left=-2147483648\nTop=-2147483648\nWidth=-2147483648\nHeight=-2147483648")
+        << QRect(area.topLeft(), QSize(270, 210));
+    QTest::newRow("hex beyond the screen") << QByteArray("Left=0x7FFFFF00\nTop=0x10\nWidth=0x200\nHeight=0x100")
+                                           << QRect(area.right() - 511, 16, 512, 256);
+    QTest::newRow("title bar above the screen") << QByteArray("Left=100\nTop=-50\nWidth=400\nHeight=300")
+                                                << QRect(100, area.top(), 400, 300);
+}
+
+void TestWindowSettings::boundsComeOntoTheScreen()
+{
+    QFETCH(QByteArray, position);
+    QFETCH(QRect, expected);
     TWindowFixture f;
     QVERIFY(f.window->close());
-    WriteFile(f.IniPath(), "[Position]\nLeft=-30000\nTop=40000\nWidth=400\nHeight=300\n");
+    WriteFile(f.IniPath(), "[Position]\n" + position + "\n");
     TRestart again;
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    QTRY_VERIFY(screen.intersects(again.window->frameGeometry()));
-    QCOMPARE(again.window->frameGeometry().size(), QSize(400, 300));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QTRY_COMPARE(again.window->frameGeometry(), expected);
+    QVERIFY(area.contains(again.window->frameGeometry()));
     again.window->Timer->stop();
+}
+
+void TestWindowSettings::placementAmongScreens_data()
+{
+    QTest::addColumn<QRect>("stored");
+    QTest::addColumn<QRect>("expected");
+    // Two screens side by side: 1024 x 768, then 1280 x 1024 to its right.
+    QTest::newRow("wholly on the second screen") << QRect(1100, 500, 600, 400) << QRect(1100, 500, 600, 400);
+    QTest::newRow("across both: onto the one it covers more") << QRect(900, 100, 400, 300)
+                                                              << QRect(1024, 100, 400, 300);
+    QTest::newRow("below the first, beside the second's bottom") << QRect(100, 900, 400, 300)
+                                                                 << QRect(100, 468, 400, 300);
+    QTest::newRow("far right of both") << QRect(5000, 200, 400, 300) << QRect(1904, 200, 400, 300);
+    QTest::newRow("larger than the screen it is on") << QRect(10, 10, 2000, 900) << QRect(1024, 10, 1280, 900);
+}
+
+void TestWindowSettings::placementAmongScreens()
+{
+    QFETCH(QRect, stored);
+    QFETCH(QRect, expected);
+    const QList<QRect> areas{QRect(0, 0, 1024, 768), QRect(1024, 0, 1280, 1024)};
+    const TStoredBounds bounds{stored.left(), stored.top(), stored.width(), stored.height()};
+    QCOMPARE(PlaceOnScreen(bounds, areas, QSize(270, 210)), expected);
 }
 
 void TestWindowSettings::writeFailure_data()

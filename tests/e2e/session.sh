@@ -1,9 +1,15 @@
 # Sourced by the end-to-end tests: a scratch folder with a copy of the
-# program, an X server of its own, a private sound server and a recording
-# of everything that server plays.
-#   e2e_begin PROGRAM        sets E2E_DIR, E2E_APP, DISPLAY, PULSE_SERVER
+# program, a desktop of its own, a private sound server and a recording of
+# everything that server plays.
+#   e2e_begin PROGRAM [DESKTOP]  sets E2E_DIR, E2E_APP, PULSE_SERVER and
+#                                DISPLAY or WAYLAND_DISPLAY; DESKTOP is
+#       xvfb     a bare X server, no window manager (the default)
+#       openbox  an X server with openbox managing its windows
+#       weston   weston's headless backend; the program runs on Wayland
 #   e2e_record               starts recording to $E2E_DIR/monitor.raw
-#   e2e_launch [ARGS]        starts the copy; E2E_PID, E2E_WINDOW
+#   e2e_launch [ARGS]        starts the copy; E2E_PID, and on X11 E2E_WINDOW;
+#                            on Wayland E2E_SHOWN_AFTER, the seconds until its
+#                            first picture, and its protocol log in app.log
 # Everything started here ends when the test's shell exits.
 
 E2E_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -16,16 +22,29 @@ e2e_skip() { echo "SKIP: $*"; exit 77; }
 e2e_fail() { echo "FAIL: $*" >&2; exit 1; }
 
 e2e_require() {
-    local tool
-    for tool in Xvfb xdotool parec pulseaudio pactl "$PY"; do
+    local tool tools=(parec pulseaudio pactl "$PY")
+    case $E2E_DESKTOP in
+        xvfb) tools+=(Xvfb xdotool) ;;
+        openbox) tools+=(Xvfb xdotool openbox) ;;
+        weston) tools+=(weston) ;;
+        *) e2e_fail "no desktop called $E2E_DESKTOP" ;;
+    esac
+    for tool in "${tools[@]}"; do
         command -v "$tool" >/dev/null || e2e_skip "$tool is not installed"
     done
+    if [[ $E2E_DESKTOP == weston ]]; then
+        [[ -n $(find /usr/lib -path '*libweston-*/headless-backend.so' -print -quit) ]] \
+            || e2e_skip "weston's headless backend is not installed"
+        [[ -n $(find /usr/lib -path '*qt6/plugins/platforms/libqwayland-generic.so' -print -quit) ]] \
+            || e2e_skip "qt6-wayland is not installed"
+    fi
     "$PY" -c 'import numpy, Xlib' 2>/dev/null || e2e_skip "python3-numpy and python3-xlib are needed"
 }
 
 e2e_cleanup() {
     local pid
-    for pid in ${E2E_PID:-} ${E2E_PAREC:-} ${E2E_XVFB:-}; do
+    for pid in ${E2E_PID:-} ${E2E_PAREC:-} ${E2E_WM:-} ${E2E_XVFB:-} \
+        ${E2E_WESTON:-}; do
         kill "$pid" 2>/dev/null || true
     done
     [[ -n ${E2E_DIR:-} ]] && "$E2E_PULSE" stop "$E2E_DIR/pulse" 2>/dev/null || true
@@ -39,6 +58,7 @@ e2e_cleanup() {
 
 e2e_begin() {
     local program=${1:?program}
+    E2E_DESKTOP=${2:-xvfb}
     [[ -x $program ]] || e2e_fail "no program at $program"
     e2e_require
     E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/cantorel-e2e.XXXXXX")
@@ -46,7 +66,22 @@ e2e_begin() {
     mkdir -p "$E2E_DIR/app"
     cp "$program" "$E2E_DIR/app/cantorel"
     E2E_APP=$E2E_DIR/app/cantorel
+    # The program's own run-time folder, not the invoking user's.
+    export XDG_RUNTIME_DIR=$E2E_DIR/runtime HOME=$E2E_DIR/home
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
+    unset QT_QPA_PLATFORM SESSION_MANAGER DISPLAY WAYLAND_DISPLAY
 
+    if [[ $E2E_DESKTOP == weston ]]; then
+        e2e_start_weston
+    else
+        e2e_start_x
+    fi
+
+    PULSE_SERVER=$("$E2E_PULSE" start "$E2E_DIR/pulse" $$) || e2e_fail "no sound server"
+    export PULSE_SERVER
+}
+
+e2e_start_x() {
     # The server picks a free display number and tells us through the pipe.
     local fifo=$E2E_DIR/display.fifo
     mkfifo "$fifo"
@@ -54,14 +89,26 @@ e2e_begin() {
     E2E_XVFB=$!
     local number
     read -r -t 10 number <"$fifo" || e2e_fail "Xvfb did not start: $(cat "$E2E_DIR/xvfb.log")"
-    export DISPLAY=:$number
+    export DISPLAY=:$number XDG_SESSION_TYPE=x11
+    if [[ $E2E_DESKTOP == openbox ]]; then
+        openbox --sm-disable >"$E2E_DIR/openbox.log" 2>&1 &
+        E2E_WM=$!
+        "$PY" "$E2E_HERE/x11.py" wait-wm 10 || e2e_fail "openbox did not start: $(cat "$E2E_DIR/openbox.log")"
+    fi
+}
 
-    PULSE_SERVER=$("$E2E_PULSE" start "$E2E_DIR/pulse" $$) || e2e_fail "no sound server"
-    export PULSE_SERVER
-    # The program's own run-time folder, not the invoking user's.
-    export XDG_RUNTIME_DIR=$E2E_DIR/runtime HOME=$E2E_DIR/home
-    mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
-    unset QT_QPA_PLATFORM SESSION_MANAGER
+e2e_start_weston() {
+    # No X server at all, so nothing can fall back to XWayland.
+    local socket=cantorel-e2e _
+    weston --backend=headless-backend.so --socket=$socket --width=1024 --height=768 --idle-time=0 \
+        >"$E2E_DIR/weston.log" 2>&1 &
+    E2E_WESTON=$!
+    for _ in $(seq 200); do
+        [[ -S $XDG_RUNTIME_DIR/$socket ]] && break
+        sleep 0.05
+    done
+    [[ -S $XDG_RUNTIME_DIR/$socket ]] || e2e_fail "weston did not start: $(cat "$E2E_DIR/weston.log")"
+    export WAYLAND_DISPLAY=$socket XDG_SESSION_TYPE=wayland
 }
 
 e2e_record() {
@@ -79,11 +126,21 @@ e2e_record() {
 }
 
 e2e_launch() {
+    export E2E_LAUNCHED
+    E2E_LAUNCHED=$(date +%s.%N)
+    if [[ $E2E_DESKTOP == weston ]]; then
+        # The protocol log tells when the window is up and what it asked for.
+        WAYLAND_DEBUG=client "$E2E_APP" "$@" >"$E2E_DIR/app.log" 2>&1 &
+        E2E_PID=$!
+        E2E_SHOWN_AFTER=$("$PY" "$E2E_HERE/wayland.py" wait-shown "$E2E_DIR/app.log" 10) \
+            || e2e_fail "no main window: $(grep -v '^\[' "$E2E_DIR/app.log")"
+        return 0
+    fi
     "$E2E_APP" "$@" >"$E2E_DIR/app.log" 2>&1 &
     E2E_PID=$!
     E2E_WINDOW=$("$PY" "$E2E_HERE/x11.py" wait-windows 1 10) \
         || e2e_fail "no main window: $(cat "$E2E_DIR/app.log")"
-    # No window manager runs, so the keyboard goes where we put the focus.
+    # Without a window manager the keyboard goes where we put the focus.
     xdotool windowfocus --sync "$E2E_WINDOW"
 }
 

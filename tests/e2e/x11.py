@@ -5,6 +5,10 @@
     x11.py windows                  prints the ids of those now mapped
     x11.py transient-for ID         prints the window ID is a dialog of, or 0
     x11.py close-request ID         asks ID to close as a window manager does
+    x11.py wait-wm TIMEOUT          waits until a window manager runs
+    x11.py outer ID                 prints ID's outer bounds, frame included:
+                                    left top width height in device pixels
+    x11.py maximize ID              asks the window manager to maximise ID
 """
 import sys
 import time
@@ -26,17 +30,48 @@ def title(d, w):
 
 
 def mapped_windows(d):
-    """Mapped top-levels with our title, in creation order (ids grow)."""
+    """Mapped top-levels with our title, in creation order (ids grow); under
+    a window manager they sit inside its frames."""
     found = []
-    for w in d.screen().root.query_tree().children:
+    for top in d.screen().root.query_tree().children:
         try:
-            if w.get_attributes().map_state != X.IsViewable:
+            if top.get_attributes().map_state != X.IsViewable:
                 continue
-            if title(d, w) == TITLE:
-                found.append(w.id)
+            for w in [top] + list(top.query_tree().children):
+                if title(d, w) == TITLE and w.get_attributes().map_state == X.IsViewable:
+                    found.append(w.id)
+                    break
         except Exception:  # a window may vanish while we look
             continue
     return sorted(found)
+
+
+def wm_running(d):
+    root = d.screen().root
+    prop = root.get_full_property(d.intern_atom("_NET_SUPPORTING_WM_CHECK"), Xatom.WINDOW)
+    return prop is not None and len(prop.value) > 0
+
+
+def outer_bounds(d, wid):
+    """The window with the frame its window manager drew around it."""
+    w = d.create_resource_object("window", wid)
+    geometry = w.get_geometry()
+    origin = w.translate_coords(d.screen().root, 0, 0)
+    extents = w.get_full_property(d.intern_atom("_NET_FRAME_EXTENTS"), Xatom.CARDINAL)
+    left, right, top, bottom = list(extents.value) if extents else (0, 0, 0, 0)
+    # translate_coords gives the root's origin in the window's coordinates.
+    return (-origin.x - left, -origin.y - top, geometry.width + left + right,
+            geometry.height + top + bottom)
+
+
+def client_message(d, wid, name, values):
+    from Xlib.protocol import event
+    w = d.create_resource_object("window", wid)
+    message = event.ClientMessage(window=w, client_type=d.intern_atom(name),
+                                  data=(32, (values + [0] * 5)[:5]))
+    d.screen().root.send_event(message, event_mask=X.SubstructureRedirectMask
+                               | X.SubstructureNotifyMask)
+    d.flush()
 
 
 def close_request(d, wid):
@@ -74,6 +109,22 @@ def main(argv):
         w = d.create_resource_object("window", int(argv[2]))
         owner = w.get_wm_transient_for()
         print(owner.id if owner else 0)
+        return 0
+    if command == "wait-wm":
+        deadline = time.monotonic() + float(argv[2])
+        while not wm_running(d):
+            if time.monotonic() > deadline:
+                return 1
+            time.sleep(0.05)
+        return 0
+    if command == "outer":
+        print(*outer_bounds(d, int(argv[2])))
+        return 0
+    if command == "maximize":
+        add = 1
+        client_message(d, int(argv[2]), "_NET_WM_STATE",
+                       [add, d.intern_atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+                        d.intern_atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 1])
         return 0
     if command == "close-request":
         close_request(d, int(argv[2]))
