@@ -390,7 +390,7 @@ struct TPipeWireToneBackend::Impl {
         lastTicks = t.ticks;
         lastFrames = frames;
         if (dataPolicy.load(std::memory_order_relaxed) < 0) {
-            dataPolicy.store(sched_getscheduler(0));
+            dataPolicy.store(sched_getscheduler(0) & ~SCHED_RESET_ON_FORK);
             dataNice.store(getpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid))));
         }
         State starting = State::Starting;

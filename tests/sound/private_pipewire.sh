@@ -48,7 +48,6 @@ context.objects = [
           node.description = "Cantorel test sink"
           media.class = Audio/Sink
           audio.format = F32
-          audio.rate = 48000
           audio.channels = 1
           audio.position = [ MONO ]
           object.linger = true
