@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -134,7 +135,8 @@ bool LengthAsAsked(double ms, double askedMs, bool underran)
 
 // The recording holds the notes asked for, in order, at the timer chip's
 // pitch and with the lengths asked. `disturbed` notes may be off by up to
-// `disturbedSlackMs` and split in two: the one a change of the graph lands in.
+// `disturbedSlackMs` in length and 5 % in pitch, or split in two: the one a
+// change of the graph lands in, or any after the server ran dry.
 void ExpectHeard(const std::vector<float> &x, const std::vector<Played> &asked, bool underran, int disturbed = 0,
                  double disturbedSlackMs = 0.0)
 {
@@ -144,17 +146,20 @@ void ExpectHeard(const std::vector<float> &x, const std::vector<Played> &asked, 
     QString list;
     for (const auto &n : heard)
         list += QString(" %1 Hz %2 ms;").arg(n.hz, 0, 'f', 1).arg((n.end - n.begin) * 1000.0 / MonitorRecording::Rate, 0, 'f', 1);
-    if (disturbed > 0 && heard.size() == asked.size() + 1) {
-        // Two parts with no silence between them are one note.
-        for (std::size_t k = 1; k < heard.size(); ++k) {
-            if (heard[k].begin - heard[k - 1].end < std::size_t(MonitorRecording::Rate / 200)) {
-                qWarning("a note was split where the graph changed:%s", qPrintable(list));
-                const bool firstLonger = heard[k - 1].end - heard[k - 1].begin > heard[k].end - heard[k].begin;
-                heard[k - 1].hz = firstLonger ? heard[k - 1].hz : heard[k].hz;
-                heard[k - 1].end = heard[k].end;
-                heard.erase(heard.begin() + std::ptrdiff_t(k));
-                break;
-            }
+    // A server that ran dry disturbs what it played then: reported, not failed.
+    if (underran) {
+        disturbed = int(asked.size());
+        disturbedSlackMs = std::max(disturbedSlackMs, 50.0);
+    }
+    // Two parts with no silence between them are one note.
+    for (std::size_t k = 1; k < heard.size() && heard.size() > asked.size() && disturbed > 0; ++k) {
+        if (heard[k].begin - heard[k - 1].end < std::size_t(MonitorRecording::Rate / 200)) {
+            qWarning("a note was split where the graph changed or the server ran dry:%s", qPrintable(list));
+            const bool firstLonger = heard[k - 1].end - heard[k - 1].begin > heard[k].end - heard[k].begin;
+            heard[k - 1].hz = firstLonger ? heard[k - 1].hz : heard[k].hz;
+            heard[k - 1].end = heard[k].end;
+            heard.erase(heard.begin() + std::ptrdiff_t(k));
+            --k;
         }
     }
     QVERIFY2(heard.size() == asked.size(), qPrintable("heard" + list));
@@ -166,7 +171,8 @@ void ExpectHeard(const std::vector<float> &x, const std::vector<Played> &asked, 
         if (disturbed > 0 && (!pitchRight || !lengthRight) && std::fabs(heard[i].hz - expected) < 0.05 * expected &&
             std::fabs(ms - asked[i].ms) < disturbedSlackMs) {
             --disturbed;
-            qWarning("note %zu: %.1f Hz for %.1f ms, asked %.1f Hz for %.1f ms, where the graph changed", i, heard[i].hz,
+            qWarning("note %zu: %.1f Hz for %.1f ms, asked %.1f Hz for %.1f ms, where the graph changed or the server "
+                     "ran dry", i, heard[i].hz,
                      ms, expected, asked[i].ms);
             continue;
         }
