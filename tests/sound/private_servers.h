@@ -32,6 +32,8 @@ public:
 
     bool start()
     {
+        if (running)
+            return true;
         QProcess p;
         p.start(script, QStringList{"start", dir, QString::number(QCoreApplication::applicationPid())} + extra);
         p.waitForFinished(20000);
