@@ -30,9 +30,9 @@ TToneDevice::TToneDevice(const Options &options)
     : taken(Choose(options.backend))
 {
     if (taken == TSoundBackend::PipeWire)
-        d = std::make_unique<TPipeWireToneBackend>(options);
+        d = MakePipeWireToneBackend(options);
     else if (taken == TSoundBackend::Pulse)
-        d = std::make_unique<TPulseToneBackend>(options);
+        d = MakePulseToneBackend(options);
 }
 
 TToneDevice::~TToneDevice() = default;

@@ -51,7 +51,10 @@ std::int64_t TicksToNs(std::int64_t ticks, const spa_fraction &rate)
 // handled) and the graph's data thread, where process() fills the stream.
 // The UI thread only pushes to the lock-free queue and, when the stream is
 // not running, signals the control loop.
-struct TPipeWireToneBackend::Impl {
+namespace {
+
+class TPipeWireToneBackend final : public TToneBackend {
+public:
     // Shared by the control loop and the data thread. The data thread only
     // moves Starting -> Playing and Playing -> Quiet; the control loop does
     // everything else, outside the client library's callbacks.
@@ -64,7 +67,7 @@ struct TPipeWireToneBackend::Impl {
         Lost,     // the connection or the stream failed: tear down, say so
     };
 
-    explicit Impl(const TToneDevice::Options &o)
+    explicit TPipeWireToneBackend(const TToneDevice::Options &o)
         : options(o)
         , latency(std::to_string(o.quantumFrames) + "/" + std::to_string(SampleRate))
     {
@@ -76,9 +79,9 @@ struct TPipeWireToneBackend::Impl {
         }
         loop = pw_thread_loop_get_loop(threadLoop.get());
         pw_thread_loop_lock(threadLoop.get());
-        wakeEvent = pw_loop_add_event(loop, &Impl::onWake, this);
-        dataEvent = pw_loop_add_event(loop, &Impl::onData, this);
-        retryTimer = pw_loop_add_timer(loop, &Impl::onTimer, this);
+        wakeEvent = pw_loop_add_event(loop, &TPipeWireToneBackend::onWake, this);
+        dataEvent = pw_loop_add_event(loop, &TPipeWireToneBackend::onData, this);
+        retryTimer = pw_loop_add_timer(loop, &TPipeWireToneBackend::onTimer, this);
         pw_thread_loop_unlock(threadLoop.get());
         if (!wakeEvent || !dataEvent || !retryTimer || pw_thread_loop_start(threadLoop.get()) < 0) {
             reportSilence(false, "out of resources");
@@ -90,7 +93,7 @@ struct TPipeWireToneBackend::Impl {
         pw_loop_signal_event(loop, wakeEvent);
     }
 
-    ~Impl()
+    ~TPipeWireToneBackend() override
     {
         if (!threadLoop)
             return;
@@ -104,7 +107,7 @@ struct TPipeWireToneBackend::Impl {
         pw_loop_destroy_source(loop, retryTimer);
     }
 
-    void post(std::uint16_t hz)
+    void post(std::uint16_t hz) override
     {
         queue.push({steadyNs(), hz});
         // Pairs with the fence in pause(): either the control loop sees this
@@ -115,26 +118,35 @@ struct TPipeWireToneBackend::Impl {
             pw_loop_signal_event(loop, wakeEvent);
     }
 
+    bool isOpen() const override { return opened.get(); }
+    bool waitUntilOpen(std::chrono::milliseconds timeout) const override { return opened.wait(timeout); }
+    bool isStreaming() const override { return streaming.load(); }
+    int bufferFrames() const override { return quantum.load(std::memory_order_relaxed); }
+    int requestFrames() const override { return quantum.load(std::memory_order_relaxed); }
+    int delayFrames() const override { return leadFrames.load(std::memory_order_relaxed); }
+    int streamsOpened() const override { return streamCount.load(); }
+    int underruns() const override { return underrunCount.load(std::memory_order_relaxed); }
+
     // ---- control loop from here on, except process()
 
     static void onWake(void *user, std::uint64_t)
     {
-        auto *self = static_cast<Impl *>(user);
+        auto *self = static_cast<TPipeWireToneBackend *>(user);
         self->wanted = true;
         self->step();
     }
 
-    static void onData(void *user, std::uint64_t) { static_cast<Impl *>(user)->step(); }
+    static void onData(void *user, std::uint64_t) { static_cast<TPipeWireToneBackend *>(user)->step(); }
     static void onTimer(void *user, std::uint64_t)
     {
-        auto *self = static_cast<Impl *>(user);
+        auto *self = static_cast<TPipeWireToneBackend *>(user);
         self->wanted = true; // armed only for a tone that found no server
         self->step();
     }
 
     static void onCoreError(void *user, std::uint32_t id, int, int res, const char *message)
     {
-        auto *self = static_cast<Impl *>(user);
+        auto *self = static_cast<TPipeWireToneBackend *>(user);
         if (id != PW_ID_CORE || res != -EPIPE)
             return;
         self->lose(message ? message : "the server went away");
@@ -142,7 +154,7 @@ struct TPipeWireToneBackend::Impl {
 
     static void onStreamState(void *user, pw_stream_state, pw_stream_state now, const char *error)
     {
-        auto *self = static_cast<Impl *>(user);
+        auto *self = static_cast<TPipeWireToneBackend *>(user);
         if (now == PW_STREAM_STATE_ERROR)
             self->lose(error ? error : "stream failed");
         else if (now == PW_STREAM_STATE_UNCONNECTED && self->state.load() != State::Offline)
@@ -225,7 +237,7 @@ struct TPipeWireToneBackend::Impl {
         static const pw_core_events coreEvents = [] {
             pw_core_events e{};
             e.version = PW_VERSION_CORE_EVENTS;
-            e.error = &Impl::onCoreError;
+            e.error = &TPipeWireToneBackend::onCoreError;
             return e;
         }();
         coreListener = {};
@@ -245,8 +257,8 @@ struct TPipeWireToneBackend::Impl {
         static const pw_stream_events streamEvents = [] {
             pw_stream_events e{};
             e.version = PW_VERSION_STREAM_EVENTS;
-            e.state_changed = &Impl::onStreamState;
-            e.process = &Impl::onProcess;
+            e.state_changed = &TPipeWireToneBackend::onStreamState;
+            e.process = &TPipeWireToneBackend::onProcess;
             return e;
         }();
         streamListener = {};
@@ -330,7 +342,7 @@ struct TPipeWireToneBackend::Impl {
 
     // ---- the data thread: no allocation, no locks, no logging
 
-    static void onProcess(void *user) { static_cast<Impl *>(user)->process(); }
+    static void onProcess(void *user) { static_cast<TPipeWireToneBackend *>(user)->process(); }
 
     void process()
     {
@@ -485,19 +497,9 @@ struct TPipeWireToneBackend::Impl {
     std::atomic<int> underrunCount{0};
 };
 
-TPipeWireToneBackend::TPipeWireToneBackend(const TToneDevice::Options &options)
-    : d(std::make_unique<Impl>(options))
+} // namespace
+
+std::unique_ptr<TToneBackend> MakePipeWireToneBackend(const TToneDevice::Options &options)
 {
+    return std::make_unique<TPipeWireToneBackend>(options);
 }
-
-TPipeWireToneBackend::~TPipeWireToneBackend() = default;
-
-void TPipeWireToneBackend::post(std::uint16_t hz) { d->post(hz); }
-bool TPipeWireToneBackend::isOpen() const { return d->opened.get(); }
-bool TPipeWireToneBackend::waitUntilOpen(std::chrono::milliseconds timeout) const { return d->opened.wait(timeout); }
-bool TPipeWireToneBackend::isStreaming() const { return d->streaming.load(); }
-int TPipeWireToneBackend::bufferFrames() const { return d->quantum.load(std::memory_order_relaxed); }
-int TPipeWireToneBackend::requestFrames() const { return d->quantum.load(std::memory_order_relaxed); }
-int TPipeWireToneBackend::delayFrames() const { return d->leadFrames.load(std::memory_order_relaxed); }
-int TPipeWireToneBackend::streamsOpened() const { return d->streamCount.load(); }
-int TPipeWireToneBackend::underruns() const { return d->underrunCount.load(std::memory_order_relaxed); }

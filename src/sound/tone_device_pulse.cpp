@@ -54,7 +54,10 @@ using TProplist = THandle<pa_proplist, pa_proplist_free>;
 // and the stream's refill callback, which renders the tones, runs on it
 // too. The UI thread only pushes to the lock-free queue and, when no stream
 // is running, pokes an eventfd.
-struct TPulseToneBackend::Impl {
+namespace {
+
+class TPulseToneBackend final : public TToneBackend {
+public:
     // What the device thread has of the server. The callbacks only move
     // between these; what a move needs done (freeing what failed) happens in
     // the loop, outside the client library's callbacks.
@@ -69,7 +72,7 @@ struct TPulseToneBackend::Impl {
         ServerLost,  // the client failed: say so, drop it
     };
 
-    explicit Impl(const TToneDevice::Options &o)
+    explicit TPulseToneBackend(const TToneDevice::Options &o)
         : options(o)
         , wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
         , loop(pa_mainloop_new())
@@ -81,7 +84,7 @@ struct TPulseToneBackend::Impl {
         worker = std::thread([this] { run(); });
     }
 
-    ~Impl()
+    ~TPulseToneBackend() override
     {
         quit.store(true);
         if (worker.joinable()) {
@@ -96,7 +99,7 @@ struct TPulseToneBackend::Impl {
         [[maybe_unused]] const auto n = ::write(wakeFd.get(), &one, sizeof one);
     }
 
-    void post(std::uint16_t hz)
+    void post(std::uint16_t hz) override
     {
         queue.push({steadyNs(), hz});
         // Pairs with the fence in closeStream(): either the device thread sees
@@ -107,18 +110,27 @@ struct TPulseToneBackend::Impl {
             poke();
     }
 
+    bool isOpen() const override { return opened.get(); }
+    bool waitUntilOpen(std::chrono::milliseconds timeout) const override { return opened.wait(timeout); }
+    bool isStreaming() const override { return streaming.load(); }
+    int bufferFrames() const override { return obtainedFrames.load(); }
+    int requestFrames() const override { return obtainedRequest.load(); }
+    int delayFrames() const override { return delayFramesUsed.load(); }
+    int streamsOpened() const override { return streamCount.load(); }
+    int underruns() const override { return underrunCount.load(std::memory_order_relaxed); }
+
     // ---- device thread only from here on
 
     static void onWake(pa_mainloop_api *, pa_io_event *, int fd, pa_io_event_flags_t, void *user)
     {
         std::uint64_t count;
         [[maybe_unused]] const auto n = ::read(fd, &count, sizeof count);
-        static_cast<Impl *>(user)->wanted = true;
+        static_cast<TPulseToneBackend *>(user)->wanted = true;
     }
 
     static void onContextState(pa_context *c, void *user)
     {
-        auto *self = static_cast<Impl *>(user);
+        auto *self = static_cast<TPulseToneBackend *>(user);
         switch (pa_context_get_state(c)) {
         case PA_CONTEXT_READY:
             self->state = State::Connected;
@@ -134,7 +146,7 @@ struct TPulseToneBackend::Impl {
 
     static void onStreamState(pa_stream *s, void *user)
     {
-        auto *self = static_cast<Impl *>(user);
+        auto *self = static_cast<TPulseToneBackend *>(user);
         switch (pa_stream_get_state(s)) {
         case PA_STREAM_READY: {
             const pa_buffer_attr *attr = pa_stream_get_buffer_attr(s);
@@ -151,7 +163,7 @@ struct TPulseToneBackend::Impl {
             self->clock.reset();
             // Nothing is written before the server has said where its
             // timeline stands.
-            if (pa_operation *op = pa_stream_update_timing_info(s, &Impl::onTiming, self))
+            if (pa_operation *op = pa_stream_update_timing_info(s, &TPulseToneBackend::onTiming, self))
                 pa_operation_unref(op);
             break;
         }
@@ -168,7 +180,7 @@ struct TPulseToneBackend::Impl {
     static void onTiming(pa_stream *, int success, void *user)
     {
         if (success)
-            static_cast<Impl *>(user)->refill();
+            static_cast<TPulseToneBackend *>(user)->refill();
     }
 
     // Fresh timing from the server: the frame playing now, as of the moment
@@ -177,17 +189,17 @@ struct TPulseToneBackend::Impl {
     // seconds after the server changes its latency.
     static void onLatencyUpdate(pa_stream *s, void *user)
     {
-        auto *self = static_cast<Impl *>(user);
+        auto *self = static_cast<TPulseToneBackend *>(user);
         pa_usec_t playing = 0;
         if (s == self->stream.get() && pa_stream_get_time(s, &playing) == 0)
             self->clock.observe(steadyNs() - std::int64_t(playing) * 1000);
     }
 
-    static void onWrite(pa_stream *, std::size_t, void *user) { static_cast<Impl *>(user)->refill(); }
+    static void onWrite(pa_stream *, std::size_t, void *user) { static_cast<TPulseToneBackend *>(user)->refill(); }
 
     static void onUnderflow(pa_stream *, void *user)
     {
-        auto *self = static_cast<Impl *>(user);
+        auto *self = static_cast<TPulseToneBackend *>(user);
         self->underrunCount.store(self->underrunCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
 
@@ -243,7 +255,7 @@ struct TPulseToneBackend::Impl {
             return;
         }
         state = State::Connecting;
-        pa_context_set_state_callback(context.get(), &Impl::onContextState, this);
+        pa_context_set_state_callback(context.get(), &TPulseToneBackend::onContextState, this);
         // A game has no business starting a sound server.
         if (pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
             state = State::ServerLost;
@@ -261,10 +273,10 @@ struct TPulseToneBackend::Impl {
             return;
         }
         pa_stream *s = stream.get();
-        pa_stream_set_state_callback(s, &Impl::onStreamState, this);
-        pa_stream_set_write_callback(s, &Impl::onWrite, this);
-        pa_stream_set_underflow_callback(s, &Impl::onUnderflow, this);
-        pa_stream_set_latency_update_callback(s, &Impl::onLatencyUpdate, this);
+        pa_stream_set_state_callback(s, &TPulseToneBackend::onStreamState, this);
+        pa_stream_set_write_callback(s, &TPulseToneBackend::onWrite, this);
+        pa_stream_set_underflow_callback(s, &TPulseToneBackend::onUnderflow, this);
+        pa_stream_set_latency_update_callback(s, &TPulseToneBackend::onLatencyUpdate, this);
         pa_buffer_attr attr{};
         attr.maxlength = std::uint32_t(-1);
         attr.tlength = std::uint32_t(options.bufferFrames) * sizeof(float);
@@ -322,7 +334,7 @@ struct TPulseToneBackend::Impl {
     void run()
     {
         pa_mainloop_api *api = pa_mainloop_get_api(loop.get());
-        pa_io_event *wakeEvent = api->io_new(api, wakeFd.get(), PA_IO_EVENT_INPUT, &Impl::onWake, this);
+        pa_io_event *wakeEvent = api->io_new(api, wakeFd.get(), PA_IO_EVENT_INPUT, &TPulseToneBackend::onWake, this);
         connect();
         while (!quit.load()) {
             switch (state) {
@@ -404,19 +416,9 @@ struct TPulseToneBackend::Impl {
     std::thread worker;
 };
 
-TPulseToneBackend::TPulseToneBackend(const TToneDevice::Options &options)
-    : d(std::make_unique<Impl>(options))
+} // namespace
+
+std::unique_ptr<TToneBackend> MakePulseToneBackend(const TToneDevice::Options &options)
 {
+    return std::make_unique<TPulseToneBackend>(options);
 }
-
-TPulseToneBackend::~TPulseToneBackend() = default;
-
-void TPulseToneBackend::post(std::uint16_t hz) { d->post(hz); }
-bool TPulseToneBackend::isOpen() const { return d->opened.get(); }
-bool TPulseToneBackend::waitUntilOpen(std::chrono::milliseconds timeout) const { return d->opened.wait(timeout); }
-bool TPulseToneBackend::isStreaming() const { return d->streaming.load(); }
-int TPulseToneBackend::bufferFrames() const { return d->obtainedFrames.load(); }
-int TPulseToneBackend::requestFrames() const { return d->obtainedRequest.load(); }
-int TPulseToneBackend::delayFrames() const { return d->delayFramesUsed.load(); }
-int TPulseToneBackend::streamsOpened() const { return d->streamCount.load(); }
-int TPulseToneBackend::underruns() const { return d->underrunCount.load(std::memory_order_relaxed); }
