@@ -41,15 +41,21 @@ double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(
 double toSeconds(Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
 
 // Records the monitor in small fragments and keeps, for every frame, when it
-// was produced: the lower envelope of (arrival - frames so far).
+// was produced: the lower envelope of (arrival - frames so far) over the
+// fragments within 100 ms of the frame's own. Local, because a graph that
+// changes (a stream starting or stopping on PipeWire) may drop or add
+// recorded frames, which would move one envelope over the whole run.
 class Recorder {
 public:
+    static constexpr std::size_t Fragment = 48; // 1 ms
+    static constexpr std::size_t Window = 100;  // fragments either side
+
     bool start()
     {
         pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, Rate, 1};
         pa_buffer_attr attr{};
         attr.maxlength = std::uint32_t(-1);
-        attr.fragsize = 48 * sizeof(float);  // 1 ms
+        attr.fragsize = Fragment * sizeof(float);
         int error = 0;
         s = pa_simple_new(nullptr, "tone_latency", PA_STREAM_RECORD, "cantorel_null.monitor", "monitor",
                           &spec, nullptr, &attr, &error);
@@ -57,8 +63,10 @@ public:
             std::fprintf(stderr, "recorder: %s\n", pa_strerror(error));
             return false;
         }
+        samples.reserve(std::size_t(Rate) * 120);
+        arrivals.reserve(std::size_t(Rate) * 120 / Fragment);
         thread = std::thread([this] { run(); });
-        while (frames.load() < Rate / 10)  // flowing
+        while (frames.load() < Rate / 10) // flowing
             std::this_thread::sleep_for(10ms);
         return true;
     }
@@ -69,20 +77,27 @@ public:
         pa_simple_free(s);
         return samples;
     }
-    double frameTime(std::size_t frame) const { return origin + double(frame) / Rate; }
+    double frameTime(std::size_t frame) const
+    {
+        const std::size_t k = std::min(frame / Fragment, arrivals.size() - 1);
+        const std::size_t from = k > Window ? k - Window : 0;
+        const std::size_t to = std::min(arrivals.size(), k + Window + 1);
+        double origin = 1e300;
+        for (std::size_t j = from; j < to; ++j)
+            origin = std::min(origin, arrivals[j] - double((j + 1) * Fragment) / Rate);
+        return origin + double(frame) / Rate;
+    }
 
 private:
     void run()
     {
-        float buf[48];
+        float buf[Fragment];
         while (!done) {
             int error = 0;
             if (pa_simple_read(s, buf, sizeof buf, &error) < 0)
                 return;
-            const double now = toSeconds(Clock::now());
-            samples.insert(samples.end(), buf, buf + 48);
-            const double candidate = now - double(samples.size()) / Rate;
-            origin = samples.size() == 48 ? candidate : std::min(origin, candidate);
+            arrivals.push_back(toSeconds(Clock::now()));
+            samples.insert(samples.end(), buf, buf + Fragment);
             frames = samples.size();
         }
     }
@@ -91,7 +106,7 @@ private:
     std::atomic<bool> done{false};
     std::atomic<std::size_t> frames{0};
     std::vector<float> samples;
-    double origin = 0;
+    std::vector<double> arrivals; // per fragment
 };
 
 std::vector<std::size_t> onsets(const std::vector<float> &x)

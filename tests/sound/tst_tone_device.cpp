@@ -151,9 +151,11 @@ void ExpectHeard(const std::vector<float> &x, const std::vector<Played> &asked, 
         disturbed = int(asked.size());
         disturbedSlackMs = std::max(disturbedSlackMs, 50.0);
     }
-    // Two parts with no silence between them are one note.
+    // Two parts of nearly one pitch with no silence between them are one
+    // note (the melody's neighbours differ by more than 10 %).
     for (std::size_t k = 1; k < heard.size() && heard.size() > asked.size() && disturbed > 0; ++k) {
-        if (heard[k].begin - heard[k - 1].end < std::size_t(MonitorRecording::Rate / 200)) {
+        if (heard[k].begin - heard[k - 1].end < std::size_t(MonitorRecording::Rate / 200) &&
+            std::fabs(heard[k].hz - heard[k - 1].hz) < 0.05 * heard[k].hz) {
             qWarning("a note was split where the graph changed or the server ran dry:%s", qPrintable(list));
             const bool firstLonger = heard[k - 1].end - heard[k - 1].begin > heard[k].end - heard[k].begin;
             heard[k - 1].hz = firstLonger ? heard[k - 1].hz : heard[k].hz;
