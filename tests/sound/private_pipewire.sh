@@ -100,8 +100,10 @@ LUA
     fi
     if [[ -n $owner ]]; then
         pids=$(cat "$dir"/*.pid)
-        ( while kill -0 "$owner" 2>/dev/null; do sleep 1; done
-          kill $pids 2>/dev/null || true ) >/dev/null 2>&1 </dev/null &
+        # In a session of its own, so that killing the owner's process group
+        # leaves the watcher to stop the servers.
+        setsid bash -c 'while kill -0 "$0" 2>/dev/null && [[ $(ps -o stat= -p "$0") != Z* ]]; do sleep 1; done
+            kill "$@" 2>/dev/null' "$owner" $pids >/dev/null 2>&1 </dev/null &
     fi
     echo "$run"
     ;;

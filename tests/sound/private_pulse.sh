@@ -35,8 +35,10 @@ PA
         if PULSE_SERVER="unix:$socket" pactl info >/dev/null 2>&1; then
             if [[ -n "${3:-}" ]]; then
                 owner=$3
-                ( while kill -0 "$owner" 2>/dev/null && kill -0 "$pid" 2>/dev/null; do sleep 1; done
-                  kill "$pid" 2>/dev/null || true ) >/dev/null 2>&1 </dev/null &
+                # In a session of its own, so that killing the owner's process
+                # group leaves the watcher to stop the server.
+                setsid bash -c 'while kill -0 "$0" 2>/dev/null && [[ $(ps -o stat= -p "$0") != Z* ]]; do sleep 1; done
+                    kill "$1" 2>/dev/null' "$owner" "$pid" >/dev/null 2>&1 </dev/null &
             fi
             echo "unix:$socket"
             exit 0
