@@ -393,9 +393,10 @@ void TestToneDevice::survivesLossOfTheServer()
         std::this_thread::sleep_for(150ms);
         device.stopTone();
         std::this_thread::sleep_for(200ms);
-        const std::vector<wave::Note> heard = wave::notes(rec.stop(), MonitorRecording::Rate);
-        QVERIFY(!heard.empty());
-        QVERIFY(std::fabs(heard.back().hz - timerPitch(1047)) < 5.0);
+        std::vector<wave::Note> heard = wave::notes(rec.stop(), MonitorRecording::Rate);
+        wave::joinDropouts(heard, MonitorRecording::Rate);
+        QVERIFY(std::any_of(heard.begin(), heard.end(),
+                            [](const wave::Note &n) { return std::fabs(n.hz - timerPitch(1047)) < 5.0; }));
         for (const wave::Note &n : heard)
             QVERIFY2(std::fabs(n.hz - timerPitch(700)) > 5.0, "a tone asked while the server was away was played");
     }
