@@ -148,11 +148,11 @@ void ExpectHeard(const std::vector<float> &x, const std::vector<Played> &asked, 
         qWarning("%zu dropout(s) in the recording; the benchmark counts them", dropouts);
         underran = true; // the server ran dry, whether or not it told the stream
     }
-    // Two parts of nearly one pitch with little or no silence between them
-    // are one note the server or the graph disturbed (the melody's
-    // neighbours differ by more than 10 %, its gaps are 60 ms).
+    // Parts of nearly one pitch less than a melody's gap apart are one note
+    // the server or the graph disturbed (no two notes in a row share a
+    // pitch here: neighbours differ by more than 10 %, gaps are 60 ms).
     for (std::size_t k = 1; k < heard.size() && heard.size() > asked.size(); ++k) {
-        if (heard[k].begin - heard[k - 1].end < std::size_t(MonitorRecording::Rate * 30 / 1000) &&
+        if (heard[k].begin - heard[k - 1].end < std::size_t(MonitorRecording::Rate * 55 / 1000) &&
             std::fabs(heard[k].hz - heard[k - 1].hz) < 0.05 * heard[k].hz) {
             qWarning("a note was split where the graph changed or the server ran dry:%s", qPrintable(list));
             const bool firstLonger = heard[k - 1].end - heard[k - 1].begin > heard[k].end - heard[k].begin;
