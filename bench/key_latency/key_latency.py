@@ -3,7 +3,7 @@ window: presses digits with XTest and finds each key's note on the null
 sink's monitor. Run by key_latency.sh, which provides the X server, the
 sound server and the running program.
 
-    key_latency.py WINDOW_ID PRESSES
+    key_latency.py WINDOW_ID PRESSES [BACKEND]
 
 Both ends are read on CLOCK_MONOTONIC in this one process. A press is
 stamped midway between the XTest request and the return of the XSync that
@@ -172,14 +172,17 @@ def measure(presses, x, rec):
     return rows, len(found)
 
 
+BACKEND = "-"
+
+
 def summary(label, rows):
     good = [r for r in rows if r is not None]
     if not good:
-        print("%-30s nothing heard" % label)
+        print("%-15s %-30s nothing heard" % (BACKEND, label))
         return None
     ms = np.array([r[0] for r in good])
-    print("%-30s %4d/%-4d %8.2f %8.2f %8.2f %8.2f %8.2f"
-          % (label, len(good), len(rows), ms.mean(), np.median(ms), ms.min(), ms.max(), ms.max() - ms.min()))
+    print("%-15s %-30s %4d/%-4d %8.2f %8.2f %8.2f %8.2f %8.2f"
+          % (BACKEND, label, len(good), len(rows), ms.mean(), np.median(ms), ms.min(), ms.max(), ms.max() - ms.min()))
     return ms
 
 
@@ -206,7 +209,7 @@ def main(window_id, count):
           "after %.1f s of silence (each reopens it), and one first press after start-up"
           % (count, SPACING_S[0] * 1000, SPACING_S[1] * 1000, REOPEN_PRESSES, REOPEN_SPACING_S[0] - NOTE_S))
     print("latency in ms from the key press at the X server to the first sample at the server's monitor")
-    print("%-30s %9s %8s %8s %8s %8s %8s" % ("presses", "heard", "mean", "median", "min", "worst", "p-p"))
+    print("%-15s %-30s %9s %8s %8s %8s %8s %8s" % ("backend", "presses", "heard", "mean", "median", "min", "worst", "p-p"))
     ms = summary("stream open (the figure)", brisk)
     summary("first press after start-up", first)
     summary("after silence (reopens)", reopened)
@@ -215,16 +218,16 @@ def main(window_id, count):
     wrong = [(r[2], r[3]) for r in good if r[2] != r[3]]
     missed = sum(r is None for r in rows)
     sync = np.array([r[1] for r in good]) if good else np.zeros(1)
-    print("keys heard as pressed: %d of %d%s; onsets in the recording: %d for %d presses"
-          % (len(good) - len(wrong), len(rows), " (pressed/heard %s)" % wrong if wrong else "",
+    print("%s: keys heard as pressed: %d of %d%s; onsets in the recording: %d for %d presses"
+          % (BACKEND, len(good) - len(wrong), len(rows), " (pressed/heard %s)" % wrong if wrong else "",
              onset_count, len(rows)))
     if missed:
-        print("WARNING: %d press(es) with no onset within %d ms" % (missed, SEARCH_S * 1000))
+        print("%s: WARNING: %d press(es) with no onset within %d ms" % (BACKEND, missed, SEARCH_S * 1000))
     if ms is not None and len(ms) > 2:
         # What is left of the frames' drift, or a program slowing down, shows as a slope.
         t = np.array([p[1] for p, r in zip(presses[1:1 + count], brisk) if r is not None])
         slope = np.polyfit(t - t[0], ms, 1)[0]
-        print("trend of the latency over the run: %+.3f ms per second of presses" % slope)
+        print("%s: trend of the latency over the run: %+.3f ms per second of presses" % (BACKEND, slope))
     print("uncertainty: press stamp +-%.2f ms (half the XTest + XSync round trip, worst %.2f ms); "
           "frame times late by the quickest hand-over (server to parec to here) among the fragments within %d ms, "
           "not measured and never negative"
@@ -233,6 +236,8 @@ def main(window_id, count):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4):
         sys.exit(__doc__)
+    if len(sys.argv) == 4:
+        BACKEND = sys.argv[3]
     sys.exit(main(int(sys.argv[1]), int(sys.argv[2])))

@@ -3,11 +3,13 @@
 // scheduling, dropouts, the cost of reopening a stream closed for silence,
 // and the program's CPU while silent and while sounding. Prints figures;
 // passes or fails nothing.
-//   tone_latency [BUFFER_FRAMES...]   default 128 256 512
-// Starts a private PulseAudio unless PULSE_SERVER names a server that has a
-// null sink "cantorel_null" (with_pipewire.sh starts such a PipeWire).
-// CANTOREL_BENCH_STARTS (default 50) and CANTOREL_BENCH_REFILL (asked refill
-// in frames; default half the buffer, -1 the server's choice) vary the runs.
+//   tone_latency [BUFFER_FRAMES...]   PulseAudio buffers to try, default 256
+// Measures in one run on a private PipeWire natively, with the PulseAudio
+// client on the same PipeWire's PulseAudio service, and on a private
+// PulseAudio, each with a null sink; every line names its backend.
+// CANTOREL_BENCH_STARTS (default 50), CANTOREL_BENCH_REFILL (asked refill
+// in frames; default half the buffer, -1 the server's choice) and
+// CANTOREL_BENCH_ONLY (one backend name as printed) vary the runs.
 #include "sound/sndlib.h"
 #include "sound/tone_device.h"
 
@@ -39,15 +41,21 @@ double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(
 double toSeconds(Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
 
 // Records the monitor in small fragments and keeps, for every frame, when it
-// was produced: the lower envelope of (arrival - frames so far).
+// was produced: the lower envelope of (arrival - frames so far) over the
+// fragments within 100 ms of the frame's own. Local, because a graph that
+// changes (a stream starting or stopping on PipeWire) may drop or add
+// recorded frames, which would move one envelope over the whole run.
 class Recorder {
 public:
+    static constexpr std::size_t Fragment = 48; // 1 ms
+    static constexpr std::size_t Window = 100;  // fragments either side
+
     bool start()
     {
         pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, Rate, 1};
         pa_buffer_attr attr{};
         attr.maxlength = std::uint32_t(-1);
-        attr.fragsize = 48 * sizeof(float);  // 1 ms
+        attr.fragsize = Fragment * sizeof(float);
         int error = 0;
         s = pa_simple_new(nullptr, "tone_latency", PA_STREAM_RECORD, "cantorel_null.monitor", "monitor",
                           &spec, nullptr, &attr, &error);
@@ -55,8 +63,10 @@ public:
             std::fprintf(stderr, "recorder: %s\n", pa_strerror(error));
             return false;
         }
+        samples.reserve(std::size_t(Rate) * 120);
+        arrivals.reserve(std::size_t(Rate) * 120 / Fragment);
         thread = std::thread([this] { run(); });
-        while (frames.load() < Rate / 10)  // flowing
+        while (frames.load() < Rate / 10) // flowing
             std::this_thread::sleep_for(10ms);
         return true;
     }
@@ -67,20 +77,27 @@ public:
         pa_simple_free(s);
         return samples;
     }
-    double frameTime(std::size_t frame) const { return origin + double(frame) / Rate; }
+    double frameTime(std::size_t frame) const
+    {
+        const std::size_t k = std::min(frame / Fragment, arrivals.size() - 1);
+        const std::size_t from = k > Window ? k - Window : 0;
+        const std::size_t to = std::min(arrivals.size(), k + Window + 1);
+        double origin = 1e300;
+        for (std::size_t j = from; j < to; ++j)
+            origin = std::min(origin, arrivals[j] - double((j + 1) * Fragment) / Rate);
+        return origin + double(frame) / Rate;
+    }
 
 private:
     void run()
     {
-        float buf[48];
+        float buf[Fragment];
         while (!done) {
             int error = 0;
             if (pa_simple_read(s, buf, sizeof buf, &error) < 0)
                 return;
-            const double now = toSeconds(Clock::now());
-            samples.insert(samples.end(), buf, buf + 48);
-            const double candidate = now - double(samples.size()) / Rate;
-            origin = samples.size() == 48 ? candidate : std::min(origin, candidate);
+            arrivals.push_back(toSeconds(Clock::now()));
+            samples.insert(samples.end(), buf, buf + Fragment);
             frames = samples.size();
         }
     }
@@ -89,7 +106,7 @@ private:
     std::atomic<bool> done{false};
     std::atomic<std::size_t> frames{0};
     std::vector<float> samples;
-    double origin = 0;
+    std::vector<double> arrivals; // per fragment
 };
 
 std::vector<std::size_t> onsets(const std::vector<float> &x)
@@ -206,100 +223,144 @@ double cpuPercent(std::chrono::seconds span, bool sounding, TToneDevice &device)
     return 100.0 * used / wall;
 }
 
-void printRow(const char *label, int frames, const char *placing, TToneDevice &device, const Onsets &o,
-              const std::string &extra)
+void printRow(const char *backend, const std::string &label, const char *placing, TToneDevice &device,
+              const Onsets &o, const std::string &extra)
 {
     if (o.found != o.asked) {
-        std::printf("%-8s %-10s heard %d onsets of %d\n", label, placing, o.found, o.asked);
+        std::printf("%-15s %-8s %-10s heard %d onsets of %d\n", backend, label.c_str(), placing, o.found, o.asked);
         return;
     }
-    (void)frames;
-    std::printf("%-8s %-10s %5d/%-5d %6d %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %s\n", label, placing,
-                device.bufferFrames(), device.requestFrames(), device.delayFrames(), o.meanMs, o.minMs, o.maxMs,
-                o.maxMs - o.minMs, o.stepMs, o.trendMs, extra.c_str());
+    std::printf("%-15s %-8s %-10s %5d/%-5d %6d %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %s\n", backend, label.c_str(),
+                placing, device.bufferFrames(), device.requestFrames(), device.delayFrames(), o.meanMs, o.minMs,
+                o.maxMs, o.maxMs - o.minMs, o.stepMs, o.trendMs, extra.c_str());
 }
 
-} // namespace
+struct Server {
+    const char *name;      // as printed
+    TSoundBackend backend; // the device's
+    const char *script;    // starts the private server
+    bool pipewire;
+};
 
-int main(int argc, char **argv)
+// Starts the private server in `dir`; points PULSE_SERVER (the recorder's,
+// and the PulseAudio client's) and PIPEWIRE_RUNTIME_DIR at it.
+bool startServer(const Server &server, const std::string &dir)
 {
-    char dirTemplate[] = "/tmp/cantorel-bench-XXXXXX";
-    const std::string dir = mkdtemp(dirTemplate);
-    const std::string script = CANTOREL_PRIVATE_PULSE;
-    // An outside server (PULSE_SERVER set, e.g. PipeWire's) is measured as is.
-    const bool own = !std::getenv("PULSE_SERVER");
-    if (own) {
-        if (std::system((script + " start " + dir + " " + std::to_string(getpid()) + " >/dev/null").c_str()) != 0)
-            return 1;
-        setenv("PULSE_SERVER", ("unix:" + dir + "/native").c_str(), 1);
+    const std::string owner = std::to_string(getpid());
+    const std::string cmd = std::string(server.script) + " start " + dir + " " + owner + (server.pipewire ? " pulse" : "") +
+                            " >/dev/null";
+    if (std::system(cmd.c_str()) != 0) {
+        std::printf("%-15s could not start the private server\n", server.name);
+        return false;
     }
-    std::vector<int> sizes = {128, 256, 512};
-    if (argc > 1) {
-        sizes.clear();
-        for (int i = 1; i < argc; ++i)
-            sizes.push_back(std::atoi(argv[i]));
-    }
+    const std::string pulse = server.pipewire ? dir + "/run/pulse/native" : dir + "/native";
+    setenv("PULSE_SERVER", ("unix:" + pulse).c_str(), 1);
+    setenv("PIPEWIRE_RUNTIME_DIR", (dir + "/run").c_str(), 1);
+    unsetenv("PIPEWIRE_REMOTE");
+    return true;
+}
 
-    const int starts = std::getenv("CANTOREL_BENCH_STARTS") ? std::atoi(std::getenv("CANTOREL_BENCH_STARTS")) : 50;
-    std::printf("%s, %d starts each at 880 Hz, 40-70 ms apart\n", own ? "private PulseAudio null sink" : getenv("PULSE_SERVER"), starts);
-    std::printf("delays in ms from StartTone to the first sample at the monitor; p-p is the spread of the delay,\n"
-                "step the worst change from one start to the next, trend the last tenth's mean less the first's\n");
-    std::printf("%-8s %-10s %11s %6s %8s %8s %8s %8s %8s %8s %s\n", "asked", "placing", "buf/refill", "delay", "mean",
-                "min", "max", "p-p", "step", "trend", "dropouts (3 s tone) / server underruns");
-    for (int frames : sizes) {
+void measure(const Server &server, const std::vector<int> &sizes, int starts)
+{
+    auto options = [&](int frames, bool scheduled, int idleMs) {
+        TToneDevice::Options o;
+        const char *refill = std::getenv("CANTOREL_BENCH_REFILL");
+        o.bufferFrames = frames;
+        o.scheduled = scheduled;
+        o.idleCloseMs = idleMs;
+        o.refillFrames = refill ? std::atoi(refill) : 0;
+        o.backend = server.backend;
+        return o;
+    };
+    // PipeWire: the quantum asked for; PulseAudio: the buffer.
+    for (int frames : server.backend == TSoundBackend::PipeWire ? std::vector<int>{128} : sizes) {
         for (bool scheduled : {true, false}) {
-            const char *refill = std::getenv("CANTOREL_BENCH_REFILL");
-            TToneDevice device(TToneDevice::Options{frames, scheduled, -1, 1000, refill ? std::atoi(refill) : 0});
+            TToneDevice::Options o = options(frames, scheduled, 1000);
+            o.quantumFrames = frames;
+            TToneDevice device(o);
             if (!device.waitUntilOpen(10s)) {
-                std::printf("no device\n");
-                return 1;
+                std::printf("%-15s no device\n", server.name);
+                return;
             }
-            const Onsets o = measureOnsets(device, starts, 40);
+            const Onsets on = measureOnsets(device, starts, 40);
             std::string extra = "-";
             if (scheduled) {
                 const int before = device.underruns();
                 const std::size_t drops = measureDropouts(device, 3s);
                 extra = std::to_string(drops) + " / " + std::to_string(device.underruns() - before);
             }
-            printRow(std::to_string(frames).c_str(), frames, scheduled ? "stamped" : "next buf", device, o, extra);
+            printRow(server.name, std::to_string(frames), scheduled ? "stamped" : "next buf", device, on, extra);
         }
     }
 
     {
-        // Notes after the stream closed for silence: each start reopens it.
-        TToneDevice device;
+        // Notes after the stream stopped for silence: each start restarts it.
+        TToneDevice device(options(256, true, 1000));
         device.waitUntilOpen(10s);
         const Onsets open = measureOnsets(device, 20, 40);
         const int streamsBefore = device.streamsOpened();
         const Onsets reopened = measureOnsets(device, 10, 1300);
-        printRow("default", 0, "open", device, open, "");
-        printRow("default", 0, "reopened", device, reopened,
-                 "(" + std::to_string(device.streamsOpened() - streamsBefore) + " streams opened)");
+        printRow(server.name, "default", "open", device, open, "");
+        printRow(server.name, "default", "reopened", device, reopened,
+                 "(" + std::to_string(device.streamsOpened() - streamsBefore) + " streams started)");
         if (open.found == open.asked && reopened.found == reopened.asked)
-            std::printf("reopening costs %.2f ms on average, %.2f ms at worst, over the open stream's mean\n",
-                        reopened.meanMs - open.meanMs, reopened.maxMs - open.meanMs);
+            std::printf("%-15s restarting costs %.2f ms on average, %.2f ms at worst, over the running stream's mean\n",
+                        server.name, reopened.meanMs - open.meanMs, reopened.maxMs - open.meanMs);
     }
 
     {
-        TToneDevice device;
+        TToneDevice device(options(256, true, 1000));
         device.waitUntilOpen(10s);
-        // Closes for silence; an idle null sink answers the first stream late.
+        // Stops for silence; an idle null sink answers the first stream late.
         for (int i = 0; i < 100 && device.isStreaming(); ++i)
             std::this_thread::sleep_for(100ms);
         const double closed = cpuPercent(10s, false, device);
         const bool streamingWhileIdle = device.isStreaming();
         const double sounding = cpuPercent(10s, true, device);
-        TToneDevice keptOpen(TToneDevice::Options{256, true, -1, -1});
+        TToneDevice keptOpen(options(256, true, -1));
         keptOpen.waitUntilOpen(10s);
         std::this_thread::sleep_for(1s);
         const double openSilent = cpuPercent(10s, false, keptOpen);
-        std::printf("CPU of this program, %d frames: silent %.3f %% of a core (stream %s), sounding %.3f %%, "
-                    "silent with the stream kept open %.3f %%\n",
-                    device.bufferFrames(), closed, streamingWhileIdle ? "open" : "closed", sounding, openSilent);
+        std::printf("%-15s CPU of this program, %d frames: silent %.3f %% of a core (stream %s), sounding %.3f %%, "
+                    "silent with the stream kept running %.3f %%\n",
+                    server.name, device.bufferFrames(), closed, streamingWhileIdle ? "running" : "stopped", sounding,
+                    openSilent);
     }
-    if (own) {
-        std::system((script + " stop " + dir).c_str());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<int> sizes = {256};
+    if (argc > 1) {
+        sizes.clear();
+        for (int i = 1; i < argc; ++i)
+            sizes.push_back(std::atoi(argv[i]));
+    }
+    const int starts = std::getenv("CANTOREL_BENCH_STARTS") ? std::atoi(std::getenv("CANTOREL_BENCH_STARTS")) : 50;
+    const Server servers[] = {
+        {"pipewire", TSoundBackend::PipeWire, CANTOREL_PRIVATE_PIPEWIRE, true},
+        {"pulse@pipewire", TSoundBackend::Pulse, CANTOREL_PRIVATE_PIPEWIRE, true},
+        {"pulseaudio", TSoundBackend::Pulse, CANTOREL_PRIVATE_PULSE, false},
+    };
+    std::printf("private servers with a null sink: PipeWire natively, the PulseAudio client on PipeWire's "
+                "PulseAudio service, PulseAudio; %d starts each at 880 Hz, 40-70 ms apart\n", starts);
+    std::printf("delays in ms from StartTone to the first sample at the monitor; p-p is the spread of the delay,\n"
+                "step the worst change from one start to the next, trend the last tenth's mean less the first's;\n"
+                "asked: PipeWire the quantum, PulseAudio the buffer; buf/refill as obtained\n");
+    std::printf("%-15s %-8s %-10s %11s %6s %8s %8s %8s %8s %8s %8s %s\n", "backend", "asked", "placing", "buf/refill",
+                "delay", "mean", "min", "max", "p-p", "step", "trend", "dropouts (3 s tone) / server underruns");
+    for (const Server &server : servers) {
+        if (const char *only = std::getenv("CANTOREL_BENCH_ONLY"); only && std::string(only) != server.name)
+            continue;
+        char dirTemplate[] = "/tmp/cantorel-bench-XXXXXX";
+        const std::string dir = mkdtemp(dirTemplate);
+        if (startServer(server, dir))
+            measure(server, sizes, starts);
+        std::system((std::string(server.script) + " stop " + dir + " >/dev/null 2>&1").c_str());
         std::system(("rm -rf " + dir).c_str());
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -1,31 +1,40 @@
 #pragma once
 
 #include "sound/sndlib.h"
+#include "sound/sound_backend_choice.h"
 
 #include <chrono>
 #include <memory>
 
+class TToneBackend;
+
 // The tone sink of the running program: a square voice on the desktop's
-// sound server. Everything that talks to the server runs on a thread of its
-// own, so constructing this and starting tones never waits; tones asked for
-// while the server is still answering play once the stream is up. After a
-// second of silence the stream closes (an open stream costs the server and
-// us a wake-up per buffer) and the next tone opens it again within the
-// constant delay. Without a server the game plays on in silence, and a
-// later tone tries again (at most once a second).
+// sound server, natively on PipeWire, else through the PulseAudio client
+// (see ChooseSoundBackend). Everything that talks to the server runs on a
+// thread of its own, so constructing this and starting tones never waits;
+// tones asked for while the server is still answering play once the stream
+// is up. After a second of silence the stream stops (a running stream
+// costs the server and us a wake-up per buffer, and on PipeWire holds the
+// whole graph at our small quantum) and the next tone starts it again
+// within the constant delay. Without a server the game plays on in
+// silence, and a later tone tries again (at most once a second).
 class TToneDevice : public ToneSink {
 public:
     struct Options {
-        // Asked for; the server may give another size. Measured: 128 underruns
-        // all the time, 256 and 512 now and then on a loaded machine, alike;
-        // 256 keeps the delay near 8 ms. PipeWire gives 768 whatever we ask.
+        // PulseAudio: asked for; the server may give another size. Measured:
+        // 128 underruns all the time, 256 and 512 now and then on a loaded
+        // machine, alike; 256 keeps the delay near 8 ms.
         int bufferFrames = 256;
         bool scheduled = true;   // place tones by their time stamps
-        int delayFrames = -1;    // time stamp to output frame; -1: from the buffer
-        int idleCloseMs = 1000;  // close the stream after this much silence; <0 never
-        // Asked refill size; 0: half the buffer (the server's own choice, a
-        // quarter, wakes us twice as often), -1: the server's choice.
+        int delayFrames = -1;    // time stamp to output frame; -1: from the buffer or quantum
+        int idleCloseMs = 1000;  // stop the stream after this much silence; <0 never
+        // PulseAudio: asked refill size; 0: half the buffer (the server's own
+        // choice, a quarter, wakes us twice as often), -1: the server's choice.
         int refillFrames = 0;
+        // Automatic: from CANTOREL_SOUND and the servers that answer.
+        TSoundBackend backend = TSoundBackend::Automatic;
+        // PipeWire: the quantum asked for, at 48 kHz; the graph may grant another.
+        int quantumFrames = 128;
     };
 
     TToneDevice();
@@ -38,17 +47,19 @@ public:
     void startTone(std::uint16_t hz) override;
     void stopTone() override;
 
+    TSoundBackend backend() const { return taken; }
+
     // For tests and the benchmark.
-    bool isOpen() const;       // connected to a server that took a stream
+    bool isOpen() const;       // samples flow to a server
     bool waitUntilOpen(std::chrono::milliseconds timeout) const;
-    bool isStreaming() const;  // a stream is open (not closed for silence)
-    int bufferFrames() const;  // as obtained; 0 without a server
+    bool isStreaming() const;  // the stream runs (not stopped for silence)
+    int bufferFrames() const;  // as obtained (PipeWire: the quantum); 0 without a server
     int requestFrames() const; // the server's refill size, as obtained
     int delayFrames() const;   // from time stamp to output frame
-    int streamsOpened() const; // since construction
+    int streamsOpened() const; // stream starts since construction
     int underruns() const;     // as reported by the server, since construction
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
+    TSoundBackend taken = TSoundBackend::None;
+    std::unique_ptr<TToneBackend> d; // null: silence
 };

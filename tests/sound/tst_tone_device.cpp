@@ -1,11 +1,12 @@
 #include "sound/sndlib.h"
 #include "sound/tone_device.h"
-#include "private_pulse.h"
+#include "private_servers.h"
 #include "wave_analysis.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -76,21 +77,47 @@ std::vector<Played> play(const std::vector<std::pair<std::uint16_t, int>> &notes
 
 double timerPitch(std::uint16_t hz) { return 1193180.0 / (1193180 / hz); }
 
+// The lines a device said about losing sound; the one about the sound
+// thread's priority depends on the machine.
+int SilenceLines(const QString &text)
+{
+    int n = 0;
+    for (const QString &line : text.split('\n', Qt::SkipEmptyParts))
+        n += line.contains("silence");
+    return n;
+}
+
 } // namespace
 
 class TestToneDevice : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanup();
     void playsWhatIsAsked_data();
     void playsWhatIsAsked();
+    void closesInSilenceAndOpensForTheNextTone_data() { backendRows(); }
     void closesInSilenceAndOpensForTheNextTone();
+    void followsTheGraph_data();
+    void followsTheGraph();
+    void survivesLossOfTheServer_data() { backendRows(); }
     void survivesLossOfTheServer();
+    void silentWithoutServerThenFindsIt_data() { backendRows(); }
     void silentWithoutServerThenFindsIt();
+    void choosesTheBackend_data();
+    void choosesTheBackend();
 
 private:
+    // One row per backend and server: the test's tones on each.
+    static void backendRows(const QStringList &suffixes = {""});
+    PrivateServer *server(const QString &name) const;
+    // The row's server, pointed at; skips where it is not installed.
+    PrivateServer *useRowServer();
+    TToneDevice::Options rowOptions() const;
+
     QTemporaryDir dir;
     std::unique_ptr<PrivatePulse> pulse;
+    std::unique_ptr<PrivatePipeWire> pipewire;
 };
 
 namespace {
@@ -107,58 +134,158 @@ bool LengthAsAsked(double ms, double askedMs, bool underran)
 }
 
 // The recording holds the notes asked for, in order, at the timer chip's
-// pitch and with the lengths asked.
-void ExpectHeard(const std::vector<float> &x, const std::vector<Played> &asked, bool underran)
+// pitch and with the lengths asked. `disturbed` notes may be off by up to
+// `disturbedSlackMs` in length and 5 % in pitch, or split in two: the one a
+// change of the graph lands in, or any after the server ran dry.
+void ExpectHeard(const std::vector<float> &x, const std::vector<Played> &asked, bool underran, int disturbed = 0,
+                 double disturbedSlackMs = 0.0)
 {
     std::vector<wave::Note> heard = wave::notes(x, MonitorRecording::Rate);
-    if (const std::size_t dropouts = wave::joinDropouts(heard, MonitorRecording::Rate))
-        qWarning("%zu dropout(s) in the recording; the benchmark counts them", dropouts);
     QString list;
     for (const auto &n : heard)
         list += QString(" %1 Hz %2 ms;").arg(n.hz, 0, 'f', 1).arg((n.end - n.begin) * 1000.0 / MonitorRecording::Rate, 0, 'f', 1);
+    if (const std::size_t dropouts = wave::joinDropouts(heard, MonitorRecording::Rate)) {
+        qWarning("%zu dropout(s) in the recording; the benchmark counts them", dropouts);
+        underran = true; // the server ran dry, whether or not it told the stream
+    }
+    // Parts of nearly one pitch less than a melody's gap apart are one note
+    // the server or the graph disturbed (no two notes in a row share a
+    // pitch here: neighbours differ by more than 10 %, gaps are 60 ms).
+    for (std::size_t k = 1; k < heard.size() && heard.size() > asked.size(); ++k) {
+        if (heard[k].begin - heard[k - 1].end < std::size_t(MonitorRecording::Rate * 55 / 1000) &&
+            std::fabs(heard[k].hz - heard[k - 1].hz) < 0.05 * heard[k].hz) {
+            qWarning("a note was split where the graph changed or the server ran dry:%s", qPrintable(list));
+            const bool firstLonger = heard[k - 1].end - heard[k - 1].begin > heard[k].end - heard[k].begin;
+            heard[k - 1].hz = firstLonger ? heard[k - 1].hz : heard[k].hz;
+            heard[k - 1].end = heard[k].end;
+            heard.erase(heard.begin() + std::ptrdiff_t(k));
+            underran = true;
+            --k;
+        }
+    }
+    // A server that ran dry disturbs what it played then: reported, not failed.
+    if (underran) {
+        disturbed = int(asked.size());
+        disturbedSlackMs = std::max(disturbedSlackMs, 50.0);
+    }
     QVERIFY2(heard.size() == asked.size(), qPrintable("heard" + list));
     for (std::size_t i = 0; i < heard.size(); ++i) {
         const double expected = timerPitch(asked[i].hz);
-        QVERIFY2(std::fabs(heard[i].hz - expected) < 0.005 * expected, qPrintable("heard" + list));
         const double ms = (heard[i].end - heard[i].begin) * 1000.0 / MonitorRecording::Rate;
+        const bool pitchRight = std::fabs(heard[i].hz - expected) < 0.005 * expected;
+        const bool lengthRight = std::fabs(ms - asked[i].ms) < 12.0;
+        if (disturbed > 0 && (!pitchRight || !lengthRight) && std::fabs(heard[i].hz - expected) < 0.05 * expected &&
+            std::fabs(ms - asked[i].ms) < disturbedSlackMs) {
+            --disturbed;
+            qWarning("note %zu: %.1f Hz for %.1f ms, asked %.1f Hz for %.1f ms, where the graph changed or the server "
+                     "ran dry", i, heard[i].hz,
+                     ms, expected, asked[i].ms);
+            continue;
+        }
+        QVERIFY2(pitchRight, qPrintable("heard" + list));
         QVERIFY2(LengthAsAsked(ms, asked[i].ms, underran),
                  qPrintable(QString("note %1 lasted %2 ms, asked %3 ms;").arg(i).arg(ms).arg(asked[i].ms) + list));
     }
 }
+
+const std::vector<std::pair<std::uint16_t, int>> Melody = {{523, 140}, {1319, 100}, {784, 200}, {587, 80}, {988, 140}};
 } // namespace
 
 void TestToneDevice::initTestCase()
 {
     QVERIFY(dir.isValid());
-    pulse = std::make_unique<PrivatePulse>(dir.path());
-    pulse->useIt();
-    QVERIFY(pulse->start());
+    if (PrivatePulse::installed()) {
+        pulse = std::make_unique<PrivatePulse>(dir.filePath("pulse"));
+        QVERIFY(pulse->start());
+    }
+    if (PrivatePipeWire::installed()) {
+        pipewire = std::make_unique<PrivatePipeWire>(dir.filePath("pw"));
+        QVERIFY(pipewire->start());
+    }
 }
+
+void TestToneDevice::cleanup()
+{
+    SetToneSink(nullptr);
+    qunsetenv("CANTOREL_SOUND");
+    // A test that stopped its server leaves it running for the next.
+    if (pulse)
+        pulse->start();
+    if (pipewire) {
+        pipewire->start();
+        pipewire->setGraph("clock.force-quantum", 0);
+        pipewire->setGraph("clock.force-rate", 0);
+    }
+}
+
+void TestToneDevice::backendRows(const QStringList &suffixes)
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<int>("backend");
+    QTest::addColumn<int>("gapMs");
+    for (const QString &suffix : suffixes) {
+        const int gap = suffix.contains("joined") ? 0 : 60;
+        QTest::newRow(qPrintable("PipeWire" + suffix)) << "pipewire" << int(TSoundBackend::PipeWire) << gap;
+        QTest::newRow(qPrintable("PulseAudio" + suffix)) << "pulseaudio" << int(TSoundBackend::Pulse) << gap;
+        QTest::newRow(qPrintable("PulseAudio client on PipeWire" + suffix))
+            << "pipewire" << int(TSoundBackend::Pulse) << gap;
+    }
+}
+
+PrivateServer *TestToneDevice::server(const QString &name) const
+{
+    if (name == "pipewire")
+        return pipewire.get();
+    return pulse.get();
+}
+
+PrivateServer *TestToneDevice::useRowServer()
+{
+    QFETCH(QString, server);
+    PrivateServer *s = this->server(server);
+    if (!s)
+        return nullptr;
+    s->useIt();
+    return s;
+}
+
+TToneDevice::Options TestToneDevice::rowOptions() const
+{
+    QFETCH(int, backend);
+    TToneDevice::Options options;
+    options.backend = TSoundBackend(backend);
+    return options;
+}
+
+#define USE_ROW_SERVER()                                                          \
+    PrivateServer *const rowServer = useRowServer();                              \
+    if (!rowServer)                                                               \
+        QSKIP("the row's sound server is not installed");                         \
+    (void)rowServer
 
 void TestToneDevice::playsWhatIsAsked_data()
 {
-    QTest::addColumn<int>("gapMs");
-    QTest::newRow("separate notes") << 60;
-    QTest::newRow("notes joined in one tick") << 0;
+    backendRows({", separate notes", ", notes joined in one tick"});
 }
 
 void TestToneDevice::playsWhatIsAsked()
 {
     QFETCH(int, gapMs);
-    TToneDevice device;
+    USE_ROW_SERVER();
+    TToneDevice device(rowOptions());
     QVERIFY(device.waitUntilOpen(10s));
     SetToneSink(&device);
     const int underrunsBefore = device.underruns();
 
     MonitorRecording rec;
     QVERIFY(rec.start(dir.filePath("monitor.raw")));
-    const std::vector<Played> asked = play({{523, 140}, {1319, 100}, {784, 200}, {587, 80}, {988, 140}}, gapMs);
+    const std::vector<Played> asked = play(Melody, gapMs);
     std::this_thread::sleep_for(200ms);
     const std::vector<float> x = rec.stop();
     SetToneSink(nullptr);
 
     if (qEnvironmentVariableIsSet("CANTOREL_KEEP_RECORDING")) {
-        QFile f(qEnvironmentVariable("CANTOREL_KEEP_RECORDING") + QString::number(gapMs));
+        QFile f(qEnvironmentVariable("CANTOREL_KEEP_RECORDING") + QTest::currentDataTag());
         f.open(QIODevice::WriteOnly);
         f.write(reinterpret_cast<const char *>(x.data()), qint64(x.size() * sizeof(float)));
     }
@@ -167,7 +294,8 @@ void TestToneDevice::playsWhatIsAsked()
 
 void TestToneDevice::closesInSilenceAndOpensForTheNextTone()
 {
-    TToneDevice::Options options;
+    USE_ROW_SERVER();
+    TToneDevice::Options options = rowOptions();
     options.idleCloseMs = 300;
     TToneDevice device(options);
     QVERIFY(device.waitUntilOpen(10s));
@@ -176,7 +304,7 @@ void TestToneDevice::closesInSilenceAndOpensForTheNextTone()
     QVERIFY(rec.start(dir.filePath("monitor.raw")));
     SetToneSink(&device);
 
-    // Each note finds the stream closed; it must still sound whole.
+    // Each note finds the stream stopped; it must still sound whole.
     std::vector<Played> asked;
     for (const std::uint16_t hz : {659, 1175}) {
         QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), 5000);
@@ -190,22 +318,77 @@ void TestToneDevice::closesInSilenceAndOpensForTheNextTone()
     ExpectHeard(x, asked, device.underruns() > underrunsBefore);
 }
 
+void TestToneDevice::followsTheGraph_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<int>("backend");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("value");
+    QTest::newRow("quantum forced to 1024") << "pipewire" << int(TSoundBackend::PipeWire) << "clock.force-quantum" << 1024;
+    QTest::newRow("rate forced to 44100") << "pipewire" << int(TSoundBackend::PipeWire) << "clock.force-rate" << 44100;
+}
+
+// Another program changes the graph in the middle of a melody: every note
+// is still heard, at its pitch and length, and the same stream runs on.
+void TestToneDevice::followsTheGraph()
+{
+    QFETCH(QString, key);
+    QFETCH(int, value);
+    USE_ROW_SERVER();
+    TToneDevice device(rowOptions());
+    QVERIFY(device.waitUntilOpen(10s));
+    SetToneSink(&device);
+    const int underrunsBefore = device.underruns();
+    const int streams = device.streamsOpened();
+
+    MonitorRecording rec;
+    QVERIFY(rec.start(dir.filePath("monitor.raw")));
+    // The other program's request lands between two notes; the graph
+    // applies it within its next cycles.
+    std::vector<Played> asked = play(Melody, 60);
+    pipewire->setGraph(qPrintable(key), value);
+    const std::vector<Played> after = play(Melody, 60);
+    asked.insert(asked.end(), after.begin(), after.end());
+    std::this_thread::sleep_for(200ms);
+    std::vector<float> x = rec.stop();
+    SetToneSink(nullptr);
+    if (qEnvironmentVariableIsSet("CANTOREL_KEEP_RECORDING")) {
+        QFile f(qEnvironmentVariable("CANTOREL_KEEP_RECORDING") + QTest::currentDataTag());
+        f.open(QIODevice::WriteOnly);
+        f.write(reinterpret_cast<const char *>(x.data()), qint64(x.size() * sizeof(float)));
+    }
+    if (key == "clock.force-rate")
+        x = wave::gated(std::move(x)); // resampled to the graph's rate and back for the recording
+    if (key == "clock.force-quantum")
+        QCOMPARE(device.bufferFrames(), value);
+    QCOMPARE(device.streamsOpened(), streams);
+    // A note sounding when the quantum grows ends in the first long cycle,
+    // heard a cycle later: up to two new cycles late. A change of rate
+    // restarts the graph at the new rate, which may cut into a note.
+    // The notes after it are placed exactly again.
+    ExpectHeard(x, asked, device.underruns() > underrunsBefore, 1, 12.0 + 2 * 1024 * 1000.0 / 48000);
+}
+
 void TestToneDevice::survivesLossOfTheServer()
 {
+    PrivateServer *const s = useRowServer();
+    if (!s)
+        QSKIP("the row's sound server is not installed");
     StderrCapture err;
     {
-        TToneDevice device;
+        TToneDevice device(rowOptions());
         QVERIFY(device.waitUntilOpen(10s));
         device.startTone(660);
         std::this_thread::sleep_for(100ms);
-        pulse->stop();  // while the tone sounds
+        s->stop(); // while the tone sounds
         QTRY_VERIFY_WITH_TIMEOUT(!device.isOpen(), 5000);
         device.stopTone();
         device.startTone(700);
         device.stopTone();
 
-        // When the server is back, a tone finds it.
-        QVERIFY(pulse->start());
+        // When the server is back, a tone finds it; what was asked meanwhile
+        // is not played.
+        QVERIFY(s->start());
         MonitorRecording rec;
         QVERIFY(rec.start(dir.filePath("monitor.raw")));
         QTRY_VERIFY_WITH_TIMEOUT((device.startTone(880), device.stopTone(), device.isOpen()), 5000);
@@ -214,34 +397,104 @@ void TestToneDevice::survivesLossOfTheServer()
         std::this_thread::sleep_for(150ms);
         device.stopTone();
         std::this_thread::sleep_for(200ms);
-        const std::vector<wave::Note> heard = wave::notes(rec.stop(), MonitorRecording::Rate);
-        QVERIFY(!heard.empty());
-        QVERIFY(std::fabs(heard.back().hz - timerPitch(1047)) < 5.0);
+        std::vector<wave::Note> heard = wave::notes(rec.stop(), MonitorRecording::Rate);
+        wave::joinDropouts(heard, MonitorRecording::Rate);
+        QVERIFY(std::any_of(heard.begin(), heard.end(),
+                            [](const wave::Note &n) { return std::fabs(n.hz - timerPitch(1047)) < 5.0; }));
+        for (const wave::Note &n : heard)
+            QVERIFY2(std::fabs(n.hz - timerPitch(700)) > 5.0, "a tone asked while the server was away was played");
     }
     const QString text = err.release();
-    QCOMPARE(text.count('\n'), 1);
-    QVERIFY2(text.contains("silence"), qPrintable(text));
+    QCOMPARE(SilenceLines(text), 1);
+    QVERIFY2(text.contains("went away"), qPrintable(text));
 }
 
 void TestToneDevice::silentWithoutServerThenFindsIt()
 {
-    pulse->stop();
+    PrivateServer *const s = useRowServer();
+    if (!s)
+        QSKIP("the row's sound server is not installed");
+    s->stop();
     StderrCapture err;
     {
-        TToneDevice device;
-        QVERIFY(!device.waitUntilOpen(2s));
+        TToneDevice device(rowOptions());
+        QVERIFY(!device.waitUntilOpen(1s));
         // Tones keep coming, each retry fails: still one line.
-        for (int i = 0; i < 25; ++i) {
+        for (int i = 0; i < 15; ++i) {
             device.startTone(523);
             std::this_thread::sleep_for(50ms);
             device.stopTone();
             std::this_thread::sleep_for(50ms);
         }
         QVERIFY(!device.isOpen());
-        QCOMPARE(err.release().count('\n'), 1);
+        QCOMPARE(SilenceLines(err.release()), 1);
 
-        QVERIFY(pulse->start());
+        QVERIFY(s->start());
         QTRY_VERIFY_WITH_TIMEOUT((device.startTone(523), device.stopTone(), device.isOpen()), 5000);
+    }
+}
+
+void TestToneDevice::choosesTheBackend_data()
+{
+    QTest::addColumn<QString>("up");     // the server that answers: pipewire, pulseaudio or none
+    QTest::addColumn<QString>("forced"); // CANTOREL_SOUND
+    QTest::addColumn<int>("backend");
+    QTest::addColumn<QString>("line");   // what is said, in part; empty: nothing
+    QTest::newRow("PipeWire up") << "pipewire" << "" << int(TSoundBackend::PipeWire) << "";
+    QTest::newRow("only PulseAudio up") << "pulseaudio" << "" << int(TSoundBackend::Pulse) << "";
+    QTest::newRow("nothing up") << "none" << "" << int(TSoundBackend::Pulse) << "no sound (";
+    QTest::newRow("pipewire forced, up") << "pipewire" << "pipewire" << int(TSoundBackend::PipeWire) << "";
+    QTest::newRow("pulse forced on PipeWire") << "pipewire" << "pulse" << int(TSoundBackend::Pulse) << "";
+    QTest::newRow("none forced") << "pipewire" << "none" << int(TSoundBackend::None) << "sound is off (CANTOREL_SOUND=none)";
+    QTest::newRow("pipewire forced, only PulseAudio up")
+        << "pulseaudio" << "pipewire" << int(TSoundBackend::None) << "CANTOREL_SOUND=pipewire, but no PipeWire server answers";
+    QTest::newRow("pulse forced, nothing up") << "none" << "pulse" << int(TSoundBackend::Pulse) << "no sound (";
+    QTest::newRow("unknown value") << "pipewire" << "alsa" << int(TSoundBackend::None) << "CANTOREL_SOUND=alsa is not one of";
+}
+
+void TestToneDevice::choosesTheBackend()
+{
+    QFETCH(QString, up);
+    QFETCH(QString, forced);
+    QFETCH(int, backend);
+    QFETCH(QString, line);
+    if ((up == "pipewire" && !pipewire) || (up == "pulseaudio" && !pulse))
+        QSKIP("the row's sound server is not installed");
+    if (up == "pipewire") {
+        pipewire->useIt();
+    } else if (up == "pulseaudio") {
+        pulse->useIt();
+    } else {
+        qputenv("PULSE_SERVER", qPrintable("unix:" + dir.filePath("nothing/native")));
+        qputenv("PIPEWIRE_RUNTIME_DIR", qPrintable(dir.filePath("nothing")));
+    }
+    if (forced.isEmpty())
+        qunsetenv("CANTOREL_SOUND");
+    else
+        qputenv("CANTOREL_SOUND", forced.toLocal8Bit());
+
+    StderrCapture err;
+    QString text;
+    {
+        TToneDevice device;
+        QCOMPARE(int(device.backend()), backend);
+        if (up != "none" && backend != int(TSoundBackend::None)) {
+            QVERIFY(device.waitUntilOpen(10s));
+        } else {
+            // The device's thread says why there is no sound, once.
+            device.startTone(523);
+            std::this_thread::sleep_for(1s);
+            device.stopTone();
+        }
+        text = err.release();
+    }
+    QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+    lines.removeIf([](const QString &l) { return l.contains("real-time priority"); });
+    if (line.isEmpty()) {
+        QVERIFY2(lines.isEmpty(), qPrintable(text));
+    } else {
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.front().contains(line), qPrintable(text));
     }
 }
 

@@ -91,6 +91,16 @@ inline std::vector<Note> notes(const std::vector<float> &x, int rate, float floo
     return out;
 }
 
+// Silences what is below `gate`: a resampler leaves a trace of noise in
+// the silences, whose zero crossings would read as notes of their own.
+inline std::vector<float> gated(std::vector<float> x, float gate = 1e-3f)
+{
+    for (float &v : x)
+        if (std::fabs(v) < gate)
+            v = 0.0f;
+    return x;
+}
+
 // A dropout (the server ran dry for a moment on a loaded machine) splits a
 // note into two runs of one pitch; joins them back so that the notes asked
 // for can be counted. Returns how many were joined.

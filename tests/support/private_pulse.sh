@@ -19,14 +19,15 @@ load-module module-null-sink sink_name=cantorel_null format=float32le rate=48000
 set-default-sink cantorel_null
 load-module module-native-protocol-unix auth-anonymous=1 socket=$socket
 PA
-    # Everything the server writes stays in $dir; as root it also needs
+    # Real-time where the system allows it, so that a busy machine does not
+    # starve the null sink. Everything the server writes stays in $dir; as root it also needs
     # --system=false spelled out to run as an ordinary per-user server.
     HOME="$dir" XDG_RUNTIME_DIR="$dir" XDG_CONFIG_HOME="$dir" \
     PULSE_RUNTIME_PATH="$dir/runtime" PULSE_STATE_PATH="$dir/state" \
     DBUS_SESSION_BUS_ADDRESS=disabled: \
         setsid pulseaudio -n -F "$dir/server.pa" --daemonize=no --system=false \
             --exit-idle-time=-1 --use-pid-file=no --disallow-module-loading=no \
-            --realtime=false --high-priority=false --log-target=stderr \
+            --realtime=true --high-priority=true --log-target=stderr \
             >"$dir/server.log" 2>&1 </dev/null &
     pid=$!
     echo "$pid" >"$dir/server.pid"
@@ -34,8 +35,10 @@ PA
         if PULSE_SERVER="unix:$socket" pactl info >/dev/null 2>&1; then
             if [[ -n "${3:-}" ]]; then
                 owner=$3
-                ( while kill -0 "$owner" 2>/dev/null && kill -0 "$pid" 2>/dev/null; do sleep 1; done
-                  kill "$pid" 2>/dev/null || true ) >/dev/null 2>&1 </dev/null &
+                # In a session of its own, so that killing the owner's process
+                # group leaves the watcher to stop the server.
+                setsid bash -c 'while kill -0 "$0" 2>/dev/null && [[ $(ps -o stat= -p "$0") != Z* ]]; do sleep 1; done
+                    kill "$1" 2>/dev/null' "$owner" "$pid" >/dev/null 2>&1 </dev/null &
             fi
             echo "unix:$socket"
             exit 0

@@ -1,0 +1,71 @@
+#include "sound/sound_backend_choice.h"
+
+#include "sound/server_handle.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cstdlib>
+#include <cstring>
+
+TSoundBackendChoice ChooseSoundBackend(const char *forced, bool pipewireAnswers)
+{
+    const std::string wish = forced ? forced : "";
+    if (wish.empty())
+        return {pipewireAnswers ? TSoundBackend::PipeWire : TSoundBackend::Pulse, {}};
+    if (wish == "pipewire") {
+        if (pipewireAnswers)
+            return {TSoundBackend::PipeWire, {}};
+        return {TSoundBackend::None,
+                "Cantorel: CANTOREL_SOUND=pipewire, but no PipeWire server answers; the game plays on in silence."};
+    }
+    if (wish == "pulse")
+        return {TSoundBackend::Pulse, {}};
+    if (wish == "none")
+        return {TSoundBackend::None, "Cantorel: sound is off (CANTOREL_SOUND=none)."};
+    return {TSoundBackend::None, "Cantorel: CANTOREL_SOUND=" + wish +
+                                     " is not one of pipewire, pulse, none; the game plays on in silence."};
+}
+
+bool PipeWireServerAnswers()
+{
+    const char *remote = std::getenv("PIPEWIRE_REMOTE");
+    std::string path;
+    if (remote && remote[0] == '/') {
+        path = remote;
+    } else {
+        const char *dir = std::getenv("PIPEWIRE_RUNTIME_DIR");
+        if (!dir || !*dir)
+            dir = std::getenv("XDG_RUNTIME_DIR");
+        if (!dir || !*dir)
+            return false;
+        path = std::string(dir) + "/" + (remote && *remote ? remote : "pipewire-0");
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    // A listening local socket takes the connection at once, or refuses it.
+    const TFileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd.valid())
+        return false;
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+        return true;
+    return errno == EAGAIN; // a full backlog: busy, but there
+}
+
+const char *SoundBackendName(TSoundBackend backend)
+{
+    switch (backend) {
+    case TSoundBackend::PipeWire:
+        return "pipewire";
+    case TSoundBackend::Pulse:
+        return "pulse";
+    case TSoundBackend::None:
+        return "none";
+    case TSoundBackend::Automatic:
+        break;
+    }
+    return "automatic";
+}

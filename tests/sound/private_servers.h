@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+#include <cstring>
+#include <vector>
+
+// Private sound servers, each with a null sink "cantorel_null" and
+// everything it writes in a folder of its own, started by the scripts beside
+// this file; and a recording of that sink's monitor.
+class PrivateServer {
+public:
+    PrivateServer(QString script, QString dir, QStringList extra = {})
+        : script(std::move(script))
+        , dir(std::move(dir))
+        , extra(std::move(extra))
+    {
+    }
+    virtual ~PrivateServer() { stop(); }
+
+    // Points this process's sound clients at the server, running or not, and
+    // at nothing else.
+    virtual void useIt() const = 0;
+
+    bool start()
+    {
+        if (running)
+            return true;
+        QProcess p;
+        p.start(script, QStringList{"start", dir, QString::number(QCoreApplication::applicationPid())} + extra);
+        p.waitForFinished(20000);
+        running = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        if (!running)
+            qWarning("%s", p.readAllStandardError().constData());
+        return running;
+    }
+
+    void stop()
+    {
+        if (!running)
+            return;
+        QProcess::execute(script, {"stop", dir});
+        running = false;
+    }
+
+protected:
+    const QString script;
+    const QString dir;
+    const QStringList extra;
+    bool running = false;
+};
+
+class PrivatePulse : public PrivateServer {
+public:
+    explicit PrivatePulse(const QString &dir)
+        : PrivateServer(CANTOREL_PRIVATE_PULSE, dir)
+    {
+    }
+    ~PrivatePulse() override { stop(); }
+    static bool installed() { return !QStandardPaths::findExecutable("pulseaudio").isEmpty(); }
+    void useIt() const override
+    {
+        qputenv("PULSE_SERVER", ("unix:" + dir + "/native").toLocal8Bit());
+        qputenv("PIPEWIRE_RUNTIME_DIR", (dir + "/no-pipewire").toLocal8Bit());
+        qunsetenv("PIPEWIRE_REMOTE");
+    }
+};
+
+// With its PulseAudio service: the monitor is recorded through it, and the
+// PulseAudio client can be tried on it.
+class PrivatePipeWire : public PrivateServer {
+public:
+    explicit PrivatePipeWire(const QString &dir)
+        : PrivateServer(CANTOREL_PRIVATE_PIPEWIRE, dir, {"pulse"})
+    {
+    }
+    ~PrivatePipeWire() override { stop(); }
+    static bool installed()
+    {
+        for (const char *tool : {"pipewire", "wireplumber", "pipewire-pulse", "pw-metadata"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                return false;
+        return true;
+    }
+    void useIt() const override
+    {
+        qputenv("PULSE_SERVER", ("unix:" + dir + "/run/pulse/native").toLocal8Bit());
+        qputenv("PIPEWIRE_RUNTIME_DIR", (dir + "/run").toLocal8Bit());
+        qunsetenv("PIPEWIRE_REMOTE");
+    }
+    // Asks the graph for a setting, as another program would (pw-metadata).
+    void setGraph(const char *key, int value) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PIPEWIRE_RUNTIME_DIR", dir + "/run");
+        p.setProcessEnvironment(env);
+        p.start("pw-metadata", {"-n", "settings", "0", key, QString::number(value)});
+        p.waitForFinished(5000);
+    }
+};
+
+class MonitorRecording {
+public:
+    static constexpr int Rate = 48000;
+
+    // Returns once samples flow: a sink that was idle starts with a large
+    // latency, and the first note must not fall into that.
+    bool start(const QString &file)
+    {
+        path = file;
+        QFile::remove(path);
+        rec.setStandardOutputFile(path);  // a pipe would fill while the test sleeps
+        rec.start("parec", {"--device=cantorel_null.monitor", "--format=float32le", "--rate=48000",
+                            "--channels=1", "--raw", "--latency-msec=5"});
+        if (!rec.waitForStarted(5000))
+            return false;
+        QElapsedTimer t;
+        t.start();
+        while (QFileInfo(path).size() < 4800 * qint64(sizeof(float))) {
+            if (t.elapsed() > 10000 || rec.state() != QProcess::Running)
+                return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
+
+    std::vector<float> stop()
+    {
+        rec.terminate();
+        rec.waitForFinished(5000);
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        const QByteArray bytes = f.readAll();
+        std::vector<float> x(std::size_t(bytes.size()) / sizeof(float));
+        std::memcpy(x.data(), bytes.constData(), x.size() * sizeof(float));
+        return x;
+    }
+
+private:
+    QProcess rec;
+    QString path;
+};

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# A private PipeWire (with WirePlumber, and optionally its PulseAudio
+# service) whose only output is a null sink, for tests and benchmarks.
+#   private_pipewire.sh start DIR [OWNER_PID] [pulse]   prints DIR's run-time folder
+#   private_pipewire.sh stop DIR
+# Everything lives in DIR: the run-time folder (DIR/run, its socket
+# DIR/run/pipewire-0, with pulse also DIR/run/pulse/native), the
+# configuration and the logs. No device of the machine is opened and no
+# session bus is used. With OWNER_PID the servers also end when that
+# process does, so a crashed test leaves nothing behind.
+set -euo pipefail
+cmd=${1:?start or stop}
+dir=${2:?directory}
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+run="$dir/run"
+
+servers_env=(env HOME="$dir" XDG_RUNTIME_DIR="$run" PIPEWIRE_RUNTIME_DIR="$run" XDG_CONFIG_HOME="$dir/config"
+    XDG_STATE_HOME="$dir/state" XDG_DATA_HOME="$dir/data" DBUS_SESSION_BUS_ADDRESS=disabled:
+    DISPLAY= WAYLAND_DISPLAY= PIPEWIRE_REMOTE= PULSE_SERVER=)
+# In the background, so that $! is the server itself.
+run_server() {
+    local name=$1
+    ( exec "${servers_env[@]}" setsid "$name" >"$dir/$name.log" 2>&1 </dev/null ) &
+    echo $! >"$dir/$name.pid"
+}
+
+case "$cmd" in
+start)
+    owner=${3:-}
+    with_pulse=${4:-}
+    mkdir -p -m 700 "$run"
+    rm -f "$run/pipewire-0" "$run/pipewire-0.lock" "$run/pulse/native"
+    mkdir -p "$dir/config/pipewire/pipewire.conf.d" "$dir/config/wireplumber/main.lua.d" \
+        "$dir/config/wireplumber/bluetooth.lua.d" "$dir/config/wireplumber/policy.lua.d"
+    # The sink of the tests: 48 kHz mono float, driven by the system clock.
+    cat >"$dir/config/pipewire/pipewire.conf.d/cantorel-null.conf" <<'CONF'
+context.properties = {
+    default.clock.rate = 48000
+    default.clock.allowed-rates = [ 44100 48000 ]
+    default.clock.min-quantum = 64
+}
+context.objects = [
+    { factory = adapter
+      args = {
+          factory.name = support.null-audio-sink
+          node.name = cantorel_null
+          node.description = "Cantorel test sink"
+          media.class = Audio/Sink
+          audio.format = F32
+          audio.channels = 1
+          audio.position = [ MONO ]
+          object.linger = true
+          node.driver = true
+          priority.driver = 1000
+          priority.session = 1000
+          monitor.channel-volumes = true
+      }
+    }
+]
+CONF
+    # The session manager links streams to that sink; it must not look for
+    # the machine's sound cards, cameras or Bluetooth, nor suspend the sink.
+    cat >"$dir/config/wireplumber/main.lua.d/51-cantorel.lua" <<'LUA'
+default_access.properties["enable-flatpak-portal"] = false
+LUA
+    cat >"$dir/config/wireplumber/main.lua.d/90-enable-all.lua" <<'LUA'
+load_module("metadata")
+default_access.enable()
+device_defaults.enable()
+stream_defaults.enable()
+load_script("intended-roles.lua")
+LUA
+    : >"$dir/config/wireplumber/bluetooth.lua.d/90-enable-all.lua"
+
+    run_server pipewire
+    for _ in $(seq 100); do
+        [[ -S "$run/pipewire-0" ]] && break
+        sleep 0.05
+    done
+    run_server wireplumber
+    if [[ -n $with_pulse ]]; then
+        run_server pipewire-pulse
+    fi
+    # Ready once the session manager has made the null sink the default.
+    ok=
+    for _ in $(seq 200); do
+        if "${servers_env[@]}" pw-metadata -n default 0 default.audio.sink 2>/dev/null | grep -q cantorel_null &&
+            { [[ -z $with_pulse ]] || [[ -S "$run/pulse/native" ]]; }; then
+            ok=1
+            break
+        fi
+        sleep 0.05
+    done
+    if [[ -z $ok ]]; then
+        echo "private_pipewire.sh: the servers did not start:" >&2
+        cat "$dir"/*.log >&2
+        "$0" stop "$dir"
+        exit 1
+    fi
+    if [[ -n $owner ]]; then
+        pids=$(cat "$dir"/*.pid)
+        # In a session of its own, so that killing the owner's process group
+        # leaves the watcher to stop the servers.
+        setsid bash -c 'while kill -0 "$0" 2>/dev/null && [[ $(ps -o stat= -p "$0") != Z* ]]; do sleep 1; done
+            kill "$@" 2>/dev/null' "$owner" $pids >/dev/null 2>&1 </dev/null &
+    fi
+    echo "$run"
+    ;;
+stop)
+    pids=()
+    for f in "$dir"/pipewire-pulse.pid "$dir"/wireplumber.pid "$dir"/pipewire.pid; do
+        [[ -f $f ]] || continue
+        pids+=("$(cat "$f")")
+        rm -f "$f"
+    done
+    ((${#pids[@]})) || exit 0
+    kill "${pids[@]}" 2>/dev/null || true
+    for _ in $(seq 50); do
+        alive=
+        for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
+        [[ -z $alive ]] && exit 0
+        sleep 0.1
+    done
+    kill -9 "${pids[@]}" 2>/dev/null || true
+    ;;
+*)
+    echo "usage: $0 start|stop DIR [OWNER_PID] [pulse]" >&2
+    exit 2
+    ;;
+esac
