@@ -18,7 +18,7 @@ program=$(realpath "${3:?program}")
 presses=${4:-50}
 case $backend in
 pipewire | pulse@pipewire) export CANTOREL_PRIVATE_PULSE=$here/pipewire_server.sh ;;
-pulseaudio) export CANTOREL_PRIVATE_PULSE=$here/../../tests/sound/private_pulse.sh ;;
+pulseaudio) export CANTOREL_PRIVATE_PULSE=$here/../../tests/support/private_pulse.sh ;;
 esac
 source "$here/../../tests/e2e/session.sh"
 e2e_begin "$program"

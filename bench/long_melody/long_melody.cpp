@@ -7,6 +7,7 @@
 // Through the real window (offscreen) the rounds reach 1,000 notes; beyond
 // that the widgets' work would take hours (a round of n notes takes 2n + 2
 // ticks), so the sequencer alone, on a host that only counts, goes to 10,000.
+#include "app/keyboard.h"
 #include "app/main_window.h"
 #include "app/piano_key.h"
 #include "game/sequencer.h"
@@ -48,7 +49,7 @@ public:
     bool armed = false;
     std::string message;
     void SetPrompt(const QString &) override {}
-    void SetStatusPanel(int, const QString &) override {}
+    void SetStatusPanel(TStatusPanel, const QString &) override {}
     bool KeyVisible(std::uint8_t) const override { return true; }
     void FocusKey(std::uint8_t) override {}
     void FocusStart() override {}
@@ -85,7 +86,7 @@ void Grow(const char *where, TSequencer &game, int last, const std::set<int> &re
                 std::fprintf(stderr, "%s: game over at %d notes\n", where, notes);
                 std::exit(1);
             }
-            if (game.Phase() == 2 && !game.Busy()) {
+            if (game.Phase() == TPhase::PlayerTurn && !game.Busy()) {
                 if (game.Progress() == notes)
                     break;
                 press(game.Melody().NoteAt(game.Progress() + 1));
@@ -128,7 +129,7 @@ int main(int argc, char *argv[])
         if (!QTest::qWaitForWindowExposed(&window))
             return 1;
         Grow("window", window.Game(), 1000, {10, 1000}, [&] { window.TimerTimer(); },
-             [&](std::uint8_t key) { window.Key(key)->click(); }, [&] { return !messages.isEmpty(); });
+             [&](std::uint8_t key) { window.PnlKeys->Key(key)->click(); }, [&] { return !messages.isEmpty(); });
         SetPlainMessageHandler({});
     }
 

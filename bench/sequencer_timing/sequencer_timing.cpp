@@ -6,6 +6,7 @@
 // fastest speed to save time; the speed under test takes effect when round
 // 29's playback ends, so the player's 29 queued notes and round 30's
 // playback run at it. Prints figures only.
+#include "app/keyboard.h"
 #include "app/main_window.h"
 #include "app/piano_key.h"
 #include "game/note_frequency.h"
@@ -108,14 +109,14 @@ void Run(int speed)
             std::exit(1);
         }
         const int count = game.Melody().NoteCount();
-        if (count == Notes - 1 && game.Phase() == 1)
+        if (count == Notes - 1 && game.Phase() == TPhase::Listening)
             Settings.Speed = static_cast<std::uint8_t>(speed); // from this playback's end on
-        if (game.Phase() == 1 && count == Notes && playbackFrom == 0) {
+        if (game.Phase() == TPhase::Listening && count == Notes && playbackFrom == 0) {
             // The round began at the tick that judged the player's last note.
             playbackFrom = tones.events.size();
             playbackOrigin = tones.events.back().at;
         }
-        if (game.Phase() == 2 && !game.Busy() && answered != count) {
+        if (game.Phase() == TPhase::PlayerTurn && !game.Busy() && answered != count) {
             if (count == Notes) {
                 done = true;
                 return;
@@ -126,7 +127,7 @@ void Run(int speed)
                 queuedOrigin = Clock::now();
             }
             for (int i = 1; i <= count; ++i)
-                window.Key(game.Melody().NoteAt(i))->click();
+                window.PnlKeys->Key(game.Melody().NoteAt(i))->click();
         }
     });
     player.start();

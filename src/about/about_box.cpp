@@ -75,17 +75,17 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
 
 void TAboutBox::FormShow()
 {
-    setWindowTitle(GetText(34));
+    setWindowTitle(GetText(TText::AboutCaption));
 
     const QIcon icon = QApplication::windowIcon();
     if (icon.isNull())
         ProgIcon->clear();
     else
         ProgIcon->setPixmap(icon.pixmap(ProgIcon->size(), devicePixelRatio()));
-    ProgIcon->setAccessibleName(GetText(1));
+    ProgIcon->setAccessibleName(GetText(TText::AppTitle));
 
-    ProgIdn->setText(Identification + GetText(0));
-    ProgTitle->setText(GetText(1));
+    ProgIdn->setText(Identification + GetText(TText::ReleaseDate));
+    ProgTitle->setText(GetText(TText::AppTitle));
     ProgTarget->setText(Target);
     Copyright->setText(QString::fromUtf8(MakerCopyright));
     Email->setText(QString::fromUtf8(MakerEmail));
@@ -109,7 +109,7 @@ QUrl TAboutBox::MailUrl()
     url.setPath(QString::fromUtf8(MakerEmail), QUrl::DecodedMode);
     QUrlQuery query;
     // QUrlQuery writes the spaces as %20, which every mail program reads.
-    query.addQueryItem(QStringLiteral("subject"), GetText(39) + SubjectProduct);
+    query.addQueryItem(QStringLiteral("subject"), GetText(TText::MailSubject) + SubjectProduct);
     url.setQuery(query);
     return url;
 }
@@ -123,14 +123,14 @@ void TAboutBox::EmailClick()
 {
     const QUrl url = MailUrl();
     if (!url.isValid() || !OpenUrl(url))
-        ShowPlainMessage(this, GetText(40));
+        ShowPlainMessage(this, GetText(TText::MailFailed));
 }
 
 void TAboutBox::WebsiteClick()
 {
     const QUrl url = WebUrl();
     if (!url.isValid() || !OpenUrl(url))
-        ShowPlainMessage(this, GetText(41));
+        ShowPlainMessage(this, GetText(TText::WebFailed));
 }
 
 void TAboutBox::showEvent(QShowEvent *event)

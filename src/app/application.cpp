@@ -1,7 +1,6 @@
 #include "app/application.h"
 
 #include "app/close_on_signal.h"
-#include "app/forms.h"
 #include "app/main_window.h"
 #include "sound/tone_device.h"
 
@@ -43,22 +42,22 @@ int RunApplication(int argc, char *argv[])
     TToneDevice toneDevice;
     SetToneSink(&toneDevice);
 
-    CreateForms();
+    // The main window makes its dialogs; closing it ends the program.
+    TMainWindow window;
     // Neither a signal nor the session (Qt asks for the data only at log-off
     // and shut-down) has anyone to answer the write-error box. Should a save
     // hang on a dead file system, SIGALRM ends the program all the same.
-    const auto closeUnattended = [] {
+    const auto closeUnattended = [&window] {
         ::alarm(2);
-        MainWindow->CloseUnattended();
+        window.CloseUnattended();
     };
     TCloseOnSignal closeOnSignal(closeUnattended);
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, MainWindow,
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
                      [closeUnattended](QSessionManager &) { closeUnattended(); });
-    MainWindow->show();
+    window.show();
     int result = app.exec();
     if (result == 0)
-        result = MainWindow->ExitStatus();
-    DestroyForms();
+        result = window.ExitStatus();
     SetToneSink(nullptr);
     return result;
 }

@@ -1,5 +1,5 @@
 #pragma once
 
-// Sets up the application object, the sound and the forms, and runs the
+// Sets up the application object, the sound and the main window, and runs the
 // message loop until the main window has closed.
 int RunApplication(int argc, char *argv[]);

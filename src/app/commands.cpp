@@ -51,7 +51,7 @@ void TMainWindow::FontDialogApply()
 
 void TMainWindow::MnuHelpRulesClick()
 {
-    ShowPlainMessage(this, GetText(42));
+    ShowPlainMessage(this, GetText(TText::Rules));
 }
 
 void TMainWindow::SyncToolButtons()

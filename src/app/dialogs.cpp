@@ -1,16 +1,15 @@
 // The commands that open the program's dialogs.
 #include "about/about_box.h"
-#include "app/forms.h"
 #include "app/main_window.h"
-#include "settings/dialog/setting_dialog.h"
+#include "setting_dialog/setting_dialog.h"
 #include "settings/game_settings.h"
 
 void TMainWindow::MnuOptSettingClick()
 {
     // The timer keeps running behind the dialog: a melody plays on until the reset below.
-    SettingDialog->FSettings = Settings;
-    if (SettingDialog->exec() == QDialog::Accepted) {
-        Settings = SettingDialog->FSettings;
+    FSettingDialog->FSettings = Settings;
+    if (FSettingDialog->exec() == QDialog::Accepted) {
+        Settings = FSettingDialog->FSettings;
         LayoutKeys();
     }
     FGame.ResetGame();
@@ -20,5 +19,5 @@ void TMainWindow::MnuOptSettingClick()
 
 void TMainWindow::MnuHelpAboutClick()
 {
-    AboutBox->exec();
+    FAboutBox->exec();
 }

@@ -14,36 +14,39 @@ void TMainWindow::ApplyLanguage(std::uint8_t language)
     Language = language;
     SyncToolButtons();
 
-    QApplication::setApplicationDisplayName(GetText(1));
-    setWindowTitle(GetText(1));
-    SetStartAccelerator(GetText(19));
+    QApplication::setApplicationDisplayName(GetText(TText::AppTitle));
+    setWindowTitle(GetText(TText::AppTitle));
+    SetStartAccelerator(GetText(TText::BtnStart));
 
-    MnuGame->setTitle(GetText(2));
-    MnuGameStart->setText(GetText(3));
-    MnuGameExit->setText(GetText(4));
-    MnuOptions->setTitle(GetText(5));
-    MnuOptToolBar->setText(GetText(6));
-    MnuOptHints->setText(GetText(7));
-    MnuOptFont->setText(GetText(8));
-    MnuOptSetting->setText(GetText(9));
-    MnuOptLanguage->setTitle(GetText(10));
-    MnuHelp->setTitle(GetText(11));
-    MnuHelpRules->setText(GetText(12));
-    MnuHelpAbout->setText(GetText(13));
+    MnuGame->setTitle(GetText(TText::MnuGame));
+    MnuGameStart->setText(GetText(TText::MnuGameStart));
+    MnuGameExit->setText(GetText(TText::MnuGameExit));
+    MnuOptions->setTitle(GetText(TText::MnuOptions));
+    MnuOptToolBar->setText(GetText(TText::MnuOptToolBar));
+    MnuOptHints->setText(GetText(TText::MnuOptHints));
+    MnuOptFont->setText(GetText(TText::MnuOptFont));
+    MnuOptSetting->setText(GetText(TText::MnuOptSetting));
+    MnuOptLanguage->setTitle(GetText(TText::MnuOptLanguage));
+    MnuHelp->setTitle(GetText(TText::MnuHelp));
+    MnuHelpRules->setText(GetText(TText::MnuHelpRules));
+    MnuHelpAbout->setText(GetText(TText::MnuHelpAbout));
 
-    const std::pair<QToolButton *, int> hints[] = {
-        {BtnExit, 14}, {BtnHints, 15}, {BtnFont, 16}, {BtnSetting, 17}, {BtnHelp, 18}};
+    const std::pair<QToolButton *, TText> hints[] = {{BtnExit, TText::HintExit},
+                                                     {BtnHints, TText::HintHints},
+                                                     {BtnFont, TText::HintFont},
+                                                     {BtnSetting, TText::HintSetting},
+                                                     {BtnHelp, TText::HintHelp}};
     for (auto [button, id] : hints) {
         button->setToolTip(GetText(id));
         button->setAccessibleName(GetText(id));
     }
 
-    StatusBar->SetPanelText(1, GetText(20));
-    StatusBar->SetPanelText(2, GetText(21));
-    StatusBar->SetPanelText(4, GetText(22));
+    StatusBar->SetPanelText(TStatusPanel::NotesLabel, GetText(TText::StatusNotes));
+    StatusBar->SetPanelText(TStatusPanel::ScoreLabel, GetText(TText::StatusScore));
+    StatusBar->SetPanelText(TStatusPanel::BestScoreLabel, GetText(TText::StatusBestScore));
 
     // The prompt follows the phase, even while a tune plays.
-    PnlPrompt->SetCaption(GetText(35 + FGame.Phase()));
+    PnlPrompt->SetCaption(GetText(PromptText(FGame.Phase())));
 }
 
 void TMainWindow::MnuOptLangUSClick()

@@ -1,9 +1,12 @@
 #include "app/main_window.h"
 
+#include "about/about_box.h"
 #include "app/accessibility.h"
 #include "app/font_dialog.h"
+#include "app/keyboard.h"
 #include "app/piano_key.h"
 #include "app/status_bar.h"
+#include "setting_dialog/setting_dialog.h"
 #include "settings/game_settings.h"
 #include "text/string_table.h"
 #include "ui/plain_message.h"
@@ -45,7 +48,8 @@ TMainWindow::TMainWindow(QWidget *parent)
     PnlPrompt->setAccessibleDescription(QStringLiteral("Prompt"));
     column->addWidget(PnlPrompt);
 
-    CreateKeyboard(FClient);
+    PnlKeys = new TKeyboard(FClient);
+    connect(PnlKeys, &TKeyboard::KeyPressed, this, [this](std::uint8_t key) { FGame.KeyClick(key); });
     column->addWidget(PnlKeys, 1);
 
     PnlStart = new TPanel(FClient);
@@ -56,7 +60,7 @@ TMainWindow::TMainWindow(QWidget *parent)
     BtnStart->setObjectName(QStringLiteral("BtnStart"));
     BtnStart->setGeometry(8, 4, 480, 27);
     BtnStart->setAutoDefault(true);
-    PnlStart->installEventFilter(this);
+    PnlStart->installEventFilter(this); // the Start button spans its panel
     connect(BtnStart, &QPushButton::clicked, this, &TMainWindow::MnuGameStartClick);
     column->addWidget(PnlStart);
 
@@ -83,14 +87,18 @@ TMainWindow::TMainWindow(QWidget *parent)
 
     // Tab order: Start, then the keys; nothing else takes the focus.
     QWidget *previous = BtnStart;
-    for (TPianoKey *key : KeyButtons) {
-        setTabOrder(previous, key);
-        previous = key;
+    for (int i = 1; i <= 10; ++i) {
+        setTabOrder(previous, PnlKeys->Key(i));
+        previous = PnlKeys->Key(i);
     }
 
     // Client size that gives the key panel its design size of 498 x 207.
     resize(498, menuBar()->sizeHint().height() + 24 + 32 + 207 + 40 + 26);
     FormCreate();
+
+    // The dialogs come after the window, in this order, and live as long as it.
+    FAboutBox = new TAboutBox(this);
+    FSettingDialog = new TSettingDialog(this);
 }
 
 TMainWindow::~TMainWindow() = default;
@@ -245,7 +253,7 @@ void TMainWindow::FormShow()
 
     ApplyLanguage(Language);
 
-    FKeysReady = true;
+    PnlKeys->SetKeysReady();
     LayoutKeys();
 
     BtnStart->setFocus();
@@ -286,12 +294,10 @@ void TMainWindow::resizeEvent(QResizeEvent *event)
 bool TMainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     // The layout resizes the key panel before the Start panel below it, so
-    // each panel's own resize does its part: the keys here would still see
-    // the Start panel's old width.
-    if (watched == PnlKeys && event->type() == QEvent::Resize)
-        LayoutKeys();
-    else if (watched == PnlStart && event->type() == QEvent::Resize && FKeysReady)
-        StretchStart();
+    // the Start panel's own resize stretches the button: the key panel's
+    // would still see the Start panel's old width.
+    if (watched == PnlStart && event->type() == QEvent::Resize)
+        StretchStartButton();
     else if (watched == windowHandle()
              && (event->type() == QEvent::Expose || event->type() == QEvent::Move || event->type() == QEvent::Resize))
         FrameMayHaveChanged();
@@ -352,19 +358,19 @@ void TMainWindow::SetPrompt(const QString &text)
     PnlPrompt->SetCaption(text);
 }
 
-void TMainWindow::SetStatusPanel(int index, const QString &text)
+void TMainWindow::SetStatusPanel(TStatusPanel panel, const QString &text)
 {
-    StatusBar->SetPanelText(index, text);
+    StatusBar->SetPanelText(panel, text);
 }
 
 bool TMainWindow::KeyVisible(std::uint8_t key) const
 {
-    return key >= 1 && key <= 10 && KeyButtons[key - 1]->isVisible();
+    return key >= 1 && key <= 10 && PnlKeys->Key(key)->isVisible();
 }
 
 void TMainWindow::FocusKey(std::uint8_t key)
 {
-    KeyButtons[key - 1]->setFocus(Qt::OtherFocusReason);
+    PnlKeys->Key(key)->setFocus(Qt::OtherFocusReason);
     PnlKeys->update(); // an inactive window gets no focus events to repaint by
 }
 
@@ -377,7 +383,7 @@ void TMainWindow::FocusStart()
 void TMainWindow::ClickKey(std::uint8_t key)
 {
     if (key >= 1 && key <= 10)
-        KeyButtons[key - 1]->click();
+        PnlKeys->Key(key)->click();
 }
 
 void TMainWindow::DisableTimer()

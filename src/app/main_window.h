@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <optional>
 
-class QAbstractButton;
 class QAction;
 class QButtonGroup;
 class QMenu;
@@ -19,9 +18,11 @@ class QPushButton;
 class QShortcut;
 class QTimer;
 class QToolButton;
+class TAboutBox;
 class TFontDialog;
+class TKeyboard;
+class TSettingDialog;
 struct TStoredSettings;
-class TPianoKey;
 class TStatusBar;
 
 // The settings file in use: set at the main window's first show.
@@ -49,9 +50,7 @@ public:
     QToolButton *BtnLangNL = nullptr;
     QToolButton *BtnHelp = nullptr;
     TPanel *PnlPrompt = nullptr;
-    TPanel *PnlKeys = nullptr;
-    std::array<TPianoKey *, 10> KeyButtons{};    // Key01 ... Key10
-    std::array<TPanel *, 10> BlackKeyPanels{};   // BlackKey01 ... (gaps where a key has none)
+    TKeyboard *PnlKeys = nullptr; // Key01 ... Key10 and the black keys
     TPanel *PnlStart = nullptr;
     QPushButton *BtnStart = nullptr;
     TStatusBar *StatusBar = nullptr;
@@ -87,7 +86,6 @@ public:
     void MnuOptLangNLClick();
     void MnuHelpRulesClick();
     void MnuHelpAboutClick();
-    void KeyClick(QObject *sender);
     void TimerTimer();
     void FormCloseQuery(bool &canClose);
 
@@ -103,7 +101,6 @@ public:
     void ApplyLanguage(std::uint8_t language);
     void SyncToolButtons();
     void LayoutKeys();
-    bool FindKey(QObject *sender, std::uint8_t &key) const;
 
     bool ShowHint() const { return FShowHint; }
     void SetShowHint(bool show) { FShowHint = show; }
@@ -111,9 +108,9 @@ public:
     QFont WindowFont() const;
 
     TSequencer &Game() { return FGame; }
-    bool KeysReady() const { return FKeysReady; }
-    TPianoKey *Key(int i) const { return KeyButtons[i - 1]; }
-    TPanel *BlackKey(int i) const { return BlackKeyPanels[i - 1]; }
+    // The window's dialogs, made with it and shown from its commands.
+    TAboutBox *AboutBox() const { return FAboutBox; }
+    TSettingDialog *SettingDialog() const { return FSettingDialog; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -137,18 +134,16 @@ private:
     TStoredSettings StoredSettings() const;
     void FormShow();
     void CreateToolBar(QWidget *client);
-    void CreateKeyboard(QWidget *client);
-    void StretchStart();
     void CreateMenu();
     void CreateAccelerators();
     void SetStartAccelerator(const QString &caption);
-    void PressAccelerator(QAbstractButton *button);
+    void StretchStartButton();
     QToolButton *AddToolButton(const char *name, int left, int width, const char *themeIcon,
                                const char *fallback, const QString &hint);
 
     // TSequencerHost
     void SetPrompt(const QString &text) override;
-    void SetStatusPanel(int index, const QString &text) override;
+    void SetStatusPanel(TStatusPanel panel, const QString &text) override;
     bool KeyVisible(std::uint8_t key) const override;
     void FocusKey(std::uint8_t key) override;
     void FocusStart() override;
@@ -165,8 +160,9 @@ private:
     QWidget *FClient = nullptr;
     QButtonGroup *FLanguageButtons = nullptr;
     std::array<QShortcut *, 2> FStartShortcuts{};
+    TAboutBox *FAboutBox = nullptr;
+    TSettingDialog *FSettingDialog = nullptr;
     bool FShowHint = true;
-    bool FKeysReady = false;
     bool FShown = false;
     // Outer bounds read from the file, applied again once the window manager
     // has framed the window and its frame is known.

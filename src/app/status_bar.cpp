@@ -12,7 +12,7 @@ struct PanelDesign {
     int width;
 };
 
-constexpr PanelDesign Panels[TStatusBar::PanelCount] = {
+constexpr PanelDesign Panels[StatusPanelCount] = {
     {Qt::AlignHCenter, true, "", 24},
     {Qt::AlignLeft, false, "notes", 40},
     {Qt::AlignRight, false, "Score:", 40},
@@ -57,7 +57,7 @@ TStatusBar::TStatusBar(QWidget *parent)
     // them cuts the last ones at its edge instead of sliding them together.
     // No layout, so the panels ask nothing of the window's minimum width.
     int left = 2;
-    for (int i = 0; i < PanelCount; ++i) {
+    for (int i = 0; i < StatusPanelCount; ++i) {
         auto *panel = new QLabel(QString::fromLatin1(Panels[i].text), this);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setGeometry(left, 3, Panels[i].width, 20);
@@ -70,15 +70,15 @@ TStatusBar::TStatusBar(QWidget *parent)
     }
 }
 
-QString TStatusBar::PanelText(int index) const
+QString TStatusBar::PanelText(TStatusPanel panel) const
 {
-    return FPanels[index]->text();
+    return Panel(panel)->text();
 }
 
-void TStatusBar::SetPanelText(int index, const QString &text)
+void TStatusBar::SetPanelText(TStatusPanel panel, const QString &text)
 {
-    FPanels[index]->setText(text);
-    FPanels[index]->setAccessibleName(text);
+    Panel(panel)->setText(text);
+    Panel(panel)->setAccessibleName(text);
 }
 
 void TStatusBar::UseSystemTextColours()

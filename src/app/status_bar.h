@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/status_panel.h"
+
 #include <QWidget>
 #include <array>
 
@@ -11,13 +13,11 @@ class QLabel;
 class TStatusBar : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int PanelCount = 7;
-
     explicit TStatusBar(QWidget *parent = nullptr);
 
-    QString PanelText(int index) const;
-    void SetPanelText(int index, const QString &text);
-    QLabel *Panel(int index) const { return FPanels[index]; }
+    QString PanelText(TStatusPanel panel) const;
+    void SetPanelText(TStatusPanel panel, const QString &text);
+    QLabel *Panel(TStatusPanel panel) const { return FPanels[static_cast<int>(panel)]; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -25,5 +25,5 @@ protected:
 private:
     void UseSystemTextColours();
 
-    std::array<QLabel *, PanelCount> FPanels{};
+    std::array<QLabel *, StatusPanelCount> FPanels{};
 };

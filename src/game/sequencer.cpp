@@ -4,11 +4,8 @@
 #include "game/sequencer_host.h"
 #include "settings/game_settings.h"
 #include "sound/sndlib.h"
-#include "text/string_table.h"
 
 namespace {
-enum : std::uint8_t { Idle = 0, Listening = 1, PlayerTurn = 2 };
-
 constexpr std::uint16_t LeadInUnits = 2;
 constexpr std::uint16_t GameNoteUnits = 3;
 constexpr std::uint8_t TuneTempo = 12;
@@ -60,7 +57,7 @@ void TSequencer::TimerTimer()
     if (FBusy) {
         StopTone();
         FHost.FocusStart();
-        if (FPhase != Listening)
+        if (FPhase != TPhase::Listening)
             FBusy = false;
     }
     TimerStep();
@@ -69,11 +66,11 @@ void TSequencer::TimerTimer()
 void TSequencer::TimerStep()
 {
     switch (FPhase) {
-    case Idle:
+    case TPhase::Idle:
         PlayNextQueued();
         break;
 
-    case Listening:
+    case TPhase::Listening:
         if (FPlayIndex < FMelody.NoteCount()) {
             ++FPlayIndex;
             FCurDuration = FMelody.DurationAt(FPlayIndex);
@@ -87,16 +84,16 @@ void TSequencer::TimerStep()
         if (FInGame) {
             FProgress = 0;
             UpdateStatus();
-            FHost.SetPrompt(GetText(37));
-            FPhase = PlayerTurn;
+            ShowPrompt(TPhase::PlayerTurn);
+            FPhase = TPhase::PlayerTurn;
         } else if (FCloseAfterTune) {
             FHost.CloseWindow();
         } else {
-            FPhase = Idle;
+            FPhase = TPhase::Idle;
         }
         break;
 
-    case PlayerTurn:
+    case TPhase::PlayerTurn:
         ++FProgress;
         if (FMelody.NoteAt(FProgress) != FCurKey) {
             FInputQueue.clear();
@@ -117,7 +114,7 @@ void TSequencer::TimerStep()
 void TSequencer::PlayerKey(std::uint8_t key)
 {
     if (FBusy) {
-        if (FPhase != Listening)
+        if (FPhase != TPhase::Listening)
             FInputQueue += KeyToChar(key);
         return;
     }
@@ -163,14 +160,14 @@ void TSequencer::StartPlayback()
         return;
     FPlayIndex = 0;
     FBusy = true;
-    FPhase = Listening;
+    FPhase = TPhase::Listening;
     ArmTimer(LeadInUnits);
 }
 
 void TSequencer::NextRound()
 {
     GrowMelody();
-    FHost.SetPrompt(GetText(36));
+    ShowPrompt(TPhase::Listening);
     UpdateStatus();
     StartPlayback();
 }
@@ -199,7 +196,7 @@ void TSequencer::GameOver()
     if (FScore > FBestScore)
         FBestScore = FScore;
     UpdateStatus();
-    FHost.ShowMessage(GetText(38));
+    FHost.ShowMessage(GetText(TText::GameOver));
     ResetGame();
 }
 
@@ -234,13 +231,18 @@ void TSequencer::ResetGame()
     FTempo = Settings.Speed;
     FInGame = false;
     UpdateStatus();
-    FHost.SetPrompt(GetText(35));
-    FPhase = Idle;
+    ShowPrompt(TPhase::Idle);
+    FPhase = TPhase::Idle;
+}
+
+void TSequencer::ShowPrompt(TPhase phase)
+{
+    FHost.SetPrompt(GetText(PromptText(phase)));
 }
 
 void TSequencer::UpdateStatus()
 {
-    FHost.SetStatusPanel(0, FormatCount(FMelody.NoteCount()));
-    FHost.SetStatusPanel(3, FormatCount(FScore));
-    FHost.SetStatusPanel(5, FormatCount(FBestScore));
+    FHost.SetStatusPanel(TStatusPanel::Notes, FormatCount(FMelody.NoteCount()));
+    FHost.SetStatusPanel(TStatusPanel::Score, FormatCount(FScore));
+    FHost.SetStatusPanel(TStatusPanel::BestScore, FormatCount(FBestScore));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/melody.h"
+#include "text/string_table.h"
 
 #include <QString>
 
@@ -10,12 +11,28 @@
 
 class TSequencerHost;
 
+// Free play between games, a melody or tune playing, the player's turn.
+// The numbers are those the relabelling counts the prompt texts by.
+enum class TPhase : std::uint8_t { Idle = 0, Listening = 1, PlayerTurn = 2 };
+
+// The prompt line that goes with a phase.
+constexpr TText PromptText(TPhase phase)
+{
+    switch (phase) {
+    case TPhase::Idle:
+        return TText::PromptIdle;
+    case TPhase::Listening:
+        return TText::PromptListening;
+    case TPhase::PlayerTurn:
+        break;
+    }
+    return TText::PromptPlayerTurn;
+}
+
 // The game: plays melodies and tunes on the keys, takes the player's notes,
-// judges them and keeps the score, paced by the host's one timer.
-//
-// Phases: 0 idle (free play), 1 listening (a melody or tune plays),
-// 2 the player's turn. Every transition happens in MnuGameStartClick,
-// KeyClick, TimerTimer, the tunes or ResetGame.
+// judges them and keeps the score, paced by the host's one timer. Every
+// transition happens in MnuGameStartClick, KeyClick, TimerTimer, the tunes
+// or ResetGame.
 class TSequencer {
 public:
     explicit TSequencer(TSequencerHost &host);
@@ -36,7 +53,7 @@ public:
     void SetCloseAfterTune(bool close) { FCloseAfterTune = close; }
     void ClearBestScore() { FBestScore = 0; }
 
-    std::uint8_t Phase() const { return FPhase; }
+    TPhase Phase() const { return FPhase; }
     bool InGame() const { return FInGame; }
     bool Busy() const { return FBusy; }
     bool CloseAfterTune() const { return FCloseAfterTune; }
@@ -62,13 +79,14 @@ private:
     void PlayNextQueued();
     void GameOver();
     void PlayTune(const char *tune);
+    void ShowPrompt(TPhase phase);
     std::uint8_t RandomKey();
 
     TSequencerHost &FHost;
     std::mt19937 FRandom;
 
     TMelody FMelody;
-    std::uint8_t FPhase = 0;
+    TPhase FPhase = TPhase::Idle;
     bool FInGame = false;
     bool FBusy = false;
     bool FAutoPress = false;

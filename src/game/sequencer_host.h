@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/status_panel.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -11,8 +13,8 @@ public:
     virtual ~TSequencerHost() = default;
 
     virtual void SetPrompt(const QString &text) = 0;
-    // Status bar panel 0 (notes), 3 (score) or 5 (best score).
-    virtual void SetStatusPanel(int index, const QString &text) = 0;
+    // The game sets the three numbers: notes, score and best score.
+    virtual void SetStatusPanel(TStatusPanel panel, const QString &text) = 0;
 
     virtual bool KeyVisible(std::uint8_t key) const = 0;
     virtual void FocusKey(std::uint8_t key) = 0;

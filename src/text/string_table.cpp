@@ -1,11 +1,13 @@
 #include "text/string_table.h"
 
+#include <iterator>
+
 std::uint8_t Language = 0;
 
 namespace {
 
 // Row by row, English first: the text of (id, language) is element id * 2 + language.
-constexpr const char *Table[TextCount * 2] = {
+constexpr const char *Table[] = {
     "Mar 12, 2000", "12 maart 2000",
     "Cantorel", "Kantorel",
     "&Game", "&Spel",
@@ -52,16 +54,19 @@ constexpr const char *Table[TextCount * 2] = {
     "Kies \"Begin spel\". Luister goed en speel de melodie na met de muis of met de cijfertoetsen.",
 };
 
+static_assert(std::size(Table) == TextCount * 2, "one English and one Dutch text for every row of TText");
+
 } // namespace
 
-QString GetText(std::uint8_t id, std::uint8_t language)
+QString GetText(TText id, std::uint8_t language)
 {
-    if (id >= TextCount)
+    const int row = static_cast<int>(id);
+    if (row >= TextCount) // only a cast can make one
         return {};
-    return QString::fromUtf8(Table[id * 2 + (language == 1 ? 1 : 0)]);
+    return QString::fromUtf8(Table[row * 2 + (language == 1 ? 1 : 0)]);
 }
 
-QString GetText(std::uint8_t id)
+QString GetText(TText id)
 {
     return GetText(id, Language);
 }

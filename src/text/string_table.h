@@ -6,12 +6,59 @@
 // The interface language: 0 English, 1 Dutch.
 extern std::uint8_t Language;
 
-constexpr int TextCount = 43;
+// The rows of the string table, in the table's order; each value is the row's number.
+enum class TText : std::uint8_t {
+    ReleaseDate,      // the About box's identification line
+    AppTitle,         // application title, window caption
+    MnuGame,
+    MnuGameStart,
+    MnuGameExit,
+    MnuOptions,
+    MnuOptToolBar,
+    MnuOptHints,
+    MnuOptFont,
+    MnuOptSetting,
+    MnuOptLanguage,
+    MnuHelp,
+    MnuHelpRules,
+    MnuHelpAbout,
+    HintExit,
+    HintHints,
+    HintFont,
+    HintSetting,
+    HintHelp,
+    BtnStart,
+    StatusNotes,
+    StatusScore,
+    StatusBestScore,
+    SettingCaption,
+    SettingKeyCount,
+    SettingFixedStart,
+    SettingPlayTunes,
+    SettingBlackKeys,
+    SettingSpeed,
+    SettingSlow,
+    SettingFast,
+    SettingDefault,
+    SettingCancel,
+    SettingOK,
+    AboutCaption,
+    PromptIdle,
+    PromptListening,
+    PromptPlayerTurn,
+    GameOver,
+    MailSubject,      // start of the mail subject; ends in a space
+    MailFailed,
+    WebFailed,
+    Rules,
+};
 
-// The text of row `id` (0 ... 42) in the current language. Any language
-// other than 1 reads as English, so a stray value can never index past the table.
-QString GetText(std::uint8_t id);
+constexpr int TextCount = static_cast<int>(TText::Rules) + 1;
 
-// The text of row `id` in the given language, for callers that must not
+// The text of a row in the current language. Any language other than 1
+// reads as English, so a stray value can never index past the table.
+QString GetText(TText id);
+
+// The text of a row in the given language, for callers that must not
 // depend on the global (tests, the relabelling of a dialog).
-QString GetText(std::uint8_t id, std::uint8_t language);
+QString GetText(TText id, std::uint8_t language);

@@ -24,7 +24,7 @@ void ShowPlainMessage(QWidget *parent, const QString &text)
         handler(parent, text);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, GetText(1), text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, GetText(TText::AppTitle), text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText); // texts from outside may look like markup
     FitTitle(&box);
     box.exec();

@@ -2,10 +2,9 @@
 // drives them: menu items, toolbar buttons and shortcuts of the real window.
 #include "about/about_box.h"
 #include "app/font_dialog.h"
-#include "app/forms.h"
 #include "app/piano_key.h"
 #include "app/status_bar.h"
-#include "settings/dialog/setting_dialog.h"
+#include "setting_dialog/setting_dialog.h"
 #include "text/string_table.h"
 #include "ui/font_size.h"
 #include "modal.h"
@@ -27,11 +26,6 @@
 
 namespace {
 struct TCommands : TWindowFixture {
-    TCommands()
-    {
-        CreateDialogs(window.get());
-    }
-
     void trigger(const QString &name)
     {
         if (auto *action = window->findChild<QAction *>(name))
@@ -47,7 +41,7 @@ struct TCommands : TWindowFixture {
 
     void tickToEnd()
     {
-        for (int guard = 0; window->Game().Phase() == 1 && guard < 1000; ++guard)
+        for (int guard = 0; window->Game().Phase() == TPhase::Listening && guard < 1000; ++guard)
             window->TimerTimer();
     }
 };
@@ -130,7 +124,7 @@ void TestCommands::commandTable()
     c.trigger(control);
 
     if (effect == "start") {
-        QCOMPARE(w.Game().Phase(), 1);
+        QCOMPARE(w.Game().Phase(), TPhase::Listening);
         QVERIFY(w.Game().InGame());
     } else if (effect == "toolbar") {
         QVERIFY(!w.ToolBar->isVisible());
@@ -138,7 +132,7 @@ void TestCommands::commandTable()
         QVERIFY(!w.ShowHint());
         QVERIFY(!w.BtnHints->isChecked());
     } else if (effect == "rules") {
-        QCOMPARE(c.messages, QStringList{GetText(42)});
+        QCOMPARE(c.messages, QStringList{GetText(TText::Rules)});
     } else if (effect == "dutch" || effect == "english") {
         const int language = effect == "dutch" ? 1 : 0;
         QCOMPARE(int(Language), language);
@@ -182,15 +176,15 @@ void TestCommands::toolbarToggleRelaysTheKeys()
     TCommands c;
     TMainWindow &w = *c.window;
     const QSize window = w.size();
-    const int keyHeight = w.Key(1)->height();
+    const int keyHeight = w.PnlKeys->Key(1)->height();
     // The window keeps its size; the keys follow the key panel, so they neither
     // leave a strip empty nor hang past its bottom edge.
     w.MnuOptToolBarClick();
-    QTRY_COMPARE(w.Key(1)->height(), keyHeight + 24);
+    QTRY_COMPARE(w.PnlKeys->Key(1)->height(), keyHeight + 24);
     QCOMPARE(w.size(), window);
     w.MnuOptToolBarClick();
-    QTRY_COMPARE(w.Key(1)->height(), keyHeight);
-    QCOMPARE(w.Key(1)->geometry().bottom() + 1 + 8, w.PnlKeys->height());
+    QTRY_COMPARE(w.PnlKeys->Key(1)->height(), keyHeight);
+    QCOMPARE(w.PnlKeys->Key(1)->geometry().bottom() + 1 + 8, w.PnlKeys->height());
 }
 
 void TestCommands::hintsFlagIsReal()
@@ -244,7 +238,7 @@ void TestCommands::startDuringTheClosingTuneCancelsTheClose()
     w.BtnStart->click();
     c.tickToEnd();
     QVERIFY(w.isVisible());
-    QCOMPARE(w.Game().Phase(), 2);
+    QCOMPARE(w.Game().Phase(), TPhase::PlayerTurn);
 }
 
 namespace {
@@ -492,7 +486,7 @@ void TestCommands::settingsCommand()
     w.BtnStart->click();
     w.TimerTimer();
     w.TimerTimer();
-    w.Key(w.Game().Melody().NoteAt(1) % 8 + 1)->click();
+    w.PnlKeys->Key(w.Game().Melody().NoteAt(1) % 8 + 1)->click();
     w.TimerTimer();
     w.Game().MnuGameStartClick();
     w.TimerTimer();
@@ -508,10 +502,10 @@ void TestCommands::settingsCommand()
     QVERIFY(timerRanBehindTheDialog);
     QCOMPARE(int(Settings.Speed), accept ? 20 : 12);
     // Either way the game ends and the best score starts again.
-    QCOMPARE(w.Game().Phase(), 0);
+    QCOMPARE(w.Game().Phase(), TPhase::Idle);
     QCOMPARE(w.Game().BestScore(), 0);
-    QCOMPARE(w.StatusBar->PanelText(5), QString());
-    QCOMPARE(c.Prompt(), GetText(35));
+    QCOMPARE(w.StatusBar->PanelText(TStatusPanel::BestScore), QString());
+    QCOMPARE(c.Prompt(), GetText(TText::PromptIdle));
     QCOMPARE(int(w.Game().Tempo()), int(Settings.Speed));
 }
 
@@ -544,26 +538,34 @@ void TestCommands::relabelling()
         w.ApplyLanguage(1);
     w.ApplyLanguage(language);
 
-    auto text = [&](int id) { return GetText(id, language); };
-    QCOMPARE(w.windowTitle(), text(1));
-    QCOMPARE(QApplication::applicationDisplayName(), text(1));
-    QCOMPARE(w.BtnStart->text(), text(19));
-    const std::pair<QMenu *, int> menus[] = {{w.MnuGame, 2}, {w.MnuOptions, 5}, {w.MnuOptLanguage, 10}, {w.MnuHelp, 11}};
+    auto text = [&](TText id) { return GetText(id, language); };
+    QCOMPARE(w.windowTitle(), text(TText::AppTitle));
+    QCOMPARE(QApplication::applicationDisplayName(), text(TText::AppTitle));
+    QCOMPARE(w.BtnStart->text(), text(TText::BtnStart));
+    const std::pair<QMenu *, TText> menus[] = {{w.MnuGame, TText::MnuGame},
+                                               {w.MnuOptions, TText::MnuOptions},
+                                               {w.MnuOptLanguage, TText::MnuOptLanguage},
+                                               {w.MnuHelp, TText::MnuHelp}};
     for (auto [menu, id] : menus)
         QCOMPARE(menu->title(), text(id));
-    const std::pair<QAction *, int> items[] = {{w.MnuGameStart, 3}, {w.MnuGameExit, 4}, {w.MnuOptToolBar, 6},
-                                               {w.MnuOptHints, 7},  {w.MnuOptFont, 8},  {w.MnuOptSetting, 9},
-                                               {w.MnuHelpRules, 12}, {w.MnuHelpAbout, 13}};
+    const std::pair<QAction *, TText> items[] = {
+        {w.MnuGameStart, TText::MnuGameStart}, {w.MnuGameExit, TText::MnuGameExit},
+        {w.MnuOptToolBar, TText::MnuOptToolBar}, {w.MnuOptHints, TText::MnuOptHints},
+        {w.MnuOptFont, TText::MnuOptFont}, {w.MnuOptSetting, TText::MnuOptSetting},
+        {w.MnuHelpRules, TText::MnuHelpRules}, {w.MnuHelpAbout, TText::MnuHelpAbout}};
     for (auto [item, id] : items)
         QCOMPARE(item->text(), text(id));
-    const std::pair<QToolButton *, int> hints[] = {
-        {w.BtnExit, 14}, {w.BtnHints, 15}, {w.BtnFont, 16}, {w.BtnSetting, 17}, {w.BtnHelp, 18}};
+    const std::pair<QToolButton *, TText> hints[] = {{w.BtnExit, TText::HintExit},
+                                                     {w.BtnHints, TText::HintHints},
+                                                     {w.BtnFont, TText::HintFont},
+                                                     {w.BtnSetting, TText::HintSetting},
+                                                     {w.BtnHelp, TText::HintHelp}};
     for (auto [button, id] : hints)
         QCOMPARE(button->toolTip(), text(id));
-    QCOMPARE(w.StatusBar->PanelText(1), text(20));
-    QCOMPARE(w.StatusBar->PanelText(2), text(21));
-    QCOMPARE(w.StatusBar->PanelText(4), text(22));
-    QCOMPARE(c.Prompt(), text(35));
+    QCOMPARE(w.StatusBar->PanelText(TStatusPanel::NotesLabel), text(TText::StatusNotes));
+    QCOMPARE(w.StatusBar->PanelText(TStatusPanel::ScoreLabel), text(TText::StatusScore));
+    QCOMPARE(w.StatusBar->PanelText(TStatusPanel::BestScoreLabel), text(TText::StatusBestScore));
+    QCOMPARE(c.Prompt(), text(TText::PromptIdle));
     // Fixed in both languages.
     QCOMPARE(w.MnuOptLangUS->text(), QStringLiteral("&English"));
     QCOMPARE(w.MnuOptLangNL->text(), QStringLiteral("&Nederlands"));
@@ -607,9 +609,9 @@ void TestCommands::startAcceleratorFollowsTheLanguage()
     TMainWindow &w = *c.window;
     w.ApplyLanguage(1);
     QTest::keyClick(&w, Qt::Key_S); // S no longer starts in Dutch
-    QCOMPARE(w.Game().Phase(), 0);
+    QCOMPARE(w.Game().Phase(), TPhase::Idle);
     QTest::keyClick(&w, Qt::Key_B, Qt::AltModifier);
-    QCOMPARE(w.Game().Phase(), 1);
+    QCOMPARE(w.Game().Phase(), TPhase::Listening);
 }
 
 QTEST_MAIN(TestCommands)

@@ -1,7 +1,6 @@
 // Every dialog and message box of the program, opened as a user opens them
 // in both languages, at the desktop's font and at a large one: each label,
 // button, group caption and title must show its whole text.
-#include "app/forms.h"
 #include "modal.h"
 #include "text/string_table.h"
 #include "window_fixture.h"
@@ -173,7 +172,6 @@ void TestDialogTexts::noDialogClipsText()
     }
     TWindowFixture f;
     TMainWindow &w = *f.window;
-    CreateDialogs(&w);
     SetPlainMessageHandler({}); // the real boxes, not the fixture's record
     w.ApplyLanguage(std::uint8_t(language));
     // The settings file cannot be written where a folder stands in its way.
@@ -183,10 +181,10 @@ void TestDialogTexts::noDialogClipsText()
         {"font dialog", [&] { w.MnuOptFontClick(); }},
         {"settings dialog", [&] { w.MnuOptSettingClick(); }},
         {"About box", [&] { w.MnuHelpAboutClick(); }},
-        {"Game over", [&] { ShowPlainMessage(&w, GetText(38)); }},
+        {"Game over", [&] { ShowPlainMessage(&w, GetText(TText::GameOver)); }},
         {"rules", [&] { w.MnuHelpRulesClick(); }},
-        {"no mail program", [&] { ShowPlainMessage(&w, GetText(40)); }},
-        {"no browser", [&] { ShowPlainMessage(&w, GetText(41)); }},
+        {"no mail program", [&] { ShowPlainMessage(&w, GetText(TText::MailFailed)); }},
+        {"no browser", [&] { ShowPlainMessage(&w, GetText(TText::WebFailed)); }},
         {"write error", [&] { w.close(); }},
     };
     QStringList problems;

@@ -129,8 +129,8 @@ void TestMainWindow::panelsAndStatusBar()
                   {40, Qt::AlignRight, false, "Score:"}, {24, Qt::AlignHCenter, true, ""},
                   {70, Qt::AlignRight, false, "Best score:"}, {24, Qt::AlignHCenter, true, ""},
                   {50, Qt::AlignLeft, false, " "}};
-    for (int i = 0; i < TStatusBar::PanelCount; ++i) {
-        QLabel *panel = w.StatusBar->Panel(i);
+    for (int i = 0; i < StatusPanelCount; ++i) {
+        QLabel *panel = w.StatusBar->Panel(TStatusPanel(i));
         QCOMPARE(panel->width(), panels[i].width);
         QCOMPARE(panel->alignment() & Qt::AlignHorizontal_Mask, panels[i].alignment);
         QCOMPARE(panel->frameShadow() == QFrame::Sunken && panel->frameShape() == QFrame::Panel, panels[i].lowered);
@@ -144,7 +144,7 @@ void TestMainWindow::focusAndTabOrder()
     TMainWindow &w = *f.window;
     QCOMPARE(QApplication::focusWidget(), w.BtnStart);
     // Tab walks Start, then the keys in play; nothing else takes the focus.
-    QWidget *expected[] = {w.Key(1), w.Key(2), w.Key(3), w.Key(4), w.Key(5), w.Key(6), w.Key(7), w.Key(8),
+    QWidget *expected[] = {w.PnlKeys->Key(1), w.PnlKeys->Key(2), w.PnlKeys->Key(3), w.PnlKeys->Key(4), w.PnlKeys->Key(5), w.PnlKeys->Key(6), w.PnlKeys->Key(7), w.PnlKeys->Key(8),
                            w.BtnStart};
     for (QWidget *next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -160,15 +160,15 @@ void TestMainWindow::fontRule()
     QCOMPARE(w.WindowFont().family(), QStringLiteral("Arial"));
     QCOMPARE(w.WindowFont().pixelSize(), 13);
     QCOMPARE(w.BtnStart->font().family(), QStringLiteral("Arial"));
-    QCOMPARE(w.Key(1)->font().pixelSize(), 13);
+    QCOMPARE(w.PnlKeys->Key(1)->font().pixelSize(), 13);
     // The status bar keeps its own font whatever the window gets.
     QFont large(QStringLiteral("Liberation Serif"));
     large.setPixelSize(20);
     w.FontDialog->SetFont(large);
     w.ApplyFont();
     QCOMPARE(w.BtnStart->font().pixelSize(), 20);
-    QCOMPARE(w.StatusBar->Panel(1)->font().family(), QStringLiteral("Arial Narrow"));
-    QCOMPARE(w.StatusBar->Panel(1)->font().pixelSize(), 13);
+    QCOMPARE(w.StatusBar->Panel(TStatusPanel::NotesLabel)->font().family(), QStringLiteral("Arial Narrow"));
+    QCOMPARE(w.StatusBar->Panel(TStatusPanel::NotesLabel)->font().pixelSize(), 13);
 }
 
 void TestMainWindow::statusBarKeepsItsOwnFont_data()
@@ -211,8 +211,8 @@ void TestMainWindow::statusBarKeepsItsOwnFont()
     w.ApplyFont();
     QCOMPARE(w.BtnStart->font().pixelSize(), windowFont.pixelSize()); // the window took it
     const QColor systemText = QApplication::palette().color(QPalette::WindowText);
-    for (int i = 0; i < TStatusBar::PanelCount; ++i) {
-        QLabel *panel = w.StatusBar->Panel(i);
+    for (int i = 0; i < StatusPanelCount; ++i) {
+        QLabel *panel = w.StatusBar->Panel(TStatusPanel(i));
         const QFont font = panel->font();
         QCOMPARE(font.family(), QStringLiteral("Arial Narrow"));
         QCOMPARE(font.pixelSize(), 13);
@@ -229,7 +229,7 @@ void TestMainWindow::statusBarKeepsItsOwnFont()
         QCOMPARE(panel->palette().color(QPalette::WindowText), systemText);
     }
     // No pixel of the drawn labels takes the window's colour.
-    w.StatusBar->SetPanelText(0, QStringLiteral("88"));
+    w.StatusBar->SetPanelText(TStatusPanel::Notes, QStringLiteral("88"));
     const QImage shot = w.StatusBar->grab().toImage();
     const QColor windowText = w.FontDialog->QtColor(QApplication::palette());
     if (windowText != systemText)
@@ -270,14 +270,14 @@ void TestMainWindow::layout()
     w.LayoutKeys();
 
     for (int i = 1; i <= 10; ++i) {
-        QCOMPARE(w.Key(i)->isVisible(), i <= keyCount);
+        QCOMPARE(w.PnlKeys->Key(i)->isVisible(), i <= keyCount);
         if (i > keyCount) {
-            if (w.BlackKey(i))
-                QVERIFY(!w.BlackKey(i)->isVisible());
+            if (w.PnlKeys->BlackKey(i))
+                QVERIFY(!w.PnlKeys->BlackKey(i)->isVisible());
             continue;
         }
-        QCOMPARE(w.Key(i)->geometry(), QRect(8 + (i - 1) * whiteWidth, 8, whiteWidth, 191));
-        TPanel *black = w.BlackKey(i);
+        QCOMPARE(w.PnlKeys->Key(i)->geometry(), QRect(8 + (i - 1) * whiteWidth, 8, whiteWidth, 191));
+        TPanel *black = w.PnlKeys->BlackKey(i);
         if (blackLefts[i - 1] < 0) {
             QVERIFY(!black || !black->isVisible());
             continue;
@@ -287,7 +287,7 @@ void TestMainWindow::layout()
     }
     QCOMPARE(w.BtnStart->width(), w.PnlStart->width() - 16);
     if (keyCount == 10)
-        QCOMPARE(w.Key(10)->geometry().right() + 1, 498);
+        QCOMPARE(w.PnlKeys->Key(10)->geometry().right() + 1, 498);
 }
 
 void TestMainWindow::blackKeysCoverTheUpperPart()
@@ -296,12 +296,12 @@ void TestMainWindow::blackKeysCoverTheUpperPart()
     TMainWindow &w = *f.window;
     f.SetKeyPanelSize(498, 207);
     // Over a black key the click lands on the black key and presses nothing.
-    QCOMPARE(w.PnlKeys->childAt(60, 20), w.BlackKey(1));
-    QTest::mouseClick(w.BlackKey(1), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(w.PnlKeys->childAt(60, 20), w.PnlKeys->BlackKey(1));
+    QTest::mouseClick(w.PnlKeys->BlackKey(1), Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(f.tones.events.empty());
     // Below it the white key takes the click.
-    QCOMPARE(w.PnlKeys->childAt(60, 180), w.Key(1));
-    QTest::mouseClick(w.Key(1), Qt::LeftButton, {}, QPoint(52, 170));
+    QCOMPARE(w.PnlKeys->childAt(60, 180), w.PnlKeys->Key(1));
+    QTest::mouseClick(w.PnlKeys->Key(1), Qt::LeftButton, {}, QPoint(52, 170));
     QCOMPARE(f.tones.events.size(), size_t(1));
     QCOMPARE(f.tones.events[0].hz, 523);
 }
@@ -310,11 +310,11 @@ void TestMainWindow::resizeBeforeTheKeyboardStageChangesNothing()
 {
     Settings = DefaultSettings;
     TMainWindow w; // never shown: the keyboard stage has not run
-    const QRect design = w.Key(5)->geometry();
+    const QRect design = w.PnlKeys->Key(5)->geometry();
     w.resize(700, 500);
     w.LayoutKeys();
-    QVERIFY(!w.KeysReady());
-    QCOMPARE(w.Key(5)->geometry(), design);
+    QVERIFY(!w.PnlKeys->KeysReady());
+    QCOMPARE(w.PnlKeys->Key(5)->geometry(), design);
     QCOMPARE(design, QRect(8 + 4 * 48, 8, 48, 193));
 }
 
@@ -346,14 +346,14 @@ void TestMainWindow::everyResizeLaysOut()
         // The keys fill the key panel as it is now.
         const int keyWidth = (w.PnlKeys->width() - 8) / n;
         for (int i = 1; i <= n; ++i)
-            QVERIFY2(w.Key(i)->geometry() == QRect(8 + (i - 1) * keyWidth, 8, keyWidth, w.PnlKeys->height() - 16),
+            QVERIFY2(w.PnlKeys->Key(i)->geometry() == QRect(8 + (i - 1) * keyWidth, 8, keyWidth, w.PnlKeys->height() - 16),
                      qPrintable(at + QStringLiteral(", key %1").arg(i)));
-        TPanel *last = w.BlackKey(8);
-        QCOMPARE(last->geometry().right(), w.Key(8)->geometry().right());
+        TPanel *last = w.PnlKeys->BlackKey(8);
+        QCOMPARE(last->geometry().right(), w.PnlKeys->Key(8)->geometry().right());
         // Status panels keep their places, left to right, apart; the bar cuts what does not fit.
         int left = 2;
-        for (int i = 0; i < TStatusBar::PanelCount; ++i) {
-            const QRect panel = w.StatusBar->Panel(i)->geometry();
+        for (int i = 0; i < StatusPanelCount; ++i) {
+            const QRect panel = w.StatusBar->Panel(TStatusPanel(i))->geometry();
             QVERIFY2(panel.left() == left && panel.top() == 3 && panel.height() == 20,
                      qPrintable(at + QStringLiteral(", status panel %1 at %2").arg(i).arg(panel.left())));
             left = panel.right() + 1 + 2;
@@ -400,7 +400,7 @@ void TestMainWindow::pressesOf(TWindowFixture &f, int expectedKey)
     }
     QCOMPARE(f.tones.events.size(), size_t(1));
     QCOMPARE(int(f.tones.events[0].hz), hz[expectedKey]);
-    QCOMPARE(QApplication::focusWidget(), f.window->Key(expectedKey));
+    QCOMPARE(QApplication::focusWidget(), f.window->PnlKeys->Key(expectedKey));
 }
 
 void TestMainWindow::startLetter_data()
@@ -421,8 +421,8 @@ void TestMainWindow::startLetter()
     TWindowFixture f;
     f.window->ApplyLanguage(language);
     QTest::keyClick(f.window.get(), Qt::Key(qtKey), modifiers);
-    QCOMPARE(f.window->Game().Phase(), 1);
-    QCOMPARE(f.Prompt(), GetText(36));
+    QCOMPARE(f.window->Game().Phase(), TPhase::Listening);
+    QCOMPARE(f.Prompt(), GetText(TText::PromptListening));
     f.window->ApplyLanguage(0);
 }
 

@@ -1,7 +1,6 @@
 // The settings file as the window meets it: created on close, read at the
 // next start, and a failed write that lets the user stay.
 #include "app/font_dialog.h"
-#include "app/forms.h"
 #include "app/status_bar.h"
 #include "app/window_placement.h"
 #include "settings/settings_file.h"
@@ -159,9 +158,9 @@ void TestWindowSettings::roundTrip()
     QCOMPARE(int(Language), 1);
     QCOMPARE(r.windowTitle(), QStringLiteral("Kantorel"));
     QVERIFY(r.BtnLangNL->isChecked());
-    QVERIFY(r.Key(5)->isVisible());
-    QVERIFY(!r.Key(6)->isVisible());
-    QCOMPARE(r.Game().Phase(), 0); // tunes off: a silent start
+    QVERIFY(r.PnlKeys->Key(5)->isVisible());
+    QVERIFY(!r.PnlKeys->Key(6)->isVisible());
+    QCOMPARE(r.Game().Phase(), TPhase::Idle); // tunes off: a silent start
     r.Timer->stop();
 }
 
@@ -171,11 +170,11 @@ void TestWindowSettings::tunesOffInTheFileMeansASilentStart()
     QVERIFY(f.window->close());
     WriteFile(f.IniPath(), "[Options]\nPlayTunes=0\n");
     TRestart again;
-    QCOMPARE(again.window->Game().Phase(), 0);
+    QCOMPARE(again.window->Game().Phase(), TPhase::Idle);
     QVERIFY(!again.window->Timer->isActive());
     WriteFile(f.IniPath(), "[options]\nplaytunes=1\n");
     TRestart third;
-    QCOMPARE(third.window->Game().Phase(), 1);
+    QCOMPARE(third.window->Game().Phase(), TPhase::Listening);
     third.window->Timer->stop();
 }
 
@@ -191,7 +190,7 @@ void TestWindowSettings::repairsWhatAHandEditBroke()
     QCOMPARE(int(Language), 0);
     QCOMPARE(r.WindowFont().pixelSize(), 13); // a nonsense size keeps the current one
     QCOMPARE(r.WindowFont().family(), QStringLiteral("Arial"));
-    QVERIFY(r.Key(10)->isVisible());
+    QVERIFY(r.PnlKeys->Key(10)->isVisible());
     r.Timer->stop();
 }
 
@@ -282,7 +281,7 @@ void TestWindowSettings::writeFailure()
     QCOMPARE(asked, QStringLiteral("Unable to write to ") + f.IniPath() + QStringLiteral("\nIs a directory"));
     QCOMPARE(w.isVisible(), !closeAnyway);
     // Staying leaves the window idle with an empty prompt.
-    QCOMPARE(w.Game().Phase(), 0);
+    QCOMPARE(w.Game().Phase(), TPhase::Idle);
     QCOMPARE(f.Prompt(), QString());
 }
 
@@ -335,7 +334,7 @@ void TestWindowSettings::hostileFile()
     r.Timer->stop();
     int keys = 0;
     for (int i = 1; i <= 10; ++i)
-        keys += r.Key(i)->isVisibleTo(&r) ? 1 : 0;
+        keys += r.PnlKeys->Key(i)->isVisibleTo(&r) ? 1 : 0;
     const QVariant actual = what == "pixels" ? QVariant(r.WindowFont().pixelSize())
         : what == "family"                   ? QVariant(r.WindowFont().family())
         : what == "toolbar"                  ? QVariant(r.ToolBar->isVisibleTo(&r))

@@ -13,7 +13,7 @@
 # Everything started here ends when the test's shell exits.
 
 E2E_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-E2E_PULSE=${CANTOREL_PRIVATE_PULSE:-$E2E_HERE/../sound/private_pulse.sh}
+E2E_PULSE=${CANTOREL_PRIVATE_PULSE:-$E2E_HERE/../support/private_pulse.sh}
 # Debian's interpreter: the test's modules come from Debian's packages.
 PY=${CANTOREL_E2E_PYTHON:-/usr/bin/python3}
 E2E_RATE=48000

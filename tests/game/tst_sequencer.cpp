@@ -1,398 +1,221 @@
-// The game as the player meets it: the real window, its key buttons and its
-// timer, stepped tick by tick instead of waiting on the clock.
-#include "app/piano_key.h"
-#include "app/status_bar.h"
+// The sequencer's rules as one table: from a state reached by a few steps,
+// one event gives the next phase, the tones it starts and stops, the prompt
+// and the wait it arms. A small host stands in for the window: it records
+// what the game asks and clicks keys back into the game at once, as the
+// window's buttons do.
 #include "game/note_frequency.h"
-#include "text/string_table.h"
-#include "window_fixture.h"
+#include "game/sequencer.h"
+#include "game/sequencer_host.h"
+#include "settings/game_settings.h"
+#include "sound/recording_tone_sink.h"
 
-#include <QPushButton>
-#include <QTimer>
-#include <map>
+#include <QStringList>
+#include <QTest>
+
+#include <algorithm>
+#include <array>
+
+Q_DECLARE_METATYPE(TPhase)
+Q_DECLARE_METATYPE(TText)
 
 namespace {
-using Event = RecordingToneSink::Event;
 
-struct TGame : TWindowFixture {
-    using TWindowFixture::TWindowFixture;
+class TFakeHost : public TSequencerHost {
+public:
+    TSequencer game{*this};
+    QString prompt;
+    std::array<QString, StatusPanelCount> panels;
+    int armedMs = 0; // 0: the timer is stopped
+    QStringList messages;
+    bool closeAsked = false;
 
-    TSequencer &game() { return window->Game(); }
-    void tick() { window->TimerTimer(); }
-    int armed() const { return window->Timer->isActive() ? window->Timer->interval() : 0; }
-    void press(int key) { QTest::mouseClick(window->Key(key), Qt::LeftButton); }
-    QString status(int panel) const { return window->StatusBar->PanelText(panel); }
-    std::vector<std::uint16_t> heard() const
+    void SetPrompt(const QString &text) override { prompt = text; }
+    void SetStatusPanel(TStatusPanel panel, const QString &text) override
     {
-        std::vector<std::uint16_t> hz;
-        for (const Event &e : tones.events)
-            hz.push_back(e.hz);
-        return hz;
+        panels[static_cast<int>(panel)] = text;
     }
-    // Ticks through a playback until the player's turn (or idle, for a tune).
-    void listen()
+    bool KeyVisible(std::uint8_t key) const override { return key <= Settings.KeyCount; }
+    void FocusKey(std::uint8_t) override {}
+    void FocusStart() override {}
+    void ClickKey(std::uint8_t key) override { game.KeyClick(key); }
+    void DisableTimer() override { armedMs = 0; }
+    void EnableTimer(int intervalMs) override { armedMs = intervalMs; }
+    void ShowMessage(const QString &text) override { messages << text; }
+    // The window's close request resets the game before it closes.
+    void CloseWindow() override
     {
-        for (int guard = 0; game().Phase() == 1 && guard < 100000; ++guard)
-            tick();
+        closeAsked = true;
+        game.ResetGame();
     }
-    // Plays the melody back note by note, each judged when its note ends.
-    void playBack()
+};
+
+// A small script of steps, blank-separated: start, tick, tick*N, reset,
+// opening, closing (the Exit command's closing tune), key:K with K a key
+// number, Mi (the melody's note i) or Wi (a wrong key for note i).
+class TScript {
+public:
+    TScript(TFakeHost &host, RecordingToneSink &tones)
+        : FHost(host), FTones(tones)
     {
-        const TMelody melody = game().Melody();
-        for (int i = 1; i <= melody.NoteCount(); ++i) {
-            press(melody.NoteAt(i));
-            tick();
+    }
+
+    void Run(const QString &script)
+    {
+        for (const QString &step : script.split(u' ', Qt::SkipEmptyParts))
+            Step(step);
+    }
+
+    // What the tones since the last call were, in the tables' words: Kn for
+    // key n's note, "off" for a stop.
+    QString Heard()
+    {
+        QStringList heard;
+        for (const auto &event : FTones.events) {
+            if (event.hz == 0) {
+                heard << QStringLiteral("off");
+                continue;
+            }
+            const auto key = std::find(NoteFrequency.begin(), NoteFrequency.end(), event.hz) - NoteFrequency.begin();
+            heard << QStringLiteral("K%1").arg(key);
+        }
+        FTones.events.clear();
+        return heard.join(u' ');
+    }
+
+    // Expected tones with Mi and Wi turned into the keys they stand for.
+    QString Resolve(const QString &tones) const
+    {
+        QStringList keys;
+        for (const QString &tone : tones.split(u' ', Qt::SkipEmptyParts))
+            keys << (tone == QLatin1String("off") ? tone : QStringLiteral("K%1").arg(Key(tone)));
+        return keys.join(u' ');
+    }
+
+private:
+    void Step(const QString &step)
+    {
+        TSequencer &game = FHost.game;
+        if (step == QLatin1String("start")) {
+            game.MnuGameStartClick();
+        } else if (step.startsWith(QLatin1String("tick"))) {
+            const int times = step.contains(u'*') ? step.section(u'*', 1).toInt() : 1;
+            for (int i = 0; i < times; ++i)
+                game.TimerTimer();
+        } else if (step == QLatin1String("reset")) {
+            game.ResetGame();
+        } else if (step == QLatin1String("opening")) {
+            game.PlayOpeningTune();
+        } else if (step == QLatin1String("closing")) {
+            game.SetCloseAfterTune(true);
+            game.PlayClosingTune();
+        } else if (step.startsWith(QLatin1String("key:"))) {
+            game.KeyClick(static_cast<std::uint8_t>(Key(step.mid(4))));
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
         }
     }
-    int wrongKeyFor(int i) { return game().Melody().NoteAt(i) % Settings.KeyCount + 1; }
+
+    int Key(const QString &name) const
+    {
+        const TMelody &melody = FHost.game.Melody();
+        const int i = name.mid(1).toInt();
+        if (name.startsWith(u'M'))
+            return melody.NoteAt(i);
+        if (name.startsWith(u'W'))
+            return melody.NoteAt(i) % Settings.KeyCount + 1;
+        return name.mid(name.startsWith(u'K') ? 1 : 0).toInt();
+    }
+
+    TFakeHost &FHost;
+    RecordingToneSink &FTones;
 };
+
 } // namespace
 
 class TestSequencer : public QObject {
     Q_OBJECT
 private slots:
-    void init() { Settings = DefaultSettings; Language = 0; }
-
-    void firstRoundAtDefaultSpeed();
-    void unitFollowsSpeed_data();
-    void unitFollowsSpeed();
-    void keysDuringPlaybackAreLost();
-    void keyDuringPlayersNoteIsQueuedAndJudgedAfterIt();
-    void twoQuickPressesAreJudgedAgainstConsecutiveNotes();
-    void completingTheMelodyDiscardsTheQueue();
-    void wrongNoteEndsTheGameWhenItsNoteEnds();
-    void bestScoreKeepsTheHighest();
-    void startDuringATunePlaysAtTuneTempo();
-    void startWhileANoteSoundsDoesNotCutIt();
-    void startDuringAGameKeepsTheScore();
-    void growth_data();
-    void growth();
-    void tunesSoundHiddenKeys();
-    void openingTuneAtFirstShow();
-    void freePlayQueuesPresses();
-    void keysAreUniform();
-    void resetLeavesAPendingTickHarmless();
+    void rules_data();
+    void rules();
 };
 
-void TestSequencer::firstRoundAtDefaultSpeed()
+void TestSequencer::rules_data()
 {
-    TGame g;
-    g.window->BtnStart->click();
-    QCOMPARE(g.game().Phase(), 1);
-    QCOMPARE(g.Prompt(), QStringLiteral("Listen carefully ..."));
-    QCOMPARE(g.status(0), QStringLiteral("1"));
-    QCOMPARE(g.armed(), 280); // lead-in: 2 units of 140 ms
-    QVERIFY(g.tones.events.empty());
+    // Speed 20: a unit of 60 ms, so that a tune's tempo (12: 140 ms) shows.
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<TPhase>("phase");
+    QTest::addColumn<QString>("tones");
+    QTest::addColumn<TText>("prompt");
+    QTest::addColumn<int>("armedMs");
+    QTest::addColumn<int>("score");
+    QTest::addColumn<int>("queued"); // keys waiting in the input queue
 
-    g.tick();
-    const int key = g.game().Melody().NoteAt(1);
-    // The lead-in's tick silences whatever sounded, then the note starts.
-    QCOMPARE(g.heard(), (std::vector<std::uint16_t>{0, NoteFrequency[key]}));
-    QCOMPARE(g.armed(), 420); // a game note: 3 units
-    QCOMPARE(QApplication::focusWidget(), g.window->Key(key));
+    const auto idle = TPhase::Idle;
+    const auto listening = TPhase::Listening;
+    const auto turn = TPhase::PlayerTurn;
+    // A round of one note played back right, and the second round's melody listened to.
+    const QString round2 = QStringLiteral("start tick*2 key:M1 tick tick*3");
 
-    g.tick();
-    QCOMPARE(g.heard(), (std::vector<std::uint16_t>{0, NoteFrequency[key], 0}));
-    QCOMPARE(QApplication::focusWidget(), g.window->BtnStart);
-    QCOMPARE(g.game().Phase(), 2);
-    QCOMPARE(g.Prompt(), QStringLiteral("Your turn ..."));
-    QCOMPARE(g.armed(), 0); // the player's turn has no time limit
+    QTest::newRow("idle: a key sounds 3 units") << "" << "key:3" << idle << "K3" << TText::PromptIdle << 180 << 0 << 0;
+    QTest::newRow("idle, busy: a key is queued") << "key:3" << "key:5" << idle << "" << TText::PromptIdle << 180 << 0 << 1;
+    QTest::newRow("idle: the tick plays the queue") << "key:3 key:5" << "tick" << idle << "off K5" << TText::PromptIdle << 180 << 0 << 0;
+    QTest::newRow("idle: a tick with nothing queued") << "key:3" << "tick" << idle << "off" << TText::PromptIdle << 0 << 0 << 0;
+    QTest::newRow("idle: Start arms the lead-in") << "" << "start" << listening << "" << TText::PromptListening << 120 << 0 << 0;
+    QTest::newRow("lead-in: a key is lost") << "start" << "key:1" << listening << "" << TText::PromptListening << 120 << 0 << 0;
+    QTest::newRow("lead-in: the tick sounds the first note") << "start" << "tick" << listening << "off M1" << TText::PromptListening << 180 << 0 << 0;
+    QTest::newRow("last note: the player's turn, no timer") << "start tick" << "tick" << turn << "off" << TText::PromptPlayerTurn << 0 << 0 << 0;
+    QTest::newRow("turn: a key sounds 3 units") << "start tick*2" << "key:M1" << turn << "M1" << TText::PromptPlayerTurn << 180 << 0 << 0;
+    QTest::newRow("turn, busy: a key is queued") << "start tick*2 key:M1" << "key:M1" << turn << "" << TText::PromptPlayerTurn << 180 << 0 << 1;
+    QTest::newRow("turn: the melody complete scores, next round") << "start tick*2 key:M1" << "tick" << listening << "off" << TText::PromptListening << 120 << 1 << 0;
+    QTest::newRow("turn: a wrong note ends the game") << "start tick*2 key:W1" << "tick" << idle << "off off" << TText::PromptIdle << 0 << 0 << 0;
+    QTest::newRow("turn: a right note, more to come") << round2 + " key:M1" << "tick" << turn << "off" << TText::PromptPlayerTurn << 0 << 1 << 0;
+    QTest::newRow("turn: a right note plays the queue") << round2 + " key:M1 key:M2" << "tick" << turn << "off M2" << TText::PromptPlayerTurn << 180 << 1 << 0;
+    QTest::newRow("turn: Start keeps the score") << round2 << "start" << listening << "" << TText::PromptListening << 120 << 1 << 0;
+    QTest::newRow("playing: a reset silences") << "start tick" << "reset" << idle << "off" << TText::PromptIdle << 180 << 0 << 0;
+    QTest::newRow("idle: a tune keeps the prompt") << "" << "opening" << listening << "" << TText::PromptIdle << 280 << 0 << 0;
+    QTest::newRow("tune: Start plays at the tune's tempo") << "opening tick" << "start" << listening << "" << TText::PromptListening << 280 << 0 << 0;
+    QTest::newRow("tune ended: idle") << "opening tick*8" << "tick" << idle << "off" << TText::PromptIdle << 0 << 0 << 0;
+    QTest::newRow("closing tune ended: the window closes") << "closing tick*8" << "tick" << idle << "off off" << TText::PromptIdle << 0 << 0 << 0;
 }
 
-void TestSequencer::unitFollowsSpeed_data()
+void TestSequencer::rules()
 {
-    QTest::addColumn<int>("speed");
-    QTest::addColumn<int>("unit");
-    QTest::newRow("slowest") << 1 << 250;
-    QTest::newRow("default") << 12 << 140;
-    QTest::newRow("fastest") << 24 << 20;
+    QFETCH(QString, given);
+    QFETCH(QString, event);
+    QFETCH(TPhase, phase);
+    QFETCH(QString, tones);
+    QFETCH(TText, prompt);
+    QFETCH(int, armedMs);
+    QFETCH(int, score);
+    QFETCH(int, queued);
+
+    Settings = DefaultSettings;
+    Settings.Speed = 20;
+    Language = 0;
+    RecordingToneSink sink;
+    ToneSink *const previous = SetToneSink(&sink);
+    TFakeHost host;
+    host.game.FirstShow(20261222);
+    host.game.ResetGame(); // no opening tune: the tables start idle
+    TScript script(host, sink);
+    script.Run(given);
+    script.Heard();
+
+    const QString expected = script.Resolve(tones);
+    script.Run(event);
+    SetToneSink(previous);
+
+    QCOMPARE(host.game.Phase(), phase);
+    QCOMPARE(script.Heard(), expected);
+    QCOMPARE(host.prompt, GetText(prompt));
+    QCOMPARE(host.armedMs, armedMs);
+    QCOMPARE(host.game.Score(), score);
+    QCOMPARE(int(host.game.InputQueue().size()), queued);
+    const bool gameOver = QByteArray(QTest::currentDataTag()).contains("wrong");
+    QCOMPARE(host.messages, gameOver ? QStringList{GetText(TText::GameOver)} : QStringList{});
+    QCOMPARE(host.closeAsked, QByteArray(QTest::currentDataTag()).contains("closes"));
 }
 
-void TestSequencer::unitFollowsSpeed()
-{
-    QFETCH(int, speed);
-    QFETCH(int, unit);
-    TGame g;
-    Settings.Speed = speed;
-    g.game().ResetGame();
-    g.press(1);
-    QCOMPARE(g.armed(), 3 * unit);
-    g.tick();
-    g.window->BtnStart->click();
-    QCOMPARE(g.armed(), 2 * unit);
-}
-
-void TestSequencer::keysDuringPlaybackAreLost()
-{
-    TGame g;
-    g.window->BtnStart->click();
-    g.press(3); // during the lead-in
-    QVERIFY(g.tones.events.empty());
-    g.tick();
-    const size_t heard = g.tones.events.size();
-    g.press(2); // while the melody's note sounds
-    QCOMPARE(g.tones.events.size(), heard);
-    QVERIFY(g.game().InputQueue().empty());
-    QCOMPARE(g.armed(), 420); // the press did not re-arm the note
-}
-
-void TestSequencer::keyDuringPlayersNoteIsQueuedAndJudgedAfterIt()
-{
-    TGame g;
-    g.window->BtnStart->click();
-    g.listen();
-    const int right = g.game().Melody().NoteAt(1);
-    g.press(right);
-    g.press(g.wrongKeyFor(1)); // queued behind the sounding note
-    QCOMPARE(g.game().InputQueue().size(), size_t(1));
-    g.tick(); // the right note ends: the round is complete, the queue is dropped
-    QCOMPARE(g.game().Score(), 1);
-    QVERIFY(g.game().InputQueue().empty());
-    QCOMPARE(g.game().Phase(), 1);
-}
-
-void TestSequencer::twoQuickPressesAreJudgedAgainstConsecutiveNotes()
-{
-    TGame g;
-    g.window->BtnStart->click();
-    g.listen();
-    g.playBack(); // round one complete: a two-note melody plays
-    g.listen();
-    QCOMPARE(g.game().Melody().NoteCount(), 2);
-    const int first = g.game().Melody().NoteAt(1);
-    const bool same = g.game().Melody().NoteAt(2) == first;
-
-    g.press(first);
-    g.press(first); // queued
-    g.tick();       // the first note is judged right; the queued press sounds
-    QCOMPARE(g.game().Progress(), 1);
-    QCOMPARE(g.heard().back(), NoteFrequency[first]);
-    QCOMPARE(g.armed(), 420);
-    g.tick(); // and is judged against the second note
-    QCOMPARE(g.game().Score(), same ? 2 : 0);
-    QCOMPARE(g.messages.size(), same ? 0 : 1);
-}
-
-void TestSequencer::completingTheMelodyDiscardsTheQueue()
-{
-    TGame g;
-    g.window->BtnStart->click();
-    g.listen();
-    g.press(g.game().Melody().NoteAt(1));
-    g.press(1);
-    g.press(2);
-    g.tick();
-    QVERIFY(g.game().InputQueue().empty());
-    QCOMPARE(g.status(3), QStringLiteral("1"));
-    QCOMPARE(g.status(0), QStringLiteral("2"));
-    QCOMPARE(g.armed(), 280); // straight into the next lead-in
-    QCOMPARE(g.Prompt(), QStringLiteral("Listen carefully ..."));
-}
-
-void TestSequencer::wrongNoteEndsTheGameWhenItsNoteEnds()
-{
-    TGame g;
-    bool timerStoppedDuringMessage = false;
-    SetPlainMessageHandler([&](QWidget *, const QString &text) {
-        g.messages << text;
-        timerStoppedDuringMessage = !g.window->Timer->isActive();
-    });
-    g.window->BtnStart->click();
-    g.listen();
-    g.press(g.wrongKeyFor(1));
-    QVERIFY(g.messages.isEmpty()); // judged only when its three units end
-    QCOMPARE(g.armed(), 420);
-    g.tick();
-    QCOMPARE(g.messages, QStringList{QStringLiteral("Game over")});
-    QVERIFY(timerStoppedDuringMessage);
-    QCOMPARE(g.game().Phase(), 0);
-    QCOMPARE(g.game().Score(), 0);
-    QCOMPARE(g.Prompt(), QStringLiteral("Press Start to begin"));
-    QCOMPARE(g.status(0), QString());
-}
-
-void TestSequencer::bestScoreKeepsTheHighest()
-{
-    TGame g;
-    QString bestShownWithMessage;
-    SetPlainMessageHandler([&](QWidget *, const QString &) { bestShownWithMessage = g.status(5); });
-    auto playGame = [&](int rounds) {
-        g.window->BtnStart->click();
-        for (int r = 0; r < rounds; ++r) {
-            g.listen();
-            g.playBack();
-        }
-        g.listen();
-        g.press(g.wrongKeyFor(1));
-        g.tick();
-    };
-    playGame(2);
-    QCOMPARE(bestShownWithMessage, QStringLiteral("2")); // updated before the message shows
-    playGame(1);
-    QCOMPARE(g.game().BestScore(), 2);
-    QCOMPARE(g.status(5), QStringLiteral("2"));
-    QCOMPARE(g.status(3), QString());
-}
-
-void TestSequencer::startDuringATunePlaysAtTuneTempo()
-{
-    TGame g;
-    Settings.Speed = 24;
-    g.game().ResetGame();
-    g.game().PlayOpeningTune();
-    g.tick();
-    g.tick();
-    g.window->BtnStart->click();
-    QCOMPARE(g.armed(), 280); // tempo 12 still: the tempo returns only when a playback ends
-    g.tick();
-    QCOMPARE(g.armed(), 420);
-    g.listen();
-    QCOMPARE(g.game().Tempo(), 24);
-    g.press(g.game().Melody().NoteAt(1));
-    QCOMPARE(g.armed(), 60);
-}
-
-void TestSequencer::startWhileANoteSoundsDoesNotCutIt()
-{
-    TGame g;
-    g.press(5);
-    QCOMPARE(g.heard(), std::vector<std::uint16_t>{784});
-    g.window->BtnStart->click();
-    QCOMPARE(g.heard(), std::vector<std::uint16_t>{784}); // not silenced by Start
-    QCOMPARE(g.armed(), 280);                             // the lead-in counts from Start
-    g.tick();
-    const auto heard = g.heard();
-    QCOMPARE(heard.size(), size_t(3));
-    QCOMPARE(heard[1], 0); // stopped only when the first melody note starts
-    QCOMPARE(heard[2], NoteFrequency[g.game().Melody().NoteAt(1)]);
-}
-
-void TestSequencer::startDuringAGameKeepsTheScore()
-{
-    TGame g;
-    g.window->BtnStart->click();
-    g.listen();
-    g.playBack();
-    g.listen();
-    QCOMPARE(g.game().Score(), 1);
-    g.window->BtnStart->click();
-    QCOMPARE(g.game().Score(), 1);
-    QCOMPARE(g.game().Melody().NoteCount(), 1);
-}
-
-void TestSequencer::growth_data()
-{
-    QTest::addColumn<bool>("fixedStart");
-    QTest::newRow("fixed start keeps the melody") << true;
-    QTest::newRow("otherwise a fresh melody each round") << false;
-}
-
-void TestSequencer::growth()
-{
-    QFETCH(bool, fixedStart);
-    TGame g;
-    Settings.FixedStart = fixedStart;
-    Settings.KeyCount = 3;
-    g.window->LayoutKeys();
-    g.window->BtnStart->click();
-    bool prefixKept = true;
-    std::string previous;
-    for (int round = 1; round <= 12; ++round) {
-        g.listen();
-        const std::string text = g.game().Melody().Text();
-        QCOMPARE(g.game().Melody().NoteCount(), round);
-        prefixKept = prefixKept && text.compare(0, previous.size(), previous) == 0;
-        previous = text;
-        g.playBack();
-    }
-    // Twelve fresh random melodies over three keys keep their prefix by chance about once in 10^31.
-    QCOMPARE(prefixKept, fixedStart);
-    QCOMPARE(g.game().Score(), 12);
-}
-
-void TestSequencer::tunesSoundHiddenKeys()
-{
-    TGame g;
-    Settings.KeyCount = 3;
-    g.window->LayoutKeys();
-    g.game().PlayClosingTune();
-    QCOMPARE(QString::fromStdString(g.game().Melody().Text()), QStringLiteral("8271615141312113"));
-    std::vector<int> intervals;
-    while (g.game().Phase() == 1) {
-        g.tick();
-        intervals.push_back(g.armed());
-        const std::uint16_t hz = g.heard().back();
-        for (int key = 1; key <= 8; ++key) {
-            if (hz == NoteFrequency[key]) // a visible key lights up; a hidden one cannot
-                QCOMPARE(QApplication::focusWidget(), key <= 3 ? static_cast<QWidget *>(g.window->Key(key))
-                                                              : g.window->BtnStart);
-        }
-    }
-    std::vector<std::uint16_t> expected{0}; // the lead-in ends
-    for (int key = 8; key >= 1; --key) {
-        expected.push_back(NoteFrequency[key]);
-        expected.push_back(0);
-    }
-    QCOMPARE(g.heard(), expected);
-    // Tune tempo 12: 2, 1, 1, 1, 1, 1, 1 and 3 units of 140 ms, then nothing.
-    QCOMPARE(intervals, (std::vector<int>{280, 140, 140, 140, 140, 140, 140, 420, 0}));
-    QCOMPARE(g.game().Phase(), 0);
-}
-
-void TestSequencer::openingTuneAtFirstShow()
-{
-    TGame g(true);
-    QCOMPARE(g.Prompt(), QStringLiteral("Press Start to begin"));
-    QCOMPARE(g.game().Phase(), 1);
-    QCOMPARE(QString::fromStdString(g.game().Melody().Text()), QStringLiteral("1221314151617183"));
-    QCOMPARE(g.armed(), 280);
-    QVERIFY(!g.game().InGame());
-}
-
-void TestSequencer::freePlayQueuesPresses()
-{
-    TGame g;
-    g.press(1);
-    g.press(2);
-    g.press(3);
-    QCOMPARE(g.game().InputQueue(), std::string("23"));
-    g.tick();
-    g.tick();
-    g.tick();
-    QCOMPARE(g.heard(), (std::vector<std::uint16_t>{523, 0, 587, 0, 659, 0}));
-    QCOMPARE(g.armed(), 0);
-    QCOMPARE(g.game().Phase(), 0);
-}
-
-void TestSequencer::keysAreUniform()
-{
-    TGame g;
-    Settings.FixedStart = true;
-    Settings.KeyCount = 5;
-    g.window->BtnStart->click();
-    // Grow one long melody through the game's own rounds (no playback needed).
-    std::map<int, int> counts;
-    for (int round = 0; round < 5000; ++round) {
-        g.game().MnuGameStartClick();
-        counts[g.game().Melody().NoteAt(1)]++;
-    }
-    QCOMPARE(counts.size(), size_t(5));
-    for (auto [key, n] : counts) {
-        QVERIFY2(key >= 1 && key <= 5, qPrintable(QString::number(key)));
-        QVERIFY2(n > 850 && n < 1150, qPrintable(QStringLiteral("key %1: %2 of 5000").arg(key).arg(n)));
-    }
-}
-
-void TestSequencer::resetLeavesAPendingTickHarmless()
-{
-    TGame g;
-    g.press(4);
-    g.game().ResetGame();
-    QCOMPARE(g.heard(), (std::vector<std::uint16_t>{698, 0}));
-    QVERIFY(g.window->Timer->isActive()); // the reset does not stop the timer
-    g.tick();
-    QCOMPARE(g.heard(), (std::vector<std::uint16_t>{698, 0}));
-    QCOMPARE(g.game().Phase(), 0);
-}
-
-QTEST_MAIN(TestSequencer)
+QTEST_APPLESS_MAIN(TestSequencer)
 #include "tst_sequencer.moc"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/main_window.h"
+#include "app/keyboard.h"
 #include "app/piano_key.h"
 #include "settings/game_settings.h"
 #include "sound/recording_tone_sink.h"
@@ -47,7 +48,7 @@ struct TWindowFixture {
     // Resize the window so that the key panel gets the given size.
     void SetKeyPanelSize(int width, int height)
     {
-        TPanel *panel = window->PnlKeys;
+        TKeyboard *panel = window->PnlKeys;
         window->resize(window->width() + width - panel->width(), window->height() + height - panel->height());
         QTRY_COMPARE(panel->size(), QSize(width, height));
     }

@@ -1,4 +1,4 @@
-#include "settings/dialog/setting_dialog.h"
+#include "setting_dialog/setting_dialog.h"
 #include "settings/game_settings.h"
 #include "text/string_table.h"
 
@@ -280,14 +280,14 @@ private slots:
             QCOMPARE(dialog.windowTitle(), caption);
             QCOMPARE(part<QPushButton>(dialog, "BtnDefault")->text(), defaultButton);
             const auto lang = std::uint8_t(language);
-            QCOMPARE(part<QGroupBox>(dialog, "GrpKeyCount")->title(), GetText(24, lang));
-            QCOMPARE(part<QCheckBox>(dialog, "ChkFixedStart")->text(), GetText(25, lang));
-            QCOMPARE(part<QCheckBox>(dialog, "ChkPlayTunes")->text(), GetText(26, lang));
-            QCOMPARE(part<QCheckBox>(dialog, "ChkBlackKeys")->text(), GetText(27, lang));
-            QCOMPARE(part<QGroupBox>(dialog, "GrpSpeed")->title(), GetText(28, lang));
-            QCOMPARE(part<QLabel>(dialog, "LblSlow")->text(), GetText(29, lang));
-            QCOMPARE(part<QLabel>(dialog, "LblFast")->text(), GetText(30, lang));
-            QCOMPARE(part<QPushButton>(dialog, "BtnCancel")->text(), GetText(32, lang));
+            QCOMPARE(part<QGroupBox>(dialog, "GrpKeyCount")->title(), GetText(TText::SettingKeyCount, lang));
+            QCOMPARE(part<QCheckBox>(dialog, "ChkFixedStart")->text(), GetText(TText::SettingFixedStart, lang));
+            QCOMPARE(part<QCheckBox>(dialog, "ChkPlayTunes")->text(), GetText(TText::SettingPlayTunes, lang));
+            QCOMPARE(part<QCheckBox>(dialog, "ChkBlackKeys")->text(), GetText(TText::SettingBlackKeys, lang));
+            QCOMPARE(part<QGroupBox>(dialog, "GrpSpeed")->title(), GetText(TText::SettingSpeed, lang));
+            QCOMPARE(part<QLabel>(dialog, "LblSlow")->text(), GetText(TText::SettingSlow, lang));
+            QCOMPARE(part<QLabel>(dialog, "LblFast")->text(), GetText(TText::SettingFast, lang));
+            QCOMPARE(part<QPushButton>(dialog, "BtnCancel")->text(), GetText(TText::SettingCancel, lang));
             QCOMPARE(part<QPushButton>(dialog, "BtnOK")->text(), QStringLiteral("OK"));
             QStringList items;
             for (auto *item : keyItems(dialog))

@@ -1,4 +1,4 @@
-#include "settings/dialog/radio_group.h"
+#include "setting_dialog/radio_group.h"
 
 #include <QButtonGroup>
 #include <QEvent>

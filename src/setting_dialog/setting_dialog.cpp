@@ -1,6 +1,6 @@
-#include "settings/dialog/setting_dialog.h"
+#include "setting_dialog/setting_dialog.h"
 
-#include "settings/dialog/radio_group.h"
+#include "setting_dialog/radio_group.h"
 #include "text/string_table.h"
 #include "ui/dialog_form.h"
 
@@ -113,20 +113,20 @@ void TSettingDialog::ReadSettings()
 
 void TSettingDialog::FormShow()
 {
-    setWindowTitle(GetText(23));
-    GrpKeyCount->setTitle(GetText(24));
-    ChkFixedStart->setText(GetText(25));
-    ChkPlayTunes->setText(GetText(26));
-    ChkBlackKeys->setText(GetText(27));
-    GrpSpeed->setTitle(GetText(28));
-    LblSlow->setText(GetText(29));
-    LblFast->setText(GetText(30));
-    BtnDefault->setText(GetText(31));
-    BtnCancel->setText(GetText(32));
-    BtnOK->setText(GetText(33));
-    GrpKeyCount->setAccessibleName(WithoutAccelerator(GetText(24)));
-    ScrlSpeed->setAccessibleName(WithoutAccelerator(GetText(28)));
-    LblSpeed->setAccessibleName(WithoutAccelerator(GetText(28)));
+    setWindowTitle(GetText(TText::SettingCaption));
+    GrpKeyCount->setTitle(GetText(TText::SettingKeyCount));
+    ChkFixedStart->setText(GetText(TText::SettingFixedStart));
+    ChkPlayTunes->setText(GetText(TText::SettingPlayTunes));
+    ChkBlackKeys->setText(GetText(TText::SettingBlackKeys));
+    GrpSpeed->setTitle(GetText(TText::SettingSpeed));
+    LblSlow->setText(GetText(TText::SettingSlow));
+    LblFast->setText(GetText(TText::SettingFast));
+    BtnDefault->setText(GetText(TText::SettingDefault));
+    BtnCancel->setText(GetText(TText::SettingCancel));
+    BtnOK->setText(GetText(TText::SettingOK));
+    GrpKeyCount->setAccessibleName(WithoutAccelerator(GetText(TText::SettingKeyCount)));
+    ScrlSpeed->setAccessibleName(WithoutAccelerator(GetText(TText::SettingSpeed)));
+    LblSpeed->setAccessibleName(WithoutAccelerator(GetText(TText::SettingSpeed)));
     ShowSettings();
 }
 

@@ -1,0 +1,398 @@
+// The game as the player meets it: the real window, its key buttons and its
+// timer, stepped tick by tick instead of waiting on the clock.
+#include "app/piano_key.h"
+#include "app/status_bar.h"
+#include "game/note_frequency.h"
+#include "text/string_table.h"
+#include "window_fixture.h"
+
+#include <QPushButton>
+#include <QTimer>
+#include <map>
+
+namespace {
+using Event = RecordingToneSink::Event;
+
+struct TGame : TWindowFixture {
+    using TWindowFixture::TWindowFixture;
+
+    TSequencer &game() { return window->Game(); }
+    void tick() { window->TimerTimer(); }
+    int armed() const { return window->Timer->isActive() ? window->Timer->interval() : 0; }
+    void press(int key) { QTest::mouseClick(window->PnlKeys->Key(key), Qt::LeftButton); }
+    QString status(TStatusPanel panel) const { return window->StatusBar->PanelText(panel); }
+    std::vector<std::uint16_t> heard() const
+    {
+        std::vector<std::uint16_t> hz;
+        for (const Event &e : tones.events)
+            hz.push_back(e.hz);
+        return hz;
+    }
+    // Ticks through a playback until the player's turn (or idle, for a tune).
+    void listen()
+    {
+        for (int guard = 0; game().Phase() == TPhase::Listening && guard < 100000; ++guard)
+            tick();
+    }
+    // Plays the melody back note by note, each judged when its note ends.
+    void playBack()
+    {
+        const TMelody melody = game().Melody();
+        for (int i = 1; i <= melody.NoteCount(); ++i) {
+            press(melody.NoteAt(i));
+            tick();
+        }
+    }
+    int wrongKeyFor(int i) { return game().Melody().NoteAt(i) % Settings.KeyCount + 1; }
+};
+} // namespace
+
+class TestWindowGame : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Settings = DefaultSettings; Language = 0; }
+
+    void firstRoundAtDefaultSpeed();
+    void unitFollowsSpeed_data();
+    void unitFollowsSpeed();
+    void keysDuringPlaybackAreLost();
+    void keyDuringPlayersNoteIsQueuedAndJudgedAfterIt();
+    void twoQuickPressesAreJudgedAgainstConsecutiveNotes();
+    void completingTheMelodyDiscardsTheQueue();
+    void wrongNoteEndsTheGameWhenItsNoteEnds();
+    void bestScoreKeepsTheHighest();
+    void startDuringATunePlaysAtTuneTempo();
+    void startWhileANoteSoundsDoesNotCutIt();
+    void startDuringAGameKeepsTheScore();
+    void growth_data();
+    void growth();
+    void tunesSoundHiddenKeys();
+    void openingTuneAtFirstShow();
+    void freePlayQueuesPresses();
+    void keysAreUniform();
+    void resetLeavesAPendingTickHarmless();
+};
+
+void TestWindowGame::firstRoundAtDefaultSpeed()
+{
+    TGame g;
+    g.window->BtnStart->click();
+    QCOMPARE(g.game().Phase(), TPhase::Listening);
+    QCOMPARE(g.Prompt(), QStringLiteral("Listen carefully ..."));
+    QCOMPARE(g.status(TStatusPanel::Notes), QStringLiteral("1"));
+    QCOMPARE(g.armed(), 280); // lead-in: 2 units of 140 ms
+    QVERIFY(g.tones.events.empty());
+
+    g.tick();
+    const int key = g.game().Melody().NoteAt(1);
+    // The lead-in's tick silences whatever sounded, then the note starts.
+    QCOMPARE(g.heard(), (std::vector<std::uint16_t>{0, NoteFrequency[key]}));
+    QCOMPARE(g.armed(), 420); // a game note: 3 units
+    QCOMPARE(QApplication::focusWidget(), g.window->PnlKeys->Key(key));
+
+    g.tick();
+    QCOMPARE(g.heard(), (std::vector<std::uint16_t>{0, NoteFrequency[key], 0}));
+    QCOMPARE(QApplication::focusWidget(), g.window->BtnStart);
+    QCOMPARE(g.game().Phase(), TPhase::PlayerTurn);
+    QCOMPARE(g.Prompt(), QStringLiteral("Your turn ..."));
+    QCOMPARE(g.armed(), 0); // the player's turn has no time limit
+}
+
+void TestWindowGame::unitFollowsSpeed_data()
+{
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<int>("unit");
+    QTest::newRow("slowest") << 1 << 250;
+    QTest::newRow("default") << 12 << 140;
+    QTest::newRow("fastest") << 24 << 20;
+}
+
+void TestWindowGame::unitFollowsSpeed()
+{
+    QFETCH(int, speed);
+    QFETCH(int, unit);
+    TGame g;
+    Settings.Speed = speed;
+    g.game().ResetGame();
+    g.press(1);
+    QCOMPARE(g.armed(), 3 * unit);
+    g.tick();
+    g.window->BtnStart->click();
+    QCOMPARE(g.armed(), 2 * unit);
+}
+
+void TestWindowGame::keysDuringPlaybackAreLost()
+{
+    TGame g;
+    g.window->BtnStart->click();
+    g.press(3); // during the lead-in
+    QVERIFY(g.tones.events.empty());
+    g.tick();
+    const size_t heard = g.tones.events.size();
+    g.press(2); // while the melody's note sounds
+    QCOMPARE(g.tones.events.size(), heard);
+    QVERIFY(g.game().InputQueue().empty());
+    QCOMPARE(g.armed(), 420); // the press did not re-arm the note
+}
+
+void TestWindowGame::keyDuringPlayersNoteIsQueuedAndJudgedAfterIt()
+{
+    TGame g;
+    g.window->BtnStart->click();
+    g.listen();
+    const int right = g.game().Melody().NoteAt(1);
+    g.press(right);
+    g.press(g.wrongKeyFor(1)); // queued behind the sounding note
+    QCOMPARE(g.game().InputQueue().size(), size_t(1));
+    g.tick(); // the right note ends: the round is complete, the queue is dropped
+    QCOMPARE(g.game().Score(), 1);
+    QVERIFY(g.game().InputQueue().empty());
+    QCOMPARE(g.game().Phase(), TPhase::Listening);
+}
+
+void TestWindowGame::twoQuickPressesAreJudgedAgainstConsecutiveNotes()
+{
+    TGame g;
+    g.window->BtnStart->click();
+    g.listen();
+    g.playBack(); // round one complete: a two-note melody plays
+    g.listen();
+    QCOMPARE(g.game().Melody().NoteCount(), 2);
+    const int first = g.game().Melody().NoteAt(1);
+    const bool same = g.game().Melody().NoteAt(2) == first;
+
+    g.press(first);
+    g.press(first); // queued
+    g.tick();       // the first note is judged right; the queued press sounds
+    QCOMPARE(g.game().Progress(), 1);
+    QCOMPARE(g.heard().back(), NoteFrequency[first]);
+    QCOMPARE(g.armed(), 420);
+    g.tick(); // and is judged against the second note
+    QCOMPARE(g.game().Score(), same ? 2 : 0);
+    QCOMPARE(g.messages.size(), same ? 0 : 1);
+}
+
+void TestWindowGame::completingTheMelodyDiscardsTheQueue()
+{
+    TGame g;
+    g.window->BtnStart->click();
+    g.listen();
+    g.press(g.game().Melody().NoteAt(1));
+    g.press(1);
+    g.press(2);
+    g.tick();
+    QVERIFY(g.game().InputQueue().empty());
+    QCOMPARE(g.status(TStatusPanel::Score), QStringLiteral("1"));
+    QCOMPARE(g.status(TStatusPanel::Notes), QStringLiteral("2"));
+    QCOMPARE(g.armed(), 280); // straight into the next lead-in
+    QCOMPARE(g.Prompt(), QStringLiteral("Listen carefully ..."));
+}
+
+void TestWindowGame::wrongNoteEndsTheGameWhenItsNoteEnds()
+{
+    TGame g;
+    bool timerStoppedDuringMessage = false;
+    SetPlainMessageHandler([&](QWidget *, const QString &text) {
+        g.messages << text;
+        timerStoppedDuringMessage = !g.window->Timer->isActive();
+    });
+    g.window->BtnStart->click();
+    g.listen();
+    g.press(g.wrongKeyFor(1));
+    QVERIFY(g.messages.isEmpty()); // judged only when its three units end
+    QCOMPARE(g.armed(), 420);
+    g.tick();
+    QCOMPARE(g.messages, QStringList{QStringLiteral("Game over")});
+    QVERIFY(timerStoppedDuringMessage);
+    QCOMPARE(g.game().Phase(), TPhase::Idle);
+    QCOMPARE(g.game().Score(), 0);
+    QCOMPARE(g.Prompt(), QStringLiteral("Press Start to begin"));
+    QCOMPARE(g.status(TStatusPanel::Notes), QString());
+}
+
+void TestWindowGame::bestScoreKeepsTheHighest()
+{
+    TGame g;
+    QString bestShownWithMessage;
+    SetPlainMessageHandler([&](QWidget *, const QString &) { bestShownWithMessage = g.status(TStatusPanel::BestScore); });
+    auto playGame = [&](int rounds) {
+        g.window->BtnStart->click();
+        for (int r = 0; r < rounds; ++r) {
+            g.listen();
+            g.playBack();
+        }
+        g.listen();
+        g.press(g.wrongKeyFor(1));
+        g.tick();
+    };
+    playGame(2);
+    QCOMPARE(bestShownWithMessage, QStringLiteral("2")); // updated before the message shows
+    playGame(1);
+    QCOMPARE(g.game().BestScore(), 2);
+    QCOMPARE(g.status(TStatusPanel::BestScore), QStringLiteral("2"));
+    QCOMPARE(g.status(TStatusPanel::Score), QString());
+}
+
+void TestWindowGame::startDuringATunePlaysAtTuneTempo()
+{
+    TGame g;
+    Settings.Speed = 24;
+    g.game().ResetGame();
+    g.game().PlayOpeningTune();
+    g.tick();
+    g.tick();
+    g.window->BtnStart->click();
+    QCOMPARE(g.armed(), 280); // tempo 12 still: the tempo returns only when a playback ends
+    g.tick();
+    QCOMPARE(g.armed(), 420);
+    g.listen();
+    QCOMPARE(g.game().Tempo(), 24);
+    g.press(g.game().Melody().NoteAt(1));
+    QCOMPARE(g.armed(), 60);
+}
+
+void TestWindowGame::startWhileANoteSoundsDoesNotCutIt()
+{
+    TGame g;
+    g.press(5);
+    QCOMPARE(g.heard(), std::vector<std::uint16_t>{784});
+    g.window->BtnStart->click();
+    QCOMPARE(g.heard(), std::vector<std::uint16_t>{784}); // not silenced by Start
+    QCOMPARE(g.armed(), 280);                             // the lead-in counts from Start
+    g.tick();
+    const auto heard = g.heard();
+    QCOMPARE(heard.size(), size_t(3));
+    QCOMPARE(heard[1], 0); // stopped only when the first melody note starts
+    QCOMPARE(heard[2], NoteFrequency[g.game().Melody().NoteAt(1)]);
+}
+
+void TestWindowGame::startDuringAGameKeepsTheScore()
+{
+    TGame g;
+    g.window->BtnStart->click();
+    g.listen();
+    g.playBack();
+    g.listen();
+    QCOMPARE(g.game().Score(), 1);
+    g.window->BtnStart->click();
+    QCOMPARE(g.game().Score(), 1);
+    QCOMPARE(g.game().Melody().NoteCount(), 1);
+}
+
+void TestWindowGame::growth_data()
+{
+    QTest::addColumn<bool>("fixedStart");
+    QTest::newRow("fixed start keeps the melody") << true;
+    QTest::newRow("otherwise a fresh melody each round") << false;
+}
+
+void TestWindowGame::growth()
+{
+    QFETCH(bool, fixedStart);
+    TGame g;
+    Settings.FixedStart = fixedStart;
+    Settings.KeyCount = 3;
+    g.window->LayoutKeys();
+    g.window->BtnStart->click();
+    bool prefixKept = true;
+    std::string previous;
+    for (int round = 1; round <= 12; ++round) {
+        g.listen();
+        const std::string text = g.game().Melody().Text();
+        QCOMPARE(g.game().Melody().NoteCount(), round);
+        prefixKept = prefixKept && text.compare(0, previous.size(), previous) == 0;
+        previous = text;
+        g.playBack();
+    }
+    // Twelve fresh random melodies over three keys keep their prefix by chance about once in 10^31.
+    QCOMPARE(prefixKept, fixedStart);
+    QCOMPARE(g.game().Score(), 12);
+}
+
+void TestWindowGame::tunesSoundHiddenKeys()
+{
+    TGame g;
+    Settings.KeyCount = 3;
+    g.window->LayoutKeys();
+    g.game().PlayClosingTune();
+    QCOMPARE(QString::fromStdString(g.game().Melody().Text()), QStringLiteral("8271615141312113"));
+    std::vector<int> intervals;
+    while (g.game().Phase() == TPhase::Listening) {
+        g.tick();
+        intervals.push_back(g.armed());
+        const std::uint16_t hz = g.heard().back();
+        for (int key = 1; key <= 8; ++key) {
+            if (hz == NoteFrequency[key]) // a visible key lights up; a hidden one cannot
+                QCOMPARE(QApplication::focusWidget(), key <= 3 ? static_cast<QWidget *>(g.window->PnlKeys->Key(key))
+                                                              : g.window->BtnStart);
+        }
+    }
+    std::vector<std::uint16_t> expected{0}; // the lead-in ends
+    for (int key = 8; key >= 1; --key) {
+        expected.push_back(NoteFrequency[key]);
+        expected.push_back(0);
+    }
+    QCOMPARE(g.heard(), expected);
+    // Tune tempo 12: 2, 1, 1, 1, 1, 1, 1 and 3 units of 140 ms, then nothing.
+    QCOMPARE(intervals, (std::vector<int>{280, 140, 140, 140, 140, 140, 140, 420, 0}));
+    QCOMPARE(g.game().Phase(), TPhase::Idle);
+}
+
+void TestWindowGame::openingTuneAtFirstShow()
+{
+    TGame g(true);
+    QCOMPARE(g.Prompt(), QStringLiteral("Press Start to begin"));
+    QCOMPARE(g.game().Phase(), TPhase::Listening);
+    QCOMPARE(QString::fromStdString(g.game().Melody().Text()), QStringLiteral("1221314151617183"));
+    QCOMPARE(g.armed(), 280);
+    QVERIFY(!g.game().InGame());
+}
+
+void TestWindowGame::freePlayQueuesPresses()
+{
+    TGame g;
+    g.press(1);
+    g.press(2);
+    g.press(3);
+    QCOMPARE(g.game().InputQueue(), std::string("23"));
+    g.tick();
+    g.tick();
+    g.tick();
+    QCOMPARE(g.heard(), (std::vector<std::uint16_t>{523, 0, 587, 0, 659, 0}));
+    QCOMPARE(g.armed(), 0);
+    QCOMPARE(g.game().Phase(), TPhase::Idle);
+}
+
+void TestWindowGame::keysAreUniform()
+{
+    TGame g;
+    Settings.FixedStart = true;
+    Settings.KeyCount = 5;
+    g.window->BtnStart->click();
+    // Grow one long melody through the game's own rounds (no playback needed).
+    std::map<int, int> counts;
+    for (int round = 0; round < 5000; ++round) {
+        g.game().MnuGameStartClick();
+        counts[g.game().Melody().NoteAt(1)]++;
+    }
+    QCOMPARE(counts.size(), size_t(5));
+    for (auto [key, n] : counts) {
+        QVERIFY2(key >= 1 && key <= 5, qPrintable(QString::number(key)));
+        QVERIFY2(n > 850 && n < 1150, qPrintable(QStringLiteral("key %1: %2 of 5000").arg(key).arg(n)));
+    }
+}
+
+void TestWindowGame::resetLeavesAPendingTickHarmless()
+{
+    TGame g;
+    g.press(4);
+    g.game().ResetGame();
+    QCOMPARE(g.heard(), (std::vector<std::uint16_t>{698, 0}));
+    QVERIFY(g.window->Timer->isActive()); // the reset does not stop the timer
+    g.tick();
+    QCOMPARE(g.heard(), (std::vector<std::uint16_t>{698, 0}));
+    QCOMPARE(g.game().Phase(), TPhase::Idle);
+}
+
+QTEST_MAIN(TestWindowGame)
+#include "tst_window_game.moc"
