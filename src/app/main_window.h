@@ -167,7 +167,8 @@ private:
     // Outer bounds read from the file, applied again once the window manager
     // has framed the window and its frame is known.
     std::optional<QRect> FPendingBounds;
-    QMargins FAppliedFrame;
+    // The frame they were last applied with while the window was exposed.
+    std::optional<QMargins> FAppliedFrame;
     // The frame of the window when not maximised, for its normal bounds.
     QMargins FNormalFrame;
     // Where a platform that does not let a window place itself keeps the

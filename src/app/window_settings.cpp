@@ -93,12 +93,14 @@ void TMainWindow::FrameMayHaveChanged()
     if (!isMaximized() && !isFullScreen())
         FNormalFrame = frame;
     UpdateMinimumSize();
-    if (!FPendingBounds)
+    // A window manager still taking the window on may drop what is asked of
+    // it, so only bounds applied to the window on the screen count.
+    if (!FPendingBounds || !windowHandle()->isExposed())
         return;
     if (frame != FAppliedFrame)
         QMetaObject::invokeMethod(this, &TMainWindow::ApplyPendingBounds, Qt::QueuedConnection);
-    else if (!frame.isNull() && windowHandle()->isExposed())
-        FPendingBounds.reset(); // on the screen with the frame they were applied with
+    else if (!frame.isNull())
+        FPendingBounds.reset(); // shown with the frame they were applied with
 }
 
 QRect TMainWindow::OuterBounds() const
@@ -125,13 +127,13 @@ void TMainWindow::ApplyPendingBounds()
     const QMargins frame = FrameMargins();
     if (!FrameKnown(frame))
         return;
-    // Before the window is framed its frame is unknown (and taken as none);
-    // the bounds are applied again with the real frame when it comes.
-    const QRect bounds = *FPendingBounds;
-    FAppliedFrame = frame;
+    // Applied before the window is shown too, so that it is placed there;
+    // only an application to the exposed window counts as done.
+    if (windowHandle()->isExposed())
+        FAppliedFrame = frame;
     // The client's own geometry: move() would take the frame from the
     // widget's copy, which lags behind the window manager.
-    const QRect client = bounds.marginsRemoved(FAppliedFrame);
+    const QRect client = FPendingBounds->marginsRemoved(frame);
     if (PlatformPlacesWindows())
         resize(client.size());
     else

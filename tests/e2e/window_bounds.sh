@@ -56,8 +56,9 @@ before=$(shown)
 case $action in
     none) ;;
     move-resize)
-        xdotool windowsize "$E2E_WINDOW" 433 377
-        xdotool windowmove "$E2E_WINDOW" 97 71
+        # Each waits until the window manager has done it.
+        xdotool windowsize --sync "$E2E_WINDOW" 433 377
+        xdotool windowmove --sync "$E2E_WINDOW" 97 71
         before=$(shown) ;;
     maximise)
         "$PY" "$E2E_HERE/x11.py" maximize "$E2E_WINDOW"

@@ -71,7 +71,8 @@ def client_message(d, wid, name, values):
                                   data=(32, (values + [0] * 5)[:5]))
     d.screen().root.send_event(message, event_mask=X.SubstructureRedirectMask
                                | X.SubstructureNotifyMask)
-    d.flush()
+    # A request still unread when its client leaves may never be carried out.
+    d.sync()
 
 
 def close_request(d, wid):
@@ -84,7 +85,7 @@ def close_request(d, wid):
     message = event.ClientMessage(window=w, client_type=protocols,
                                   data=(32, [delete, X.CurrentTime, 0, 0, 0]))
     w.send_event(message, event_mask=X.NoEventMask)
-    d.flush()
+    d.sync()  # as in client_message
 
 
 def main(argv):
