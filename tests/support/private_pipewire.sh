@@ -9,6 +9,7 @@
 # session bus is used. With OWNER_PID the servers also end when that
 # process does, so a crashed test leaves nothing behind.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/stop_with_owner.sh"
 cmd=${1:?start or stop}
 dir=${2:?directory}
 mkdir -p "$dir"
@@ -98,13 +99,7 @@ LUA
         "$0" stop "$dir"
         exit 1
     fi
-    if [[ -n $owner ]]; then
-        pids=$(cat "$dir"/*.pid)
-        # In a session of its own, so that killing the owner's process group
-        # leaves the watcher to stop the servers.
-        setsid bash -c 'while kill -0 "$0" 2>/dev/null && [[ $(ps -o stat= -p "$0") != Z* ]]; do sleep 1; done
-            kill "$@" 2>/dev/null' "$owner" $pids >/dev/null 2>&1 </dev/null &
-    fi
+    [[ -z $owner ]] || stop_with_owner "$owner" $(cat "$dir"/*.pid)
     echo "$run"
     ;;
 stop)

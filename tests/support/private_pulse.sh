@@ -5,6 +5,7 @@
 # With OWNER_PID the server also ends when that process does, so a crashed
 # test leaves nothing behind.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/stop_with_owner.sh"
 cmd=${1:?start or stop}
 dir=${2:?directory}
 mkdir -p "$dir"
@@ -33,13 +34,7 @@ PA
     echo "$pid" >"$dir/server.pid"
     for _ in $(seq 100); do
         if PULSE_SERVER="unix:$socket" pactl info >/dev/null 2>&1; then
-            if [[ -n "${3:-}" ]]; then
-                owner=$3
-                # In a session of its own, so that killing the owner's process
-                # group leaves the watcher to stop the server.
-                setsid bash -c 'while kill -0 "$0" 2>/dev/null && [[ $(ps -o stat= -p "$0") != Z* ]]; do sleep 1; done
-                    kill "$1" 2>/dev/null' "$owner" "$pid" >/dev/null 2>&1 </dev/null &
-            fi
+            [[ -z "${3:-}" ]] || stop_with_owner "$3" "$pid"
             echo "unix:$socket"
             exit 0
         fi
