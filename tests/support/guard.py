@@ -122,6 +122,15 @@ def watch(owner, grace_s, procs):
     null = os.open(os.devnull, os.O_RDWR)
     for fd in (0, 1, 2):
         os.dup2(null, fd)
+    keep = {0, 1, 2, owner_fd} | {fd for _, fd in procs}
+    for fd in [int(f) for f in os.listdir("/proc/self/fd")]:
+        if fd not in keep:
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+    # stop ends the watcher with SIGTERM, whatever its starter ignored.
+    signal.signal(signal.SIGTERM, signal.SIG_DFL)
     procs = dict((fd, pid) for pid, fd in procs)
     poller = select.poll()
     for fd in procs:
