@@ -90,7 +90,11 @@ e2e_end_program() {
     E2E_PID=
     ((status == 0)) && return 0
     said=${said//guard: }
-    echo "FAIL: the program did not end on SIGTERM: ${said//$'\n'/; }" >&2
+    if ((status == 3)); then
+        echo "FAIL: the program did not end on SIGTERM: ${said//$'\n'/; }" >&2
+    else
+        echo "FAIL: the program could not be ended: $said" >&2
+    fi
     return 1
 }
 
