@@ -30,8 +30,7 @@ for run in $(seq "$runs"); do
         sleep "$seconds"
         after=$(cpu_ticks "$E2E_PID")
         threads=$(awk '/^Threads:/ { print $2 }' "/proc/$E2E_PID/status")
-        kill -TERM "$E2E_PID"
-        e2e_wait_exit 10 || kill -9 "$E2E_PID"
+        e2e_end_program || true
         awk -v m="$mode" -v r="$run" -v t="$tick" -v s="$seconds" -v d=$((after - before)) -v th="$threads" \
             'BEGIN { printf "%-16s %4d %10.0f %8.2f %9d\n", m, r, d * 1000 / t, d * 100 / t / s, th }'
     done

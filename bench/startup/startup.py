@@ -24,6 +24,21 @@ def status_kb(pid, field):
     return -1
 
 
+# A program still running this long after SIGTERM is killed, and said so.
+GRACE_S = 10
+
+
+def end(proc):
+    proc.terminate()
+    try:
+        proc.wait(GRACE_S)
+    except subprocess.TimeoutExpired:
+        print("%s (pid %d) still ran %d s after SIGTERM; killed" % (proc.args[0], proc.pid, GRACE_S),
+              file=sys.stderr)
+        proc.kill()
+        proc.wait()
+
+
 def one_run(program):
     d = display.Display()
     root = d.screen().root
@@ -35,21 +50,21 @@ def one_run(program):
     shutil.copy(program, copy)
     start = time.monotonic()
     proc = subprocess.Popen([copy], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    mapped = None
-    while mapped is None:
-        if time.monotonic() - start > 20:
-            proc.kill()
-            sys.exit("no window from %s" % program)
-        while d.pending_events():
-            e = d.next_event()
-            if e.type == X.MapNotify and e.window.get_attributes().override_redirect == 0:
-                mapped = time.monotonic() - start
-        time.sleep(0.0005)
-    time.sleep(2)
-    rss, anon = status_kb(proc.pid, "VmRSS:"), status_kb(proc.pid, "RssAnon:")
-    proc.terminate()
-    proc.wait()
-    shutil.rmtree(folder, ignore_errors=True)
+    try:
+        mapped = None
+        while mapped is None:
+            if time.monotonic() - start > 20:
+                sys.exit("no window from %s" % program)
+            while d.pending_events():
+                e = d.next_event()
+                if e.type == X.MapNotify and e.window.get_attributes().override_redirect == 0:
+                    mapped = time.monotonic() - start
+            time.sleep(0.0005)
+        time.sleep(2)
+        rss, anon = status_kb(proc.pid, "VmRSS:"), status_kb(proc.pid, "RssAnon:")
+    finally:
+        end(proc)
+        shutil.rmtree(folder, ignore_errors=True)
     d.close()
     return mapped * 1000, rss, anon
 

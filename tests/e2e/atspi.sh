@@ -17,6 +17,7 @@ e2e_atspi_begin() {
             | { read -r address; read -r pid; echo "export DBUS_SESSION_BUS_ADDRESS='$address' E2E_DBUS=$pid"; })"
     /usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_DIR/atspi.log" 2>&1 &
     E2E_ATSPI=$!
-    trap 'kill $E2E_ATSPI $E2E_DBUS 2>/dev/null || true; e2e_cleanup' EXIT
+    e2e_guard "$E2E_DBUS"
+    e2e_guard "$E2E_ATSPI"
     export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 }

@@ -10,10 +10,21 @@
 #   e2e_launch [ARGS]        starts the copy; E2E_PID, and on X11 E2E_WINDOW;
 #                            on Wayland E2E_SHOWN_AFTER, the seconds until its
 #                            first picture, and its protocol log in app.log
-# Everything started here ends when the test's shell exits.
+#   e2e_end_program          ends the program if it still runs: SIGTERM, and
+#                            SIGKILL after CANTOREL_E2E_GRACE seconds (10),
+#                            which fails the test
+# Everything started here ends when the test's shell exits, by its EXIT trap
+# or, should the shell be killed, by a watcher for each process.
 
 E2E_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 E2E_PULSE=${CANTOREL_PRIVATE_PULSE:-$E2E_HERE/../support/private_pulse.sh}
+source "$E2E_HERE/../support/stop_with_owner.sh"
+E2E_GRACE=${CANTOREL_E2E_GRACE:-10}
+# IDs (see stop_with_owner.sh): every copy of the program started, the other
+# processes started, and the watchers that end them if this shell is killed.
+E2E_PROGRAMS=()
+E2E_STARTED=()
+E2E_WATCHERS=()
 # Debian's interpreter: the test's modules come from Debian's packages.
 PY=${CANTOREL_E2E_PYTHON:-/usr/bin/python3}
 E2E_RATE=48000
@@ -41,19 +52,71 @@ e2e_require() {
     "$PY" -c 'import numpy, Xlib' 2>/dev/null || e2e_skip "python3-numpy and python3-xlib are needed"
 }
 
-e2e_cleanup() {
-    local pid
-    for pid in ${E2E_PID:-} ${E2E_PAREC:-} ${E2E_WM:-} ${E2E_XVFB:-} \
-        ${E2E_WESTON:-}; do
-        kill "$pid" 2>/dev/null || true
+# Ends PID with the test, however the test ends.
+e2e_guard() {
+    local id
+    id=$(process_id "$1") || return 0
+    E2E_STARTED+=("$id")
+    E2E_WATCHERS+=("$(stop_with_owner $$ 5 "$id")")
+}
+
+# Starts COMMAND as the program, its output in app.log.
+e2e_spawn_program() {
+    "$@" >"$E2E_DIR/app.log" 2>&1 &
+    E2E_PID=$!
+    E2E_APP_ID=$(process_id "$E2E_PID") || E2E_APP_ID=
+    [[ -z $E2E_APP_ID ]] && return 0
+    E2E_PROGRAMS+=("$E2E_APP_ID")
+    E2E_WATCHERS+=("$(stop_with_owner $$ "$E2E_GRACE" "$E2E_APP_ID")")
+}
+
+e2e_forget_program() {
+    local id left=()
+    for id in "${E2E_PROGRAMS[@]}"; do
+        [[ $id == "$1" ]] || left+=("$id")
     done
+    E2E_PROGRAMS=("${left[@]}")
+}
+
+e2e_end_program() {
+    local said status=0
+    ((${#E2E_PROGRAMS[@]})) || return 0
+    # The shell's own note that its job was killed would say it twice.
+    {
+        said=$(end_processes "$E2E_GRACE" "${E2E_PROGRAMS[@]}" 2>&1) || status=$?
+        [[ -z ${E2E_PID:-} ]] || wait "$E2E_PID" || true
+    } 2>/dev/null
+    E2E_PROGRAMS=()
+    E2E_PID=
+    ((status == 0)) && return 0
+    said=${said//guard: }
+    if ((status == 3)); then
+        echo "FAIL: the program did not end on SIGTERM: ${said//$'\n'/; }" >&2
+    else
+        echo "FAIL: the program could not be ended: $said" >&2
+    fi
+    return 1
+}
+
+e2e_cleanup() {
+    local failed=
+    e2e_end_program || failed=1
+    ((${#E2E_STARTED[@]} == 0)) || end_processes 5 "${E2E_STARTED[@]}" || true
     [[ -n ${E2E_DIR:-} ]] && "$E2E_PULSE" stop "$E2E_DIR/pulse" 2>/dev/null || true
-    wait 2>/dev/null || true
+    # Each has ended by itself once what it guards ended.
+    ((${#E2E_WATCHERS[@]} == 0)) || end_processes 1 "${E2E_WATCHERS[@]}" || true
     if [[ -n ${E2E_DIR:-} && -z ${CANTOREL_E2E_KEEP:-} ]]; then
         rm -rf "$E2E_DIR"
     elif [[ -n ${E2E_DIR:-} ]]; then
         echo "kept $E2E_DIR"
     fi
+    [[ -z $failed ]] || exit 1
+}
+
+# The scratch folder, and the trap that ends everything with the test.
+e2e_scratch() {
+    E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/cantorel-e2e.XXXXXX")
+    trap e2e_cleanup EXIT
 }
 
 e2e_begin() {
@@ -61,8 +124,7 @@ e2e_begin() {
     E2E_DESKTOP=${2:-xvfb}
     [[ -x $program ]] || e2e_fail "no program at $program"
     e2e_require
-    E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/cantorel-e2e.XXXXXX")
-    trap e2e_cleanup EXIT
+    e2e_scratch
     mkdir -p "$E2E_DIR/app"
     cp "$program" "$E2E_DIR/app/cantorel"
     E2E_APP=$E2E_DIR/app/cantorel
@@ -87,12 +149,14 @@ e2e_start_x() {
     mkfifo "$fifo"
     Xvfb -displayfd 7 -screen 0 1024x768x24 -nolisten tcp -noreset 7>"$fifo" >"$E2E_DIR/xvfb.log" 2>&1 &
     E2E_XVFB=$!
+    e2e_guard "$E2E_XVFB"
     local number
     read -r -t 10 number <"$fifo" || e2e_fail "Xvfb did not start: $(cat "$E2E_DIR/xvfb.log")"
     export DISPLAY=:$number XDG_SESSION_TYPE=x11
     if [[ $E2E_DESKTOP == openbox ]]; then
         openbox --sm-disable >"$E2E_DIR/openbox.log" 2>&1 &
         E2E_WM=$!
+        e2e_guard "$E2E_WM"
         "$PY" "$E2E_HERE/x11.py" wait-wm 10 || e2e_fail "openbox did not start: $(cat "$E2E_DIR/openbox.log")"
     fi
 }
@@ -103,6 +167,7 @@ e2e_start_weston() {
     weston --backend=headless-backend.so --socket=$socket --width=1024 --height=768 --idle-time=0 \
         >"$E2E_DIR/weston.log" 2>&1 &
     E2E_WESTON=$!
+    e2e_guard "$E2E_WESTON"
     for _ in $(seq 200); do
         [[ -S $XDG_RUNTIME_DIR/$socket ]] && break
         sleep 0.05
@@ -116,6 +181,7 @@ e2e_record() {
     parec --raw --format=float32le --rate=$E2E_RATE --channels=1 --latency-msec=10 \
         -d cantorel_null.monitor >"$E2E_DIR/monitor.raw" 2>"$E2E_DIR/parec.log" &
     E2E_PAREC=$!
+    e2e_guard "$E2E_PAREC"
     # Recording has begun once samples (silence included) arrive.
     local _
     for _ in $(seq 100); do
@@ -130,14 +196,12 @@ e2e_launch() {
     E2E_LAUNCHED=$(date +%s.%N)
     if [[ $E2E_DESKTOP == weston ]]; then
         # The protocol log tells when the window is up and what it asked for.
-        WAYLAND_DEBUG=client "$E2E_APP" "$@" >"$E2E_DIR/app.log" 2>&1 &
-        E2E_PID=$!
+        e2e_spawn_program env WAYLAND_DEBUG=client "$E2E_APP" "$@"
         E2E_SHOWN_AFTER=$("$PY" "$E2E_HERE/wayland.py" wait-shown "$E2E_DIR/app.log" 10) \
             || e2e_fail "no main window: $(grep -v '^\[' "$E2E_DIR/app.log")"
         return 0
     fi
-    "$E2E_APP" "$@" >"$E2E_DIR/app.log" 2>&1 &
-    E2E_PID=$!
+    e2e_spawn_program "$E2E_APP" "$@"
     E2E_WINDOW=$("$PY" "$E2E_HERE/x11.py" wait-windows 1 10) \
         || e2e_fail "no main window: $(cat "$E2E_DIR/app.log")"
     # Without a window manager the keyboard goes where we put the focus.
@@ -148,10 +212,11 @@ e2e_launch() {
 e2e_wait_exit() {
     local timeout=${1:-10} _
     for _ in $(seq $((timeout * 20))); do
-        if ! kill -0 "$E2E_PID" 2>/dev/null; then
+        if [[ -z $E2E_APP_ID || $(process_id "$E2E_PID") != "$E2E_APP_ID" ]]; then
             E2E_STATUS=0
             wait "$E2E_PID" || E2E_STATUS=$?
             E2E_PID=
+            e2e_forget_program "$E2E_APP_ID"
             return 0
         fi
         sleep 0.05

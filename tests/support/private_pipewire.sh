@@ -19,11 +19,13 @@ run="$dir/run"
 servers_env=(env HOME="$dir" XDG_RUNTIME_DIR="$run" PIPEWIRE_RUNTIME_DIR="$run" XDG_CONFIG_HOME="$dir/config"
     XDG_STATE_HOME="$dir/state" XDG_DATA_HOME="$dir/data" DBUS_SESSION_BUS_ADDRESS=disabled:
     DISPLAY= WAYLAND_DISPLAY= PIPEWIRE_REMOTE= PULSE_SERVER=)
-# In the background, so that $! is the server itself.
+# In the background, so that $! is the server itself. NAME.pid holds its PID
+# for whoever wants to signal it; stop and the watcher go by NAME.id.
 run_server() {
     local name=$1
     ( exec "${servers_env[@]}" setsid "$name" >"$dir/$name.log" 2>&1 </dev/null ) &
     echo $! >"$dir/$name.pid"
+    process_id $! >"$dir/$name.id" || rm -f "$dir/$name.id"
 }
 
 case "$cmd" in
@@ -31,7 +33,7 @@ start)
     owner=${3:-}
     with_pulse=${4:-}
     mkdir -p -m 700 "$run"
-    rm -f "$run/pipewire-0" "$run/pipewire-0.lock" "$run/pulse/native"
+    rm -f "$run/pipewire-0" "$run/pipewire-0.lock" "$run/pulse/native" "$dir"/*.id
     mkdir -p "$dir/config/pipewire/pipewire.conf.d" "$dir/config/wireplumber/main.lua.d" \
         "$dir/config/wireplumber/bluetooth.lua.d" "$dir/config/wireplumber/policy.lua.d"
     # The sink of the tests: 48 kHz mono float, driven by the system clock.
@@ -99,25 +101,14 @@ LUA
         "$0" stop "$dir"
         exit 1
     fi
-    [[ -z $owner ]] || stop_with_owner "$owner" $(cat "$dir"/*.pid)
+    [[ -z $owner ]] || stop_with_owner "$owner" 5 $(cat "$dir"/*.id) >"$dir/watcher.id"
     echo "$run"
     ;;
 stop)
-    pids=()
-    for f in "$dir"/pipewire-pulse.pid "$dir"/wireplumber.pid "$dir"/pipewire.pid; do
-        [[ -f $f ]] || continue
-        pids+=("$(cat "$f")")
-        rm -f "$f"
-    done
-    ((${#pids[@]})) || exit 0
-    kill "${pids[@]}" 2>/dev/null || true
-    for _ in $(seq 50); do
-        alive=
-        for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
-        [[ -z $alive ]] && exit 0
-        sleep 0.1
-    done
-    kill -9 "${pids[@]}" 2>/dev/null || true
+    # The watcher too: it has nothing left to guard.
+    ids=$(cat "$dir"/pipewire-pulse.id "$dir"/wireplumber.id "$dir"/pipewire.id "$dir"/watcher.id 2>/dev/null || true)
+    rm -f "$dir"/*.pid "$dir"/*.id
+    end_processes 5 $ids || true
     ;;
 *)
     echo "usage: $0 start|stop DIR [OWNER_PID] [pulse]" >&2

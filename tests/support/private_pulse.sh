@@ -31,10 +31,13 @@ PA
             --realtime=true --high-priority=true --log-target=stderr \
             >"$dir/server.log" 2>&1 </dev/null &
     pid=$!
+    # server.pid for whoever wants to signal it; stop and the watcher go by server.id.
     echo "$pid" >"$dir/server.pid"
+    id=$(process_id "$pid") || id=
+    echo "$id" >"$dir/server.id"
     for _ in $(seq 100); do
         if PULSE_SERVER="unix:$socket" pactl info >/dev/null 2>&1; then
-            [[ -z "${3:-}" ]] || stop_with_owner "$3" "$pid"
+            [[ -z "${3:-}" ]] || stop_with_owner "$3" 5 $id >"$dir/watcher.id"
             echo "unix:$socket"
             exit 0
         fi
@@ -43,19 +46,14 @@ PA
     done
     echo "private_pulse.sh: the server did not start:" >&2
     cat "$dir/server.log" >&2
-    kill "$pid" 2>/dev/null || true
+    end_processes 5 $id || true
     exit 1
     ;;
 stop)
-    [[ -f "$dir/server.pid" ]] || exit 0
-    pid=$(cat "$dir/server.pid")
-    rm -f "$dir/server.pid"
-    kill "$pid" 2>/dev/null || exit 0
-    for _ in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || exit 0
-        sleep 0.1
-    done
-    kill -9 "$pid" 2>/dev/null || true
+    # The watcher too: it has nothing left to guard.
+    ids=$(cat "$dir/server.id" "$dir/watcher.id" 2>/dev/null || true)
+    rm -f "$dir/server.pid" "$dir/server.id" "$dir/watcher.id"
+    end_processes 5 $ids || true
     ;;
 *)
     echo "usage: $0 start|stop DIR [OWNER_PID]" >&2
