@@ -13,13 +13,28 @@ struct TQtOption {
     bool TakesValue;
 };
 constexpr TQtOption QtOptions[] = {
-    {"platform", true},   {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
-    {"qwindowgeometry", true}, {"qwindowicon", true},   {"qwindowtitle", true},  {"session", true},
-    {"style", true},      {"stylesheet", true},         {"reverse", false},      {"widgetcount", false},
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"qwindowicon", true},
+    {"qwindowtitle", true},
+    {"session", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"reverse", false},
+    {"widgetcount", false},
     {"testability", false},
     // X11 only.
-    {"display", true},    {"geometry", true},           {"title", true},         {"icon", true},
-    {"name", true},       {"visual", true},             {"dograb", false},       {"nograb", false},
+    {"display", true},
+    {"geometry", true},
+    {"title", true},
+    {"icon", true},
+    {"name", true},
+    {"visual", true},
+    {"dograb", false},
+    {"nograb", false},
 };
 
 QString ErrorLine(const QString &what)

@@ -7,7 +7,13 @@
 // file; the options only print something and end, and Qt's own options
 // (-platform, -display, -style …) go on to the toolkit.
 struct TCommandLine {
-    enum class TAction { Run, Help, Version, SettingsPath, Error };
+    enum class TAction {
+        Run,
+        Help,
+        Version,
+        SettingsPath,
+        Error
+    };
     TAction Action = TAction::Run;
     // The help text, the version line, or the one-line error (each ends in '\n').
     QString Text;

@@ -57,17 +57,28 @@ void TestCommandLine::errors_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("what");
-    QTest::newRow("long") << "--frobnicate" << "unknown option '--frobnicate'";
-    QTest::newRow("long with a value") << "--frobnicate=3" << "unknown option '--frobnicate'";
-    QTest::newRow("short") << "-x" << "unknown option '-x'";
-    QTest::newRow("letters run together") << "-hv" << "unknown option '-hv'";
-    QTest::newRow("second of two") << "--help --frobnicate" << "unknown option '--frobnicate'";
-    QTest::newRow("stray") << "melody.txt" << "unexpected argument 'melody.txt'";
-    QTest::newRow("stray after an option") << "--version 2" << "unexpected argument '2'";
-    QTest::newRow("after --") << "-- --help" << "unexpected argument '--help'";
-    QTest::newRow("a lone dash") << "-" << "unexpected argument '-'";
-    QTest::newRow("Qt option without its value") << "-platform" << "missing value after '-platform'";
-    QTest::newRow("value where none is taken") << "--version=2" << "unexpected value after '--version'";
+    QTest::newRow("long") << "--frobnicate"
+                          << "unknown option '--frobnicate'";
+    QTest::newRow("long with a value") << "--frobnicate=3"
+                                       << "unknown option '--frobnicate'";
+    QTest::newRow("short") << "-x"
+                           << "unknown option '-x'";
+    QTest::newRow("letters run together") << "-hv"
+                                          << "unknown option '-hv'";
+    QTest::newRow("second of two") << "--help --frobnicate"
+                                   << "unknown option '--frobnicate'";
+    QTest::newRow("stray") << "melody.txt"
+                           << "unexpected argument 'melody.txt'";
+    QTest::newRow("stray after an option") << "--version 2"
+                                           << "unexpected argument '2'";
+    QTest::newRow("after --") << "-- --help"
+                              << "unexpected argument '--help'";
+    QTest::newRow("a lone dash") << "-"
+                                 << "unexpected argument '-'";
+    QTest::newRow("Qt option without its value") << "-platform"
+                                                 << "missing value after '-platform'";
+    QTest::newRow("value where none is taken") << "--version=2"
+                                               << "unexpected value after '--version'";
 }
 
 void TestCommandLine::errors()
