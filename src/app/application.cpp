@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/close_on_signal.h"
+#include "app/command_line.h"
 #include "app/main_window.h"
 #include "sound/tone_device.h"
 
@@ -10,13 +11,14 @@
 
 #include <cstdio>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 // Without this check the toolkit aborts with a core dump.
-bool HasDisplay()
+bool HasDisplay(const TCommandLine &commandLine)
 {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (commandLine.DisplayGiven || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return true; // chosen on purpose: the toolkit says what is wrong with it
     if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return true;
@@ -25,14 +27,59 @@ bool HasDisplay()
     return false;
 }
 
+void Print(const QString &text, std::FILE *stream)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+// The path as the system's bytes: what a script gets is the file's name.
+int PrintSettingsPath(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv); // no display needed to find the folders
+    QCoreApplication::setApplicationName(QStringLiteral("cantorel"));
+    const QByteArray path = TMainWindow::ComputeIniFileName() + '\n';
+    std::fwrite(path.constData(), 1, size_t(path.size()), stdout);
+    return 0;
+}
+
 } // namespace
 
 int RunApplication(int argc, char *argv[])
 {
-    if (!HasDisplay())
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const TCommandLine commandLine = ParseCommandLine(arguments, QStringLiteral(CANTOREL_VERSION));
+    switch (commandLine.Action) {
+    case TCommandLine::TAction::Help:
+    case TCommandLine::TAction::Version:
+        Print(commandLine.Text, stdout);
+        return 0;
+    case TCommandLine::TAction::Error:
+        Print(commandLine.Text, stderr);
+        return 2;
+    case TCommandLine::TAction::SettingsPath:
+        return PrintSettingsPath(argc, argv);
+    case TCommandLine::TAction::Run:
+        break;
+    }
+
+    if (!HasDisplay(commandLine))
         return 1;
     Q_INIT_RESOURCE(cantorel); // the pictures are compiled into the app library
-    QApplication app(argc, argv);
+    // The toolkit gets its own options as the parser read them; the program's
+    // name stays the bytes it was started with.
+    std::vector<QByteArray> qtArguments;
+    for (const QString &argument : commandLine.QtArguments)
+        qtArguments.push_back(argument.toLocal8Bit());
+    static char fallbackName[] = "cantorel"; // started with an empty argv
+    std::vector<char *> qtArgv{argc > 0 ? argv[0] : fallbackName};
+    for (QByteArray &argument : qtArguments)
+        qtArgv.push_back(argument.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = int(qtArgv.size()) - 1;
+    QApplication app(qtArgc, qtArgv.data());
     // The name keeps the settings in one place whatever the interface language.
     QApplication::setApplicationName(QStringLiteral("cantorel"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.cantorel"));

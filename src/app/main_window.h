@@ -40,6 +40,10 @@ public:
     explicit TMainWindow(QWidget *parent = nullptr);
     ~TMainWindow() override;
 
+    // Where the settings file is, or would be created; needs only an
+    // application object, no window.
+    static QByteArray ComputeIniFileName();
+
     // Components, named as in the form's design.
     TPanel *ToolBar = nullptr;
     QToolButton *BtnExit = nullptr;
@@ -124,7 +128,6 @@ private:
 
     void FormCreate();
     void UpdateMinimumSize();
-    static QByteArray ComputeIniFileName();
     QMargins FrameMargins() const;
     static bool FrameKnown(const QMargins &frame);
     void FrameMayHaveChanged();

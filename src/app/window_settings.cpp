@@ -31,12 +31,16 @@ constexpr int MaxFontSize = 400;
 
 // The folder the program is installed in belongs to the system, even when
 // root could write there: run from it, the program keeps its settings only
-// in the user's configuration directory.
+// in the user's configuration directory. That is the configured folder, or
+// any folder with our desktop entry where the install puts it, as after
+// cmake --install --prefix elsewhere.
 bool RunsFromInstallFolder()
 {
+    const QString here = QCoreApplication::applicationDirPath();
     const QString installed = QFileInfo(QStringLiteral(CANTOREL_INSTALL_BINDIR)).canonicalFilePath();
-    return !installed.isEmpty()
-        && QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath() == installed;
+    if (!installed.isEmpty() && QFileInfo(here).canonicalFilePath() == installed)
+        return true;
+    return QFileInfo(here + QStringLiteral("/" CANTOREL_DESKTOP_ENTRY_FROM_BINDIR)).isFile();
 }
 
 } // namespace

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the command line asks for. Every setting comes from the settings
+// file; the options only print something and end, and Qt's own options
+// (-platform, -display, -style …) go on to the toolkit.
+struct TCommandLine {
+    enum class TAction {
+        Run,
+        Help,
+        Version,
+        SettingsPath,
+        Error
+    };
+    TAction Action = TAction::Run;
+    // The help text, the version line, or the one-line error (each ends in '\n').
+    QString Text;
+    // Qt's own options, spelt as Qt reads them ("-platform", "xcb"); without
+    // the program's name.
+    QStringList QtArguments;
+    // -platform or -display was given: the toolkit is told where to show.
+    bool DisplayGiven = false;
+};
+
+// Reads the arguments as main() got them, the program's name first. Needs no
+// application object, so it runs before anything touches a display.
+TCommandLine ParseCommandLine(const QStringList &arguments, const QString &version);

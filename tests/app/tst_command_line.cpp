@@ -1,0 +1,132 @@
+// The command line as the parser reads it: what each form asks for, the
+// error line, and what goes on to Qt.
+#include "app/command_line.h"
+
+#include <QProcess>
+#include <QTest>
+
+using TAction = TCommandLine::TAction;
+Q_DECLARE_METATYPE(TCommandLine::TAction)
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+private slots:
+    void actions_data();
+    void actions();
+    void errors_data();
+    void errors();
+    void qtOptions_data();
+    void qtOptions();
+    void helpListsOptions();
+};
+
+namespace {
+TCommandLine Parse(const QString &line)
+{
+    return ParseCommandLine(QStringList{QStringLiteral("/usr/games/cantorel")} + QProcess::splitCommand(line),
+                            QStringLiteral("1.1"));
+}
+} // namespace
+
+void TestCommandLine::actions_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<TAction>("action");
+    QTest::newRow("nothing") << "" << TAction::Run;
+    QTest::newRow("-h") << "-h" << TAction::Help;
+    QTest::newRow("--help") << "--help" << TAction::Help;
+    QTest::newRow("-help") << "-help" << TAction::Help;
+    QTest::newRow("-v") << "-v" << TAction::Version;
+    QTest::newRow("--version") << "--version" << TAction::Version;
+    QTest::newRow("--settings-path") << "--settings-path" << TAction::SettingsPath;
+    QTest::newRow("help before version") << "--version --help" << TAction::Help;
+    QTest::newRow("with a Qt option") << "-platform xcb --version" << TAction::Version;
+}
+
+void TestCommandLine::actions()
+{
+    QFETCH(QString, line);
+    QFETCH(TAction, action);
+    const TCommandLine commandLine = Parse(line);
+    QCOMPARE(commandLine.Action, action);
+    if (action == TAction::Version)
+        QCOMPARE(commandLine.Text, QStringLiteral("cantorel 1.1\n"));
+}
+
+void TestCommandLine::errors_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("long") << "--frobnicate"
+                          << "unknown option '--frobnicate'";
+    QTest::newRow("long with a value") << "--frobnicate=3"
+                                       << "unknown option '--frobnicate'";
+    QTest::newRow("short") << "-x"
+                           << "unknown option '-x'";
+    QTest::newRow("letters run together") << "-hv"
+                                          << "unknown option '-hv'";
+    QTest::newRow("second of two") << "--help --frobnicate"
+                                   << "unknown option '--frobnicate'";
+    QTest::newRow("stray") << "melody.txt"
+                           << "unexpected argument 'melody.txt'";
+    QTest::newRow("stray after an option") << "--version 2"
+                                           << "unexpected argument '2'";
+    QTest::newRow("after --") << "-- --help"
+                              << "unexpected argument '--help'";
+    QTest::newRow("a lone dash") << "-"
+                                 << "unexpected argument '-'";
+    QTest::newRow("Qt option without its value") << "-platform"
+                                                 << "missing value after '-platform'";
+    QTest::newRow("value where none is taken") << "--version=2"
+                                               << "unexpected value after '--version'";
+}
+
+void TestCommandLine::errors()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, what);
+    const TCommandLine commandLine = Parse(line);
+    QCOMPARE(commandLine.Action, TAction::Error);
+    QCOMPARE(commandLine.Text, "cantorel: " + what + "; 'cantorel --help' lists the options\n");
+}
+
+void TestCommandLine::qtOptions_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("qt");
+    QTest::addColumn<bool>("displayGiven");
+    QTest::newRow("none") << "" << QStringList() << false;
+    QTest::newRow("-platform") << "-platform offscreen" << QStringList{"-platform", "offscreen"} << true;
+    QTest::newRow("--platform=") << "--platform=offscreen" << QStringList{"-platform", "offscreen"} << true;
+    QTest::newRow("-display") << "-display :3" << QStringList{"-display", ":3"} << true;
+    QTest::newRow("-style=") << "-style=fusion" << QStringList{"-style", "fusion"} << false;
+    QTest::newRow("flag") << "-reverse" << QStringList{"-reverse"} << false;
+    QTest::newRow("window title with spaces")
+        << "-qwindowtitle \"two words\" -session abc"
+        << QStringList{"-qwindowtitle", "two words", "-session", "abc"} << false;
+}
+
+void TestCommandLine::qtOptions()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, qt);
+    QFETCH(bool, displayGiven);
+    const TCommandLine commandLine = Parse(line);
+    QCOMPARE(commandLine.Action, TAction::Run);
+    QCOMPARE(commandLine.QtArguments, qt);
+    QCOMPARE(commandLine.DisplayGiven, displayGiven);
+}
+
+void TestCommandLine::helpListsOptions()
+{
+    const QString text = Parse(QStringLiteral("--help")).Text;
+    QVERIFY2(text.startsWith(QLatin1String("Usage: cantorel [options]\n")), qPrintable(text));
+    for (const char *option : {"-h, --help", "-v, --version", "--settings-path", "-platform"})
+        QVERIFY2(text.contains(QLatin1String(option)), option);
+    // Qt's options are mentioned in prose, not listed as the program's own.
+    QVERIFY(!text.contains(QLatin1String("--platform")));
+    QVERIFY(text.endsWith(u'\n'));
+}
+
+QTEST_APPLESS_MAIN(TestCommandLine)
+#include "tst_command_line.moc"
