@@ -157,9 +157,8 @@ public:
             // so an event must wait that long, plus room for a late refill.
             const int delay = self->options.delayFrames >= 0 ? self->options.delayFrames : frames + MarginFrames;
             self->delayFramesUsed.store(delay);
-            if (std::exchange(self->recovering, false))
-                dropStaleEvents(self->queue);
             self->scheduler.emplace(self->queue, SampleRate, delay, self->options.scheduled);
+            self->stallNotice.restart();
             self->clock.reset();
             // Nothing is written before the server has said where its
             // timeline stands.
@@ -227,11 +226,12 @@ public:
                 pa_stream_cancel_write(s);
                 return;
             }
-            scheduler->render(static_cast<float *>(data), n / sizeof(float), clock.originNs());
+            scheduler->render(static_cast<float *>(data), n / sizeof(float), clock.originNs(), steadyNs());
             if (pa_stream_write(s, data, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
                 return;
             bytes -= n;
         }
+        stallNotice.heard(scheduler->droppingStalls());
         if (options.idleCloseMs >= 0 && scheduler->quietFrames() >= std::int64_t(options.idleCloseMs) * SampleRate / 1000)
             state = State::Quiet;
     }
@@ -324,7 +324,6 @@ public:
         dropContext();
         // No stream consumes the queue now: what was asked meanwhile is past.
         queue.clear();
-        recovering = true;
         lastAttemptNs = steadyNs();
         if (!reported)
             reportSilence(wasOpen, why);
@@ -337,6 +336,7 @@ public:
         pa_io_event *wakeEvent = api->io_new(api, wakeFd.get(), PA_IO_EVENT_INPUT, &TPulseToneBackend::onWake, this);
         connect();
         while (!quit.load()) {
+            stallNotice.say();
             switch (state) {
             case State::ServerLost:
                 fail(context ? pa_strerror(pa_context_errno(context.get())) : "no client");
@@ -402,7 +402,7 @@ public:
     bool wanted = false;      // a tone was asked for while no stream ran
     bool everOpened = false;  // since connecting
     bool reported = false;    // the loss of sound is said once until sound is back
-    bool recovering = false;  // the queue filled while a lost server was away
+    TStallNotice stallNotice; // told by refill(), said by the loop
     std::int64_t lastAttemptNs = 0, streamRetryNs = 0;
 
     std::atomic<bool> quit{false};
