@@ -25,6 +25,8 @@ namespace {
 
 // Room for a refill that comes late; measured on a loaded machine.
 constexpr int MarginFrames = SampleRate * 3 / 1000;
+// A server that asked for nothing this long stalled (refills come every few ms).
+constexpr std::int64_t StallNs = 250'000'000;
 
 void FreeContext(pa_context *c)
 {
@@ -69,6 +71,7 @@ public:
         Playing,     // stream refilled by the server's requests
         Quiet,       // playing, silent long enough: close the stream
         StreamLost,  // the stream failed: close it, open again after RetryNs
+        Stalled,     // the server stopped asking for a while: open a fresh stream
         ServerLost,  // the client failed: say so, drop it
     };
 
@@ -211,6 +214,14 @@ public:
             return;
         if (state == State::Opening)
             state = State::Playing;
+        // After a stall PipeWire's PulseAudio service may go on reporting a
+        // timeline while playing nothing of this stream; a fresh one plays.
+        const std::int64_t now = steadyNs();
+        if (lastRefillNs != 0 && now - lastRefillNs > StallNs) {
+            state = State::Stalled;
+            return;
+        }
+        lastRefillNs = now;
         pa_stream *s = stream.get();
         std::size_t bytes = pa_stream_writable_size(s);
         if (bytes == std::size_t(-1))
@@ -299,6 +310,7 @@ public:
 
     void closeStream()
     {
+        lastRefillNs = 0;
         stream.reset();
         scheduler.reset();
         clock.reset();
@@ -344,6 +356,10 @@ public:
             case State::StreamLost:
                 closeStream();
                 streamRetryNs = steadyNs() + RetryNs;
+                break;
+            case State::Stalled:
+                closeStream();
+                wanted = true;
                 break;
             case State::Quiet:
                 if (queue.empty())
@@ -404,6 +420,7 @@ public:
     bool reported = false;    // the loss of sound is said once until sound is back
     TStallNotice stallNotice; // told by refill(), said by the loop
     std::int64_t lastAttemptNs = 0, streamRetryNs = 0;
+    std::int64_t lastRefillNs = 0; // of the stream now open
 
     std::atomic<bool> quit{false};
     std::atomic<bool> streaming{false};
