@@ -69,7 +69,6 @@ void TToneScheduler::render(float *out, std::size_t frames, std::int64_t originN
                 // up to its own stop.
                 const TToneEvent *next = events.next();
                 if (e->hz != 0 && next && idealFrame(next->atNs) <= pos) {
-                    ++dropped;
                     if (!lateDropped)
                         ++stalls;
                     lateDropped = true;

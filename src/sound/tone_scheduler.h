@@ -27,6 +27,10 @@ public:
     // instead.
     TToneScheduler(TToneEventQueue &queue, int sampleRate, int delayFrames, bool scheduled = true);
 
+    // A few quanta (128 frames on PipeWire, 256 on PulseAudio, 1024 when
+    // the graph asks): more than a late callback or the start of a stream
+    // costs on a busy machine, and no longer than the shortest note (a
+    // timer unit at the highest speed).
     static constexpr std::int64_t LateToleranceNs = 20'000'000;
 
     // Fills `out` with the next `frames` frames; `originNs` is the steady
@@ -42,9 +46,8 @@ public:
     std::int64_t renderedFrames() const { return rendered; }
     // Frames of silence with nothing waiting, up to the end of the last render.
     std::int64_t quietFrames() const { return quiet; }
-    // Notes dropped because their time had passed, and the stalls that
-    // dropped any (a run of late events counts once).
-    std::int64_t droppedNotes() const { return dropped; }
+    // Stalls that dropped notes because their time had passed; a run of
+    // late events counts once.
     std::int64_t droppingStalls() const { return stalls; }
 
 private:
@@ -61,7 +64,6 @@ private:
     std::int64_t rendered = 0;  // frames rendered so far
     std::int64_t origin = 0;    // of the render in progress
     std::int64_t quiet = 0;
-    std::int64_t dropped = 0;
     std::int64_t stalls = 0;
     bool lateDropped = false;  // the run of late events under way has dropped a note
 
