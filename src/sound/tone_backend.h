@@ -59,9 +59,6 @@ private:
 constexpr int SampleRate = 48000;
 // A lost server is asked again at most this often, and only while tones are asked for.
 constexpr std::int64_t RetryNs = 1'000'000'000;
-// Longer than any open takes: older events waited out a lost server.
-constexpr std::int64_t StaleNs = 250'000'000;
-
 inline std::int64_t steadyNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -69,17 +66,35 @@ inline std::int64_t steadyNs()
         .count();
 }
 
-// Tones asked for while a lost server was away are past by the time it is
-// back; replaying them would sound a burst of old notes. Consumer side only.
-inline void dropStaleEvents(TToneEventQueue &queue)
-{
-    const std::int64_t oldest = steadyNs() - StaleNs;
-    while (const TToneEvent *e = queue.front()) {
-        if (e->atNs >= oldest)
-            break;
-        queue.pop();
+// Stalls that made the scheduler drop notes: counted on the audio side,
+// said once each, in one line, on the control side.
+class TStallNotice {
+public:
+    // Audio side, after a render: the scheduler's count so far. True when
+    // there is something to say.
+    bool heard(std::int64_t stalls)
+    {
+        if (stalls == seen)
+            return false;
+        pending.fetch_add(stalls - seen, std::memory_order_relaxed);
+        seen = stalls;
+        return true;
     }
-}
+    // Audio side, with a new scheduler, which counts from 0.
+    void restart() { seen = 0; }
+
+    // Control side.
+    void say()
+    {
+        if (pending.exchange(0, std::memory_order_relaxed) > 0)
+            std::fprintf(stderr, "Cantorel: the sound server stalled; the notes it missed were skipped to keep "
+                                 "time with the game.\n");
+    }
+
+private:
+    std::int64_t seen = 0;
+    std::atomic<std::int64_t> pending{0};
+};
 
 // The one line a device says when sound stops.
 inline void reportSilence(bool wasOpen, const char *why)

@@ -171,6 +171,7 @@ public:
 
     void step()
     {
+        stallNotice.say();
         switch (state.load()) {
         case State::Lost:
             fail();
@@ -320,7 +321,6 @@ public:
         quantum.store(0);
         // No stream consumes the queue now: what was asked meanwhile is past.
         queue.clear();
-        recovering.store(true);
         if (!reported)
             reportSilence(wasOpen, lostWhy.c_str());
         reported = true;
@@ -371,7 +371,9 @@ public:
         }
         if ((now == State::Playing || now == State::Quiet) && scheduler && timed) {
             follow(frames, t);
-            scheduler->render(out, frames, clock.originNs() - leadNs());
+            scheduler->render(out, frames, clock.originNs() - leadNs(), steadyNs() - leadNs());
+            if (stallNotice.heard(scheduler->droppingStalls()))
+                pw_loop_signal_event(loop, dataEvent);
             if (now == State::Playing && options.idleCloseMs >= 0 &&
                 scheduler->quietFrames() >= std::int64_t(options.idleCloseMs) * SampleRate / 1000) {
                 State playing = State::Playing;
@@ -392,11 +394,10 @@ public:
     // First cycle of a running stream: a fresh timeline.
     void begin(std::uint32_t frames, const pw_time &t)
     {
-        if (recovering.exchange(false))
-            dropStaleEvents(queue);
         // The voice is silent here (the stream paused only in silence), so
         // nothing is cut; delay 0, the lead is applied through the origin.
         scheduler.emplace(queue, SampleRate, 0, options.scheduled);
+        stallNotice.restart();
         clock.reset();
         lead = wantedLead(frames, t);
         lastTicks = t.ticks;
@@ -472,7 +473,7 @@ public:
 
     std::atomic<State> state{State::Offline};
     std::atomic<bool> streaming{false};
-    std::atomic<bool> recovering{false}; // the queue filled while a lost server was away
+    TStallNotice stallNotice;
 
     // control loop only
     bool wanted = false;

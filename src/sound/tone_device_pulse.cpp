@@ -25,6 +25,8 @@ namespace {
 
 // Room for a refill that comes late; measured on a loaded machine.
 constexpr int MarginFrames = SampleRate * 3 / 1000;
+// A server that asked for nothing this long stalled (refills come every few ms).
+constexpr std::int64_t StallNs = 250'000'000;
 
 void FreeContext(pa_context *c)
 {
@@ -69,6 +71,7 @@ public:
         Playing,     // stream refilled by the server's requests
         Quiet,       // playing, silent long enough: close the stream
         StreamLost,  // the stream failed: close it, open again after RetryNs
+        Stalled,     // the server stopped asking for a while: open a fresh stream
         ServerLost,  // the client failed: say so, drop it
     };
 
@@ -157,9 +160,8 @@ public:
             // so an event must wait that long, plus room for a late refill.
             const int delay = self->options.delayFrames >= 0 ? self->options.delayFrames : frames + MarginFrames;
             self->delayFramesUsed.store(delay);
-            if (std::exchange(self->recovering, false))
-                dropStaleEvents(self->queue);
             self->scheduler.emplace(self->queue, SampleRate, delay, self->options.scheduled);
+            self->stallNotice.restart();
             self->clock.reset();
             // Nothing is written before the server has said where its
             // timeline stands.
@@ -212,6 +214,14 @@ public:
             return;
         if (state == State::Opening)
             state = State::Playing;
+        // After a stall PipeWire's PulseAudio service may go on reporting a
+        // timeline while playing nothing of this stream; a fresh one plays.
+        const std::int64_t now = steadyNs();
+        if (lastRefillNs != 0 && now - lastRefillNs > StallNs) {
+            state = State::Stalled;
+            return;
+        }
+        lastRefillNs = now;
         pa_stream *s = stream.get();
         std::size_t bytes = pa_stream_writable_size(s);
         if (bytes == std::size_t(-1))
@@ -227,11 +237,12 @@ public:
                 pa_stream_cancel_write(s);
                 return;
             }
-            scheduler->render(static_cast<float *>(data), n / sizeof(float), clock.originNs());
+            scheduler->render(static_cast<float *>(data), n / sizeof(float), clock.originNs(), steadyNs());
             if (pa_stream_write(s, data, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
                 return;
             bytes -= n;
         }
+        stallNotice.heard(scheduler->droppingStalls());
         if (options.idleCloseMs >= 0 && scheduler->quietFrames() >= std::int64_t(options.idleCloseMs) * SampleRate / 1000)
             state = State::Quiet;
     }
@@ -299,6 +310,7 @@ public:
 
     void closeStream()
     {
+        lastRefillNs = 0;
         stream.reset();
         scheduler.reset();
         clock.reset();
@@ -324,7 +336,6 @@ public:
         dropContext();
         // No stream consumes the queue now: what was asked meanwhile is past.
         queue.clear();
-        recovering = true;
         lastAttemptNs = steadyNs();
         if (!reported)
             reportSilence(wasOpen, why);
@@ -337,6 +348,7 @@ public:
         pa_io_event *wakeEvent = api->io_new(api, wakeFd.get(), PA_IO_EVENT_INPUT, &TPulseToneBackend::onWake, this);
         connect();
         while (!quit.load()) {
+            stallNotice.say();
             switch (state) {
             case State::ServerLost:
                 fail(context ? pa_strerror(pa_context_errno(context.get())) : "no client");
@@ -344,6 +356,10 @@ public:
             case State::StreamLost:
                 closeStream();
                 streamRetryNs = steadyNs() + RetryNs;
+                break;
+            case State::Stalled:
+                closeStream();
+                wanted = true;
                 break;
             case State::Quiet:
                 if (queue.empty())
@@ -402,8 +418,9 @@ public:
     bool wanted = false;      // a tone was asked for while no stream ran
     bool everOpened = false;  // since connecting
     bool reported = false;    // the loss of sound is said once until sound is back
-    bool recovering = false;  // the queue filled while a lost server was away
+    TStallNotice stallNotice; // told by refill(), said by the loop
     std::int64_t lastAttemptNs = 0, streamRetryNs = 0;
+    std::int64_t lastRefillNs = 0; // of the stream now open
 
     std::atomic<bool> quit{false};
     std::atomic<bool> streaming{false};

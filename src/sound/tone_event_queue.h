@@ -40,6 +40,15 @@ public:
         return &slots[h % Capacity];
     }
 
+    // The event after front(), if it is in already.
+    const TToneEvent *next() const
+    {
+        const std::size_t h = head.load(std::memory_order_relaxed);
+        if (tail.load(std::memory_order_acquire) - h < 2)
+            return nullptr;
+        return &slots[(h + 1) % Capacity];
+    }
+
     bool empty() const { return front() == nullptr; }
 
     void pop() { head.store(head.load(std::memory_order_relaxed) + 1, std::memory_order_release); }

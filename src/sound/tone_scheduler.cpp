@@ -35,31 +35,58 @@ void TToneScheduler::apply(std::uint16_t hz)
         sound.start(TimerPitch(hz));
 }
 
-void TToneScheduler::render(float *out, std::size_t frames, std::int64_t originNs)
+std::int64_t TToneScheduler::framesToNs(std::int64_t frames) const
 {
-    origin = originNs;
+    constexpr std::int64_t Second = 1'000'000'000;
+    return frames / rate * Second + frames % rate * Second / rate;
+}
+
+void TToneScheduler::render(float *out, std::size_t frames, std::int64_t originNs, std::int64_t nowNs)
+{
     const std::int64_t begin = rendered;
     const std::int64_t end = rendered + static_cast<std::int64_t>(frames);
+    origin = originNs;
+    if (nowNs - (origin + framesToNs(begin)) > LateToleranceNs)
+        origin = nowNs - framesToNs(begin);
+    const std::int64_t tolerance = LateToleranceNs * rate / 1'000'000'000;
     std::int64_t pos = begin;
     while (const TToneEvent *e = events.front()) {
         std::int64_t at = begin;
         const std::int64_t ideal = idealFrame(e->atNs);
+        std::int64_t carried = ideal;  // where a kept length would put the next event
         if (scheduled) {
             at = ideal;
-            // Late (a stream that is just opening, a stalled callback): keep
-            // the lengths of sounding notes, catch up in the silences.
+            // Slightly late (a stream that is just opening, a late callback):
+            // keep the lengths of sounding notes, catch up in the silences.
             if (haveLast)
                 at = std::max(at, lastFrame + (lastSounding ? ideal - lastIdeal : 0));
             at = std::max(at, pos);
             if (at >= end)
                 break;
+            if (at - ideal > tolerance) {
+                // Later than that: keep time. A start whose next event is
+                // due too has passed whole; else it sounds for what is left,
+                // up to its own stop.
+                const TToneEvent *next = events.next();
+                if (e->hz != 0 && next && idealFrame(next->atNs) <= pos) {
+                    if (!lateDropped)
+                        ++stalls;
+                    lateDropped = true;
+                    events.pop();
+                    continue;
+                }
+                at = pos;
+                carried = at;
+            } else {
+                lateDropped = false;
+            }
         }
         sound.render(out + (pos - begin), static_cast<std::size_t>(at - pos));
         pos = at;
         apply(e->hz);
         haveLast = true;
         lastFrame = at;
-        lastIdeal = ideal;
+        lastIdeal = carried;
         lastSounding = e->hz != 0;
         events.pop();
     }

@@ -11,6 +11,14 @@
 // delay, so notes start with the accuracy of a frame rather than of a
 // buffer. Runs in the audio callback: no allocation, no locks, no logging.
 // One scheduler serves one stream: frame 0 is the stream's first frame.
+//
+// It keeps time with whoever asked for the tones: a tone the stream reaches
+// more than LateToleranceNs late (the server stalled, the stream was
+// unlinked) is dropped if its whole length has passed, and otherwise starts
+// at once for what is left of it, so after a stall at most the note that
+// should be sounding then is heard. Less late than that (a late callback, a
+// stream that is just starting), sounding notes keep their lengths and the
+// lateness is caught up in the silences.
 class TToneScheduler {
 public:
     // `delayFrames`: the constant delay from an event's time stamp to its
@@ -19,17 +27,32 @@ public:
     // instead.
     TToneScheduler(TToneEventQueue &queue, int sampleRate, int delayFrames, bool scheduled = true);
 
+    // A few quanta (128 frames on PipeWire, 256 on PulseAudio, 1024 when
+    // the graph asks): more than a late callback or the start of a stream
+    // costs on a busy machine, and no longer than the shortest note (a
+    // timer unit at the highest speed).
+    static constexpr std::int64_t LateToleranceNs = 20'000'000;
+
     // Fills `out` with the next `frames` frames; `originNs` is the steady
-    // time at which the stream's frame 0 is heard (see TFrameClock).
-    void render(float *out, std::size_t frames, std::int64_t originNs);
+    // time at which the stream's frame 0 is heard (see TFrameClock), `nowNs`
+    // the steady time now, on the same terms (a device that folds a lead
+    // into the origin folds it into both). A frame is not heard before it is
+    // rendered: where the origin says otherwise by more than the tolerance
+    // (a server catching up after a stall still reports its old timeline),
+    // this buffer is taken to be heard from now on.
+    void render(float *out, std::size_t frames, std::int64_t originNs, std::int64_t nowNs);
 
     const TSquareVoice &voice() const { return sound; }
     std::int64_t renderedFrames() const { return rendered; }
     // Frames of silence with nothing waiting, up to the end of the last render.
     std::int64_t quietFrames() const { return quiet; }
+    // Stalls that dropped notes because their time had passed; a run of
+    // late events counts once.
+    std::int64_t droppingStalls() const { return stalls; }
 
 private:
     std::int64_t idealFrame(std::int64_t atNs) const;
+    std::int64_t framesToNs(std::int64_t frames) const;
     void apply(std::uint16_t hz);
 
     TToneEventQueue &events;
@@ -41,6 +64,8 @@ private:
     std::int64_t rendered = 0;  // frames rendered so far
     std::int64_t origin = 0;    // of the render in progress
     std::int64_t quiet = 0;
+    std::int64_t stalls = 0;
+    bool lateDropped = false;  // the run of late events under way has dropped a note
 
     bool haveLast = false;
     std::int64_t lastFrame = 0;  // where the previous event went

@@ -17,6 +17,8 @@ struct Run {
     TToneScheduler scheduler{queue, Rate, Delay};
     std::vector<float> out;
     std::int64_t originNs = 1000 * Ms;
+    // How long before its first frame is heard a buffer is rendered.
+    std::int64_t lagNs = 5 * Ms;
 
     template <typename Size>
     void callbacks(int count, Size size)
@@ -25,7 +27,7 @@ struct Run {
             const std::size_t at = out.size();
             const std::size_t n = size(c);
             out.resize(at + n);
-            scheduler.render(out.data() + at, n, originNs);
+            scheduler.render(out.data() + at, n, originNs, frameNs(double(at)) - lagNs);
         }
     }
     void callbacks(int count) { callbacks(count, [](int) { return std::size_t(256); }); }
@@ -50,6 +52,34 @@ std::vector<long> onsets(const std::vector<float> &x)
     return out;
 }
 
+struct Sound {
+    long begin, end;  // frames; end: where the stop's ramp begins
+};
+
+// Runs of sound in `x`, split by silences of more than 10 frames.
+std::vector<Sound> sounds(const std::vector<float> &x, int rampFrames)
+{
+    std::vector<Sound> out;
+    for (long begin : onsets(x)) {
+        long i = begin + 1, lastLoud = i;
+        while (i < long(x.size()) && i - lastLoud <= 10) {
+            if (x[std::size_t(i)] != 0.0f)
+                lastLoud = i;
+            ++i;
+        }
+        out.push_back({begin, lastLoud + 1 - rampFrames});
+    }
+    return out;
+}
+
+QString describe(const std::vector<Sound> &heard)
+{
+    QString list;
+    for (const Sound &n : heard)
+        list += QString(" %1..%2").arg(n.begin).arg(n.end);
+    return list;
+}
+
 } // namespace
 
 class TestToneScheduler : public QObject {
@@ -57,7 +87,10 @@ class TestToneScheduler : public QObject {
 private slots:
     void onsetsFollowTimeStampsNotBuffers_data();
     void onsetsFollowTimeStampsNotBuffers();
-    void lateStartKeepsNoteLengths();
+    void lateTonesKeepTime_data();
+    void lateTonesKeepTime();
+    void heldNoteEndsAtItsOwnStop();
+    void serverCatchingUpOnAStallKeepsTime();
     void lostStopStillSilences();
     void quietCountsOnlySilenceWithNothingWaiting();
 };
@@ -100,35 +133,109 @@ void TestToneScheduler::onsetsFollowTimeStampsNotBuffers()
     }
 }
 
-void TestToneScheduler::lateStartKeepsNoteLengths()
-{
-    // Asked for while the stream was still opening: its frame 0 is heard
-    // long after. The tune plays at once, in order, with its lengths.
-    Run run;
-    const std::int64_t askedNs = run.originNs - 2000 * Ms;
-    const std::int64_t lengthsMs[] = {140, 140, 280};
-    const std::uint16_t pitch[] = {523, 659, 784};
-    std::int64_t t = askedNs;
-    for (int i = 0; i < 3; ++i) {
-        run.queue.push({t, pitch[i]});
-        t += lengthsMs[i] * Ms;
-        run.queue.push({t, 0});
-        run.queue.push({t, pitch[(i + 1) % 3]});  // stop and next start in one tick
-        run.queue.push({t, 0});
-    }
-    run.callbacks(200);
+using Notes = QList<QPair<int, int>>;  // due frame of the start, of the stop
 
-    // The three notes follow each other with no silence to speak of, so
-    // find them by their sound: the first starts in the first buffer.
-    const std::vector<long> found = onsets(run.out);
-    QVERIFY(!found.empty());
-    QVERIFY(found.front() < 256);
-    long end = long(run.out.size()) - 1;
-    while (end > 0 && run.out[std::size_t(end)] == 0.0f)
-        --end;
-    const long total = (140 + 140 + 280) * Rate / 1000;
-    QVERIFY2(std::abs((end - found.front()) - total) <= TSquareVoice::RampSeconds * Rate + 2,
-             qPrintable(QString("tune lasted %1 frames, expected %2").arg(end - found.front()).arg(total)));
+void TestToneScheduler::lateTonesKeepTime_data()
+{
+    // Frames are the stream's; it reaches frame 0 first, so an event due
+    // before 0 is late by that much. 48 frames are 1 ms; the tolerance is 20 ms.
+    QTest::addColumn<Notes>("asked");
+    QTest::addColumn<Notes>("heard");
+    QTest::addColumn<int>("stalls");  // stalls that dropped notes
+    QTest::newRow("late by less than the tolerance: lengths kept, caught up in the silence")
+        << Notes{{-480, 4320}, {9600, 12000}} << Notes{{0, 4800}, {9600, 12000}} << 0;
+    QTest::newRow("late within its length: what is left, up to its own stop")
+        << Notes{{-4800, 9600}, {19200, 21600}} << Notes{{0, 9600}, {19200, 21600}} << 0;
+    QTest::newRow("late past its length: dropped, the note due now sounds")
+        << Notes{{-19200, -14400}, {-9600, 4800}, {9600, 12000}} << Notes{{0, 4800}, {9600, 12000}} << 1;
+    QTest::newRow("late past its length, next note joined in one tick")
+        << Notes{{-14400, -9600}, {-9600, -4800}, {-4800, 4800}} << Notes{{0, 4800}} << 1;
+    QTest::newRow("late past the length of every note: silence, then on time")
+        << Notes{{-19200, -14400}, {-9600, -4800}, {4800, 7200}} << Notes{{4800, 7200}} << 1;
+    QTest::newRow("stop just past due: nothing left to hear")
+        << Notes{{-9600, -4800}, {-4800, 0}, {2400, 4800}} << Notes{{2400, 4800}} << 1;
+}
+
+void TestToneScheduler::lateTonesKeepTime()
+{
+    QFETCH(Notes, asked);
+    QFETCH(Notes, heard);
+    QFETCH(int, stalls);
+    Run run;
+    auto askedNs = [&](int dueFrame) { return run.frameNs(dueFrame - Delay); };
+    // Distinct pitches, so that notes joined in one tick are still told apart.
+    std::uint16_t hz = 523;
+    for (const auto &[start, stop] : asked) {
+        run.queue.push({askedNs(start), hz});
+        run.queue.push({askedNs(stop), 0});
+        hz += 200;
+    }
+    run.callbacks(100);
+
+    const std::vector<Sound> found = sounds(run.out, run.scheduler.voice().rampFrames());
+    QString expected;
+    for (const auto &[start, stop] : heard)
+        expected += QString(" %1..%2").arg(start).arg(stop);
+    bool same = found.size() == std::size_t(heard.size());
+    for (std::size_t i = 0; same && i < found.size(); ++i)
+        same = std::abs(found[i].begin - heard[qsizetype(i)].first) <= 3 &&
+               std::abs(found[i].end - heard[qsizetype(i)].second) <= 3;
+    QVERIFY2(same, qPrintable("heard" + describe(found) + ", expected" + expected));
+    QCOMPARE(run.scheduler.droppingStalls(), stalls);
+}
+
+void TestToneScheduler::heldNoteEndsAtItsOwnStop()
+{
+    // A key held through the stall: its stop comes after the stream is back.
+    Run run;
+    run.queue.push({run.frameNs(-4800 - Delay), 659});
+    run.callbacks(10);
+    run.queue.push({run.frameNs(6000 - Delay), 0});
+    run.callbacks(40);
+    const std::vector<Sound> found = sounds(run.out, run.scheduler.voice().rampFrames());
+    QCOMPARE(found.size(), std::size_t(1));
+    QCOMPARE(found[0].begin, 0);
+    QVERIFY2(std::abs(found[0].end - 6000) <= 3, qPrintable(describe(found)));
+    QCOMPARE(run.scheduler.droppingStalls(), 0);
+}
+
+void TestToneScheduler::serverCatchingUpOnAStallKeepsTime()
+{
+    // The server stalls for a second, then asks for the frames it missed in
+    // a burst while its timeline says they are on time: what counts is that
+    // they are rendered a second late.
+    Run run;
+    run.callbacks(20);  // up to frame 5120, on time
+    const std::int64_t stallNs = 1000 * Ms;
+    const std::int64_t resumedNs = run.frameNs(5120) - run.lagNs + stallNs;
+    // Asked during the stall: one note over, one sounding when it ends, one still to come.
+    run.queue.push({resumedNs - 800 * Ms, 523});
+    run.queue.push({resumedNs - 600 * Ms, 0});
+    run.queue.push({resumedNs - 100 * Ms, 659});
+    run.queue.push({resumedNs + 100 * Ms, 0});
+    run.queue.push({resumedNs + 200 * Ms, 784});
+    run.queue.push({resumedNs + 300 * Ms, 0});
+    // The burst: ten buffers at once, then the server keeps time again with
+    // its timeline a second later.
+    std::size_t at = run.out.size();
+    for (int c = 0; c < 10; ++c, at += 256) {
+        run.out.resize(at + 256);
+        run.scheduler.render(run.out.data() + at, 256, run.originNs, resumedNs);
+    }
+    run.originNs += stallNs - std::int64_t(2560) * 1'000'000'000 / Rate;
+    run.callbacks(100);
+
+    const std::vector<Sound> found = sounds(run.out, run.scheduler.voice().rampFrames());
+    QVERIFY2(found.size() == 2, qPrintable(describe(found)));
+    // The sounding one starts with the burst and stops 100 ms after the
+    // stream came back, the next follows 100 ms later, both to the frame.
+    // Frame 7680, just after the burst, is heard a lag after the return;
+    // an event asked at the return is due a delay after that.
+    const long back = 7680 + Delay - long(run.lagNs * Rate / 1'000'000'000);
+    auto near = [](long a, long b) { return std::abs(a - b) <= 3; };
+    QVERIFY2(near(found[0].begin, 5120) && near(found[0].end, back + 4800), qPrintable(describe(found)));
+    QVERIFY2(near(found[1].begin, back + 9600) && near(found[1].end, back + 14400), qPrintable(describe(found)));
+    QCOMPARE(run.scheduler.droppingStalls(), 1);
 }
 
 void TestToneScheduler::lostStopStillSilences()
