@@ -447,6 +447,8 @@ def main(window_id, count, pid, recorder, game_presses):
         # Another program holds the graph at the desktop's usual quantum.
         holder = pw_play(silence_file(folder, 400, "silence-long.wav"), 1024)
         time.sleep(1.0)
+        # Unmeasured: the first note starts the stream let go above.
+        play(keyboard, 1, (0.1, 0.1), rng, [])
         group("stream open, other client at 1024", lambda p: play(keyboard, min(HELD_PRESSES, count), SPACING_S, rng, p))
         time.sleep(1.0)
         group("after %.1f s of silence, other client at 1024" % PAUSE_SILENCE_S,
