@@ -311,12 +311,35 @@ def cpu_ns(pid):
     return total
 
 
-def cpu_side_by_side(pids, seconds):
-    """Per pid, its share of a core over the same SECONDS, in %."""
+def switches(pid):
+    """Per thread name: context switches so far (each one a wake-up or a preemption)."""
+    found = {}
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, task)) as f:
+                name = f.read().strip() + (" (UI)" if task == str(pid) else "")
+            with open("/proc/%d/task/%s/status" % (pid, task)) as f:
+                n = sum(int(line.split()[1]) for line in f if "ctxt_switches" in line)
+        except OSError:
+            continue
+        found[name] = found.get(name, 0) + n
+    return found
+
+
+WAKEUPS = {}
+
+
+def cpu_side_by_side(pids, seconds, label=None):
+    """Per pid, its share of a core over the same SECONDS, in %; with LABEL
+    also the first pid's wake-ups per second by thread, in WAKEUPS."""
     before = [cpu_ns(p) for p in pids]
+    woken = switches(pids[0])
     t0 = time.monotonic()
     time.sleep(seconds)
     span = time.monotonic() - t0
+    if label:
+        after = switches(pids[0])
+        WAKEUPS[label] = {name: (after[name] - woken.get(name, 0)) / span for name in after}
     return [(cpu_ns(p) - b) / (span * 1e9) * 100 for p, b in zip(pids, before)]
 
 
@@ -418,11 +441,11 @@ def main(window_id, count, pid, recorder, game_presses):
     if graph:
         other = pw_play(reference, 128)
         time.sleep(1.0)
-        cpu["ready"] = cpu_side_by_side([pid, other.pid], CPU_S)
+        cpu["ready"] = cpu_side_by_side([pid, other.pid], CPU_S, "ready and silent")
         other.terminate()
         other.wait()
     else:
-        cpu["ready"] = cpu_side_by_side([pid], CPU_S)
+        cpu["ready"] = cpu_side_by_side([pid], CPU_S, "ready and silent")
     end_game(keyboard, next_key[0])
 
     # Sounding: free play, one note after another.
@@ -441,7 +464,7 @@ def main(window_id, count, pid, recorder, game_presses):
     # Released: the free-play hold after the last note, and a little more.
     time.sleep(HOLD_AFTER_S + 1.0)
     nodes = running_nodes() if graph else None
-    cpu["released"] = cpu_side_by_side([pid], CPU_S)
+    cpu["released"] = cpu_side_by_side([pid], CPU_S, "let go")
 
     if graph:
         # Another program holds the graph at the desktop's usual quantum.
@@ -496,6 +519,10 @@ def main(window_id, count, pid, recorder, game_presses):
     else:
         print("%s: CPU over %.0f s: ready and silent %.2f %%, sounding %.2f %%, after the stream was let go %.4f %%"
               % (BACKEND, CPU_S, ready[0], sounding[0], released[0]))
+    for label, rates in WAKEUPS.items():
+        busy = sorted(((r, n) for n, r in rates.items() if r >= 0.05), reverse=True)
+        print("%s: wake-ups per second by thread, %s: %s" % (BACKEND, label, ", ".join(
+            "%s %.1f" % (n, r) for r, n in busy) or "none"))
     print("uncertainty: press stamp +-%.2f ms (half the XTest + XSync round trip, worst %.2f ms); %s"
           % (np.median(sync) / 2, sync.max() / 2, rec.describe()))
     shutil.rmtree(folder, ignore_errors=True)
