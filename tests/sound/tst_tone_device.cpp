@@ -100,6 +100,8 @@ private slots:
     void closesInSilenceAndOpensForTheNextTone();
     void holdsWhileNotesAreExpected_data() { backendRows(); }
     void holdsWhileNotesAreExpected();
+    void readyWhenAskedUpToTheCap_data() { backendRows(); }
+    void readyWhenAskedUpToTheCap();
     void followsTheGraph_data();
     void followsTheGraph();
     void survivesLossOfTheServer_data() { backendRows(); }
@@ -349,6 +351,38 @@ void TestToneDevice::holdsWhileNotesAreExpected()
     const std::vector<float> x = rec.stop();
     SetToneSink(nullptr);
     ExpectHeard(x, asked, device.underruns() > underrunsBefore);
+}
+
+// Start asks for readiness before the first note: a stopped stream starts
+// then, not with the note. A game left alone lets the stream go after the
+// cap, and a new game starts it again.
+void TestToneDevice::readyWhenAskedUpToTheCap()
+{
+    USE_ROW_SERVER();
+    TToneDevice::Options options = rowOptions();
+    options.idleCloseMs = 300;
+    options.expectedCloseMs = 2000;
+    TToneDevice device(options);
+    QVERIFY(device.waitUntilOpen(10s));
+    SetToneSink(&device);
+    QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), 5000);
+
+    const int streams = device.streamsOpened();
+    ExpectNotes(true);
+    QTRY_VERIFY_WITH_TIMEOUT(device.isStreaming(), 5000);
+    QCOMPARE(device.streamsOpened(), streams + 1);
+    // Silence is counted in frames played, so a stall cannot shorten the hold.
+    std::this_thread::sleep_for(1s);
+    QVERIFY2(device.isStreaming(), "let go at the free-play hold while notes are expected");
+    QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), options.expectedCloseMs + 3000);
+
+    ExpectNotes(false);
+    ExpectNotes(true);
+    QTRY_VERIFY_WITH_TIMEOUT(device.isStreaming(), 5000);
+    QCOMPARE(device.streamsOpened(), streams + 2);
+    ExpectNotes(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), options.idleCloseMs + 3000);
+    SetToneSink(nullptr);
 }
 
 void TestToneDevice::followsTheGraph_data()
