@@ -3,24 +3,39 @@ window: presses digits with XTest and finds each key's note on the null
 sink's monitor. Run by key_latency.sh, which provides the X server, the
 sound server and the running program.
 
-    key_latency.py WINDOW_ID PRESSES [BACKEND]
+    key_latency.py WINDOW_ID PRESSES BACKEND PID RECORDER [GAME_PRESSES]
+
+RECORDER is the built graph_recorder, for a PipeWire server (natively or
+through its PulseAudio service), or "parec" for PulseAudio.
 
 Both ends are read on CLOCK_MONOTONIC in this one process. A press is
 stamped midway between the XTest request and the return of the XSync that
-confirms the server has taken it. A recorded frame is put on the same clock
-by the fragments around it: parec hands over 1 ms fragments, each arriving
-after its last frame was made, so the lower envelope of (arrival - frames
-so far) over the nearby fragments places the frames on a steady timeline,
-late by the quickest hand-over from the server through parec to here (not
-measured; it cannot be negative). The envelope is local, not one over the
-whole run as in tone_latency: while a playback stream is connected the
-monitor delivers a few hundred ppm more frames than the clock passes, which
-over a minute adds up to ms.
+confirms the server has taken it.
+
+On PipeWire a recorded frame is put on the same clock by the graph itself:
+graph_recorder captures the monitor natively and keeps every cycle's time
+(pw_stream_get_time_n), calibrated once by a stream of its own that says
+which cycle it filled; a frame's time is then that of the cycle a playback
+client filled it in, plus its place in the cycle. The capture's links are
+passive and it asks for no quantum, so the graph runs, sleeps and picks its
+quantum as the other clients make it.
+
+On PulseAudio the frames are placed by the fragments around them: parec
+hands over 1 ms fragments, each arriving after its last frame was made, so
+the lower envelope of (arrival - frames so far) over the nearby fragments
+places the frames on a steady timeline, late by the quickest hand-over from
+the server through parec to here (not measured; it cannot be negative).
+That envelope loses its footing wherever the server's cycle changes or
+stops, which is why PipeWire is not measured this way.
 """
+import json
 import os
 import random
+import shutil
+import struct
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -37,13 +52,20 @@ RATE = audio.RATE
 FRAGMENT = 48  # frames: 1 ms
 NOTE_S = 3 * audio.UNIT_S
 HOLD_S = 0.060
-# Silence after a note stays well under the device's 1 s before it closes
-# the stream, as in a game played briskly; the random part keeps the presses
-# from locking onto the server's period.
+# Silence after a note stays well under a second, as in a game played
+# briskly; the random part keeps the presses from locking onto the server's
+# period.
 SPACING_S = (0.60, 0.90)
-# The same keys after more than a second of silence: each reopens the stream.
-REOPEN_PRESSES = 5
-REOPEN_SPACING_S = (2.1, 2.3)
+# Free play with pauses: 2.2 s of silence before each press.
+PAUSE_PRESSES = 5
+PAUSE_SILENCE_S = 2.2
+# In a game: each note played back after 20 s of thought.
+GAME_SILENCE_S = 20.0
+# With a second client holding the graph at 1024 frames, fewer quick presses.
+HELD_PRESSES = 20
+CPU_S = 10.0
+# The device's hold after the last note outside a game.
+HOLD_AFTER_S = 5.0
 QUIET_FRAMES = RATE // 100  # 10 ms of silence before an onset
 THRESHOLD = 1e-4
 SEARCH_S = 0.300  # an onset this long after its press at most
@@ -51,17 +73,24 @@ SEARCH_S = 0.300  # an onset this long after its press at most
 ENVELOPE_S = 0.100
 
 
-class Recorder:
+class ParecRecorder:
+    """The monitor through parec, each fragment stamped on arrival."""
+
     def __init__(self):
         self.proc = subprocess.Popen(
             ["parec", "--raw", "--format=float32le", "--rate=%d" % RATE, "--channels=1",
              "--latency-msec=1", "-d", "cantorel_null.monitor"],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, bufsize=0)
-        self.chunks = []
-        self.bytes = 0
+        self.data = bytearray()
         self.arrivals = []  # (monotonic s, frames so far) per fragment
         self.thread = threading.Thread(target=self.run, daemon=True)
         self.thread.start()
+        deadline = time.monotonic() + 10
+        while len(self.data) < 0.2 * RATE * 4:
+            if time.monotonic() > deadline or self.proc.poll() is not None:
+                sys.exit("parec records nothing")
+            time.sleep(0.01)
+        self.estimated = 0
 
     def run(self):
         fd = self.proc.stdout.fileno()
@@ -70,25 +99,23 @@ class Recorder:
             now = time.monotonic()
             if not data:
                 return
-            self.chunks.append(data)
-            self.bytes += len(data)
-            self.arrivals.append((now, self.bytes // 4))
+            self.data += data
+            self.arrivals.append((now, len(self.data) // 4))
 
-    def wait_flowing(self, seconds=0.2):
-        deadline = time.monotonic() + 10
-        while self.bytes < seconds * RATE * 4:
-            if time.monotonic() > deadline or self.proc.poll() is not None:
-                sys.exit("parec records nothing")
-            time.sleep(0.01)
+    def frames(self):
+        return len(self.data) // 4
+
+    def samples(self, since=0):
+        end = len(self.data) // 4 * 4
+        return np.frombuffer(bytes(self.data[since * 4:end]), dtype="<f4")
 
     def stop(self):
         self.proc.terminate()
         self.thread.join(5)
         self.proc.wait()
-        data = b"".join(self.chunks)
         a = np.array(self.arrivals)
         self.arrival_s, self.frames_so_far = a[:, 0], a[:, 1]
-        return np.frombuffer(data[: len(data) // 4 * 4], dtype="<f4")
+        return self.samples()
 
     def frame_time(self, frame):
         """When FRAME was made, from the fragments within ENVELOPE_S of its own."""
@@ -97,6 +124,65 @@ class Recorder:
         near = slice(np.searchsorted(t, t[k] - ENVELOPE_S), np.searchsorted(t, t[k] + ENVELOPE_S))
         origin = np.min(t[near] - self.frames_so_far[near] / RATE)
         return origin + frame / RATE
+
+    def describe(self):
+        return ("frame times late by the quickest hand-over (server to parec to here) among the fragments "
+                "within %d ms, not measured and never negative" % (ENVELOPE_S * 1000))
+
+
+class GraphRecorder:
+    """The monitor through graph_recorder: every cycle with the graph's time."""
+
+    def __init__(self, program, folder):
+        self.samples_path = os.path.join(folder, "graph.raw")
+        self.cycles_path = os.path.join(folder, "cycles.txt")
+        self.proc = subprocess.Popen([program, self.samples_path, self.cycles_path],
+                                     stdout=subprocess.PIPE, text=True)
+        line = self.proc.stdout.readline()
+        if not line.startswith("recording"):
+            sys.exit("graph_recorder did not calibrate")
+        self.calibration = line.strip()
+        self.estimated = 0
+
+    def frames(self):
+        return os.path.getsize(self.samples_path) // 4
+
+    def samples(self, since=0):
+        return audio.read(self.samples_path, since * 4)
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait()
+        rows, self.lag = [], None
+        with open(self.cycles_path) as f:
+            for line in f:
+                w = line.split()
+                if w[0] == "lag":
+                    self.lag, self.offset = int(w[1]), int(w[2])
+                else:
+                    rows.append([int(v) for v in w])
+        if self.lag is None:
+            sys.exit("graph_recorder found no impulse")
+        c = np.array(rows, dtype=np.int64)
+        self.first, self.count, self.now_ns, self.ticks = c[:, 0], c[:, 1], c[:, 2], c[:, 3]
+        return self.samples()
+
+    def frame_time(self, frame):
+        """The time of the cycle FRAME was filled in, plus its place in that cycle."""
+        k = max(0, np.searchsorted(self.first, frame, side="right") - 1)
+        j = k - self.lag
+        within = (frame - self.first[k] - self.offset) / RATE
+        # The filling cycle is the capture's own earlier one, when the
+        # graph ran on without a break in between.
+        if j >= 0 and all(self.ticks[i] + self.count[i] == self.ticks[i + 1] for i in range(j, k)):
+            return self.now_ns[j] / 1e9 + within
+        # The graph had stopped: the filling cycle ran just before this one.
+        self.estimated += 1
+        return (self.now_ns[k] - self.lag * self.count[k] * 1e9 / RATE) / 1e9 + within
+
+    def describe(self):
+        return ("frame times from the graph's cycles (%s); %d onset(s) after the graph had stopped placed a "
+                "cycle of the same length earlier" % (self.calibration, self.estimated))
 
 
 def onsets(x):
@@ -113,8 +199,9 @@ class Keyboard:
         self.d = display.Display()
         if not self.d.has_extension("XTEST"):
             sys.exit("the X server has no XTEST")
+        self.window_id = window_id
         self.window = self.d.create_resource_object("window", window_id)
-        self.codes = [self.d.keysym_to_keycode(XK.string_to_keysym(str(k))) for k in range(1, 9)]
+        self.codes = [self.d.keysym_to_keycode(XK.string_to_keysym(str(k % 10))) for k in range(1, 11)]
 
     def press(self, key):
         """Sends the key down; returns when it was sent and when XSync came back."""
@@ -129,8 +216,18 @@ class Keyboard:
         xtest.fake_input(self.d, X.KeyRelease, self.codes[key - 1])
         self.d.sync()
 
+    def tap(self, name):
+        code = self.d.keysym_to_keycode(XK.string_to_keysym(name))
+        xtest.fake_input(self.d, X.KeyPress, code)
+        xtest.fake_input(self.d, X.KeyRelease, code)
+        self.d.sync()
+
     def has_focus(self):
         return self.d.get_input_focus().focus.id == self.window.id
+
+    def focus_back(self):
+        self.window.set_input_focus(X.RevertToParent, X.CurrentTime)
+        self.d.sync()
 
 
 def sleep_until(t):
@@ -141,21 +238,146 @@ def sleep_until(t):
         time.sleep(min(left, 0.002) if left < 0.005 else left - 0.003)
 
 
+def press(keyboard, key, presses):
+    before, after = keyboard.press(key)
+    presses.append((key, before, after))
+    sleep_until(before + HOLD_S)
+    keyboard.release(key)
+    return before
+
+
 def play(keyboard, count, spacing, rng, presses):
     t = time.monotonic() + rng.uniform(*spacing)
     for i in range(count):
-        key = len(presses) % 8 + 1
         sleep_until(t)
-        before, after = keyboard.press(key)
-        presses.append((key, before, after))
-        sleep_until(before + HOLD_S)
-        keyboard.release(key)
+        before = press(keyboard, len(presses) % 8 + 1, presses)
         t = before + rng.uniform(*spacing)
     sleep_until(t)
 
 
+def listen(rec, mark, notes, timeout=10.0):
+    """Keys of the game notes heard since frame MARK, once NOTES have sounded and ended."""
+    deadline = time.monotonic() + timeout
+    while True:
+        x = rec.samples(mark)
+        heard = audio.stretches(x)
+        keys = audio.notes_of(heard, 3)
+        if len(keys) >= notes and len(x) / RATE - heard[-1].end >= 0.15:
+            return keys
+        if time.monotonic() > deadline:
+            sys.exit("%s: waited for %d notes, heard %s" % (BACKEND, notes, heard))
+        time.sleep(0.05)
+
+
+def play_game(keyboard, rec, count, presses):
+    """Start a game and play it by ear, each note GAME_SILENCE_S after the sound before it."""
+    mark = rec.frames()
+    keyboard.tap("F2")
+    melody = listen(rec, mark, 1)
+    progress = 0
+    for i in range(count):
+        time.sleep(GAME_SILENCE_S)
+        before = press(keyboard, melody[progress], presses)
+        progress += 1
+        sleep_until(before + NOTE_S + 0.1)
+        if progress == len(melody):
+            # The round is complete: the next melody, one note longer, follows.
+            mark = rec.frames()
+            melody = listen(rec, mark, len(melody) + 1)
+            progress = 0
+    return melody[progress]
+
+
+def end_game(keyboard, wrong_of):
+    """A wrong note ends the game; its Game over box is closed with Return."""
+    keyboard.press(wrong_of % 8 + 1)
+    keyboard.release(wrong_of % 8 + 1)
+    time.sleep(NOTE_S + 0.5)
+    keyboard.tap("Return")
+    time.sleep(0.3)
+    keyboard.focus_back()
+    time.sleep(0.2)
+
+
+def cpu_ns(pid):
+    """CPU time of every thread of PID so far, in ns."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                total += int(f.read().split()[0])
+        except OSError:
+            pass
+    return total
+
+
+def switches(pid):
+    """Per thread name: context switches so far (each one a wake-up or a preemption)."""
+    found = {}
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, task)) as f:
+                name = f.read().strip() + (" (UI)" if task == str(pid) else "")
+            with open("/proc/%d/task/%s/status" % (pid, task)) as f:
+                n = sum(int(line.split()[1]) for line in f if "ctxt_switches" in line)
+        except OSError:
+            continue
+        found[name] = found.get(name, 0) + n
+    return found
+
+
+WAKEUPS = {}
+
+
+def cpu_side_by_side(pids, seconds, label=None):
+    """Per pid, its share of a core over the same SECONDS, in %; with LABEL
+    also the first pid's wake-ups per second by thread, in WAKEUPS."""
+    before = [cpu_ns(p) for p in pids]
+    woken = switches(pids[0])
+    t0 = time.monotonic()
+    time.sleep(seconds)
+    span = time.monotonic() - t0
+    if label:
+        after = switches(pids[0])
+        WAKEUPS[label] = {name: (after[name] - woken.get(name, 0)) / span for name in after}
+    return [(cpu_ns(p) - b) / (span * 1e9) * 100 for p, b in zip(pids, before)]
+
+
+def silence_file(folder, seconds, name):
+    """A WAV file of float32 mono silence at 48 kHz."""
+    path = os.path.join(folder, name)
+    data = 4 * RATE * int(seconds)
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 36 + data) + b"WAVEfmt " +
+                struct.pack("<IHHIIHH", 16, 3, 1, RATE, RATE * 4, 4, 32) + b"data" + struct.pack("<I", data))
+        f.truncate(44 + data)
+    return path
+
+
+def pw_play(path, latency):
+    return subprocess.Popen(["pw-play", "--latency=%d" % latency, path],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def running_nodes():
+    """The program's nodes in the graph that are running, by pw-dump."""
+    out = subprocess.run(["pw-dump"], capture_output=True, text=True).stdout
+    try:
+        objects = json.loads(out)
+    except ValueError:
+        return None
+    found = []
+    for o in objects:
+        info = o.get("info") or {}
+        props = info.get("props") or {}
+        if o.get("type", "").endswith(":Node") and props.get("application.name") == "Cantorel":
+            if info.get("state") == "running":
+                found.append(props.get("node.name"))
+    return found
+
+
 def measure(presses, x, rec):
-    """Per press: latency ms, sync round trip ms, key heard; None where nothing was heard."""
+    """Per press: latency ms, sync round trip ms, key pressed, key heard; None where nothing was heard."""
     found = onsets(x)
     times = np.array([rec.frame_time(f) for f in found])
     rows = []
@@ -178,66 +400,138 @@ BACKEND = "-"
 def summary(label, rows):
     good = [r for r in rows if r is not None]
     if not good:
-        print("%-15s %-30s nothing heard" % (BACKEND, label))
+        print("%-15s %-44s nothing heard" % (BACKEND, label))
         return None
     ms = np.array([r[0] for r in good])
-    print("%-15s %-30s %4d/%-4d %8.2f %8.2f %8.2f %8.2f %8.2f"
+    print("%-15s %-44s %4d/%-4d %8.2f %8.2f %8.2f %8.2f %8.2f"
           % (BACKEND, label, len(good), len(rows), ms.mean(), np.median(ms), ms.min(), ms.max(), ms.max() - ms.min()))
     return ms
 
 
-def main(window_id, count):
+def main(window_id, count, pid, recorder, game_presses):
     keyboard = Keyboard(window_id)
     if not keyboard.has_focus():
         sys.exit("the window does not have the keyboard focus")
+    graph = recorder != "parec"
+    folder = tempfile.mkdtemp(prefix="key-latency.")
     rng = random.Random(11)
-    rec = Recorder()
-    rec.wait_flowing()
-    # The program's stream is closed by now (1 s of silence since start-up).
+    rec = GraphRecorder(recorder, folder) if graph else ParecRecorder()
     time.sleep(1.2)
-    presses = []
-    play(keyboard, 1, (0.1, 0.1), rng, presses)
-    play(keyboard, count, SPACING_S, rng, presses)
+    groups = []  # (label, presses)
+
+    def group(label, run):
+        presses = []
+        run(presses)
+        groups.append((label, presses))
+        return presses
+
+    group("first press after start-up", lambda p: play(keyboard, 1, (0.1, 0.1), rng, p))
+    group("stream open (the figure)", lambda p: play(keyboard, count, SPACING_S, rng, p))
     time.sleep(1.0)
-    play(keyboard, REOPEN_PRESSES, REOPEN_SPACING_S, rng, presses)
+    pause = (NOTE_S + PAUSE_SILENCE_S,) * 2
+    group("after %.1f s of silence, free play" % PAUSE_SILENCE_S,
+          lambda p: play(keyboard, PAUSE_PRESSES, pause, rng, p))
+    next_key = [1]
+    group("%.0f s into a game" % GAME_SILENCE_S,
+          lambda p: next_key.__setitem__(0, play_game(keyboard, rec, game_presses, p)))
+
+    # Still the player's turn: ready and silent, beside a plain client at 128.
+    cpu = {}
+    reference = silence_file(folder, 40, "silence-short.wav") if graph else None
+    if graph:
+        other = pw_play(reference, 128)
+        time.sleep(1.0)
+        cpu["ready"] = cpu_side_by_side([pid, other.pid], CPU_S, "ready and silent")
+        other.terminate()
+        other.wait()
+    else:
+        cpu["ready"] = cpu_side_by_side([pid], CPU_S, "ready and silent")
+    end_game(keyboard, next_key[0])
+
+    # Sounding: free play, one note after another.
+    if graph:
+        other = pw_play(reference, 128)
+        time.sleep(1.0)
+    t = threading.Thread(target=lambda: play(keyboard, int(CPU_S / (NOTE_S + 0.03)) + 2,
+                                             (NOTE_S + 0.03,) * 2, rng, []))
+    t.start()
+    time.sleep(0.5)
+    cpu["sounding"] = cpu_side_by_side([pid] + ([other.pid] if graph else []), CPU_S)
+    t.join()
+    if graph:
+        other.terminate()
+        other.wait()
+    # Released: the free-play hold after the last note, and a little more.
+    time.sleep(HOLD_AFTER_S + 1.0)
+    nodes = running_nodes() if graph else None
+    cpu["released"] = cpu_side_by_side([pid], CPU_S, "let go")
+
+    if graph:
+        # Another program holds the graph at the desktop's usual quantum.
+        holder = pw_play(silence_file(folder, 400, "silence-long.wav"), 1024)
+        time.sleep(1.0)
+        # Unmeasured: the first note starts the stream let go above.
+        play(keyboard, 1, (0.1, 0.1), rng, [])
+        group("stream open, other client at 1024", lambda p: play(keyboard, min(HELD_PRESSES, count), SPACING_S, rng, p))
+        time.sleep(1.0)
+        group("after %.1f s of silence, other client at 1024" % PAUSE_SILENCE_S,
+              lambda p: play(keyboard, PAUSE_PRESSES, pause, rng, p))
+        group("%.0f s into a game, other client at 1024" % GAME_SILENCE_S,
+              lambda p: next_key.__setitem__(0, play_game(keyboard, rec, game_presses, p)))
+        end_game(keyboard, next_key[0])
+        time.sleep(HOLD_AFTER_S + 1.0)
+        group("after the stream was let go, other client at 1024",
+              lambda p: play(keyboard, 3, (HOLD_AFTER_S + 1.5,) * 2, rng, p))
+        holder.terminate()
+        holder.wait()
     time.sleep(NOTE_S + 0.2)
     x = rec.stop()
-    rows, onset_count = measure(presses, x, rec)
+    every = [p for _, ps in groups for p in ps]
+    rows, onset_count = measure(every, x, rec)
 
-    first, brisk, reopened = rows[:1], rows[1:1 + count], rows[1 + count:]
-    print("%d presses of digits 1-8 by XTest, %.0f-%.0f ms apart (the tone stream stays open), then %d more "
-          "after %.1f s of silence (each reopens it), and one first press after start-up"
-          % (count, SPACING_S[0] * 1000, SPACING_S[1] * 1000, REOPEN_PRESSES, REOPEN_SPACING_S[0] - NOTE_S))
+    print("digits by XTest: %d presses %.0f-%.0f ms apart; %d after %.1f s of silence in free play; %d in a game, "
+          "each after %.0f s of silence" % (count, SPACING_S[0] * 1000, SPACING_S[1] * 1000, PAUSE_PRESSES,
+                                            PAUSE_SILENCE_S, game_presses, GAME_SILENCE_S))
     print("latency in ms from the key press at the X server to the first sample at the server's monitor")
-    print("%-15s %-30s %9s %8s %8s %8s %8s %8s" % ("backend", "presses", "heard", "mean", "median", "min", "worst", "p-p"))
-    ms = summary("stream open (the figure)", brisk)
-    summary("first press after start-up", first)
-    summary("after silence (reopens)", reopened)
+    print("%-15s %-44s %9s %8s %8s %8s %8s %8s" % ("backend", "presses", "heard", "mean", "median", "min", "worst", "p-p"))
+    i = 0
+    figures = {}
+    for label, ps in groups:
+        figures[label] = summary(label, rows[i:i + len(ps)])
+        i += len(ps)
 
     good = [r for r in rows if r is not None]
     wrong = [(r[2], r[3]) for r in good if r[2] != r[3]]
     missed = sum(r is None for r in rows)
     sync = np.array([r[1] for r in good]) if good else np.zeros(1)
-    print("%s: keys heard as pressed: %d of %d%s; onsets in the recording: %d for %d presses"
-          % (BACKEND, len(good) - len(wrong), len(rows), " (pressed/heard %s)" % wrong if wrong else "",
-             onset_count, len(rows)))
+    print("%s: keys heard as pressed: %d of %d%s; onsets in the recording: %d"
+          % (BACKEND, len(good) - len(wrong), len(rows), " (pressed/heard %s)" % wrong if wrong else "", onset_count))
     if missed:
         print("%s: WARNING: %d press(es) with no onset within %d ms" % (BACKEND, missed, SEARCH_S * 1000))
-    if ms is not None and len(ms) > 2:
-        # What is left of the frames' drift, or a program slowing down, shows as a slope.
-        t = np.array([p[1] for p, r in zip(presses[1:1 + count], brisk) if r is not None])
-        slope = np.polyfit(t - t[0], ms, 1)[0]
-        print("%s: trend of the latency over the run: %+.3f ms per second of presses" % (BACKEND, slope))
-    print("uncertainty: press stamp +-%.2f ms (half the XTest + XSync round trip, worst %.2f ms); "
-          "frame times late by the quickest hand-over (server to parec to here) among the fragments within %d ms, "
-          "not measured and never negative"
-          % (np.median(sync) / 2, sync.max() / 2, ENVELOPE_S * 1000))
-    return 0 if ms is not None else 1
+    ready, sounding, released = cpu["ready"], cpu["sounding"], cpu["released"]
+    if graph:
+        print("%s: CPU, same %.0f s side by side: ready and silent %.2f %% (pw-play --latency=128 of silence "
+              "%.2f %%, ratio %.2f); sounding %.2f %% (pw-play %.2f %%, ratio %.2f)"
+              % (BACKEND, CPU_S, ready[0], ready[1], ready[0] / ready[1] if ready[1] else float("nan"),
+                 sounding[0], sounding[1], sounding[0] / sounding[1] if sounding[1] else float("nan")))
+        print("%s: after the stream was let go: CPU %.4f %% over %.0f s; the program's running nodes: %s"
+              % (BACKEND, released[0], CPU_S, nodes))
+    else:
+        print("%s: CPU over %.0f s: ready and silent %.2f %%, sounding %.2f %%, after the stream was let go %.4f %%"
+              % (BACKEND, CPU_S, ready[0], sounding[0], released[0]))
+    for label, rates in WAKEUPS.items():
+        busy = sorted(((r, n) for n, r in rates.items() if r >= 0.05), reverse=True)
+        print("%s: wake-ups per second by thread, %s: %s" % (BACKEND, label, ", ".join(
+            "%s %.1f" % (n, r) for r, n in busy) or "none"))
+    print("uncertainty: press stamp +-%.2f ms (half the XTest + XSync round trip, worst %.2f ms); %s"
+          % (np.median(sync) / 2, sync.max() / 2, rec.describe()))
+    shutil.rmtree(folder, ignore_errors=True)
+    return 0 if figures.get("stream open (the figure)") is not None else 1
 
 
 if __name__ == "__main__":
-    if len(sys.argv) not in (3, 4):
+    if len(sys.argv) not in (6, 7):
         sys.exit(__doc__)
-    if len(sys.argv) == 4:
-        BACKEND = sys.argv[3]
-    sys.exit(main(int(sys.argv[1]), int(sys.argv[2])))
+    BACKEND = sys.argv[3]
+    sys.exit(main(int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[4]), sys.argv[5],
+                  int(sys.argv[6]) if len(sys.argv) == 7 else 3))

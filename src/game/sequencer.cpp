@@ -36,7 +36,7 @@ void TSequencer::FirstShow(std::uint64_t seed)
 void TSequencer::MnuGameStartClick()
 {
     // The score and the queue stay, and a sounding note sounds on through the lead-in.
-    FInGame = true;
+    SetInGame(true);
     FMelody.Clear();
     NextRound();
 }
@@ -213,7 +213,7 @@ void TSequencer::PlayClosingTune()
 void TSequencer::PlayTune(const char *tune)
 {
     // Prompt and status bar stay as they are.
-    FInGame = false;
+    SetInGame(false);
     FTempo = TuneTempo;
     FMelody.Assign(tune);
     StartPlayback();
@@ -229,10 +229,18 @@ void TSequencer::ResetGame()
     FPlayIndex = 0;
     FScore = 0;
     FTempo = Settings.Speed;
-    FInGame = false;
+    SetInGame(false);
     UpdateStatus();
     ShowPrompt(TPhase::Idle);
     FPhase = TPhase::Idle;
+}
+
+void TSequencer::SetInGame(bool inGame)
+{
+    // The player's turn has no time limit: its first note must not wait for
+    // the sound output to get going again after a long think.
+    FInGame = inGame;
+    ExpectNotes(inGame);
 }
 
 void TSequencer::ShowPrompt(TPhase phase)

@@ -79,6 +79,7 @@ private:
     void PlayNextQueued();
     void GameOver();
     void PlayTune(const char *tune);
+    void SetInGame(bool inGame);
     void ShowPrompt(TPhase phase);
     std::uint8_t RandomKey();
 

@@ -16,6 +16,8 @@ public:
 
     void startTone(std::uint16_t hz) override { events.push_back({std::chrono::steady_clock::now(), hz}); }
     void stopTone() override { events.push_back({std::chrono::steady_clock::now(), 0}); }
+    void expectNotes(bool expected) override { expecting = expected; }
 
     std::vector<Event> events;
+    bool expecting = false; // the last expectation
 };

@@ -22,3 +22,9 @@ void StopTone()
     if (currentSink)
         currentSink->stopTone();
 }
+
+void ExpectNotes(bool expected)
+{
+    if (currentSink)
+        currentSink->expectNotes(expected);
+}

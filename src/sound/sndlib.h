@@ -9,6 +9,9 @@ public:
     virtual ~ToneSink() = default;
     virtual void startTone(std::uint16_t hz) = 0; // hz is never 0 here
     virtual void stopTone() = 0;
+    // Whether more notes are coming soon (a game in progress): a sink that
+    // takes time to get ready stays ready meanwhile. Nothing sounds by it.
+    virtual void expectNotes(bool expected) { (void)expected; }
 };
 
 // Route StartTone/StopTone to `sink` (nullptr: silence). Returns the previous sink.
@@ -21,3 +24,7 @@ void StartTone(std::uint16_t hz);
 
 // Silence. Harmless when nothing sounds.
 void StopTone();
+
+// Tell the sink whether notes are expected soon, however long the silence
+// before them (see ToneSink::expectNotes).
+void ExpectNotes(bool expected);

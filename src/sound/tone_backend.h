@@ -17,6 +17,9 @@ public:
     virtual ~TToneBackend() = default;
 
     virtual void post(std::uint16_t hz) = 0; // 0: stop
+    // Notes are expected soon: hold the stream through silence up to
+    // Options::expectedCloseMs instead of idleCloseMs. UI thread, never waits.
+    virtual void expectNotes(bool expected) = 0;
 
     virtual bool isOpen() const = 0;      // samples are flowing to a server
     virtual bool waitUntilOpen(std::chrono::milliseconds timeout) const = 0;

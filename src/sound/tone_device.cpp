@@ -49,6 +49,12 @@ void TToneDevice::stopTone()
         d->post(0);
 }
 
+void TToneDevice::expectNotes(bool expected)
+{
+    if (d)
+        d->expectNotes(expected);
+}
+
 bool TToneDevice::isOpen() const { return d && d->isOpen(); }
 
 bool TToneDevice::waitUntilOpen(std::chrono::milliseconds timeout) const

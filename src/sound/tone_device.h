@@ -13,11 +13,14 @@ class TToneBackend;
 // (see ChooseSoundBackend). Everything that talks to the server runs on a
 // thread of its own, so constructing this and starting tones never waits;
 // tones asked for while the server is still answering play once the stream
-// is up. After a second of silence the stream stops (a running stream
-// costs the server and us a wake-up per buffer, and on PipeWire holds the
-// whole graph at our small quantum) and the next tone starts it again
-// within the constant delay. Without a server the game plays on in
-// silence, and a later tone tries again (at most once a second).
+// is up. A few seconds after the last note the stream stops (a running
+// stream costs the server and us a wake-up per buffer, and on PipeWire
+// holds the whole graph at our small quantum) and the next tone starts it
+// again. While notes are expected (expectNotes) it runs on through
+// silence, up to a minute: a stream started again waits for whatever
+// quantum the graph runs at meanwhile, tens of ms behind another program's
+// stream. Without a server the game plays on in silence, and a later tone
+// tries again (at most once a second).
 class TToneDevice : public ToneSink {
 public:
     struct Options {
@@ -27,7 +30,10 @@ public:
         int bufferFrames = 256;
         bool scheduled = true;   // place tones by their time stamps
         int delayFrames = -1;    // time stamp to output frame; -1: from the buffer or quantum
-        int idleCloseMs = 1000;  // stop the stream after this much silence; <0 never
+        int idleCloseMs = 5000;  // stop the stream after this much silence; <0 never
+        // The same while notes are expected: long enough for any pause to
+        // think, short enough that a game left alone lets the graph go.
+        int expectedCloseMs = 60000;
         // PulseAudio: asked refill size; 0: half the buffer (the server's own
         // choice, a quarter, wakes us twice as often), -1: the server's choice.
         int refillFrames = 0;
@@ -46,6 +52,7 @@ public:
 
     void startTone(std::uint16_t hz) override;
     void stopTone() override;
+    void expectNotes(bool expected) override;
 
     TSoundBackend backend() const { return taken; }
 

@@ -118,6 +118,15 @@ public:
             pw_loop_signal_event(loop, wakeEvent);
     }
 
+    void expectNotes(bool expected) override
+    {
+        expecting.store(expected, std::memory_order_relaxed);
+        // Ready for the first note: a paused stream starts now, in the
+        // game's lead-in. Rare, so no need to know whether it is paused.
+        if (expected && threadLoop)
+            pw_loop_signal_event(loop, wakeEvent);
+    }
+
     bool isOpen() const override { return opened.get(); }
     bool waitUntilOpen(std::chrono::milliseconds timeout) const override { return opened.wait(timeout); }
     bool isStreaming() const override { return streaming.load(); }
@@ -178,6 +187,9 @@ public:
             break;
         case State::Quiet:
             pause();
+            // Asked to be ready while the silence ran out: start afresh.
+            if (state.load() == State::Paused && wanted)
+                resume();
             break;
         case State::Paused:
             if (wanted || !queue.empty())
@@ -374,8 +386,9 @@ public:
             scheduler->render(out, frames, clock.originNs() - leadNs(), steadyNs() - leadNs());
             if (stallNotice.heard(scheduler->droppingStalls()))
                 pw_loop_signal_event(loop, dataEvent);
-            if (now == State::Playing && options.idleCloseMs >= 0 &&
-                scheduler->quietFrames() >= std::int64_t(options.idleCloseMs) * SampleRate / 1000) {
+            const int holdMs = expecting.load(std::memory_order_relaxed) ? options.expectedCloseMs : options.idleCloseMs;
+            if (now == State::Playing && holdMs >= 0 &&
+                scheduler->quietFrames() >= std::int64_t(holdMs) * SampleRate / 1000) {
                 State playing = State::Playing;
                 if (state.compare_exchange_strong(playing, State::Quiet))
                     pw_loop_signal_event(loop, dataEvent);
@@ -474,6 +487,7 @@ public:
     std::atomic<State> state{State::Offline};
     std::atomic<bool> streaming{false};
     TStallNotice stallNotice;
+    std::atomic<bool> expecting{false}; // set by the UI thread, read by the data thread
 
     // control loop only
     bool wanted = false;

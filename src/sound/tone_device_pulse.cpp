@@ -113,6 +113,18 @@ public:
             poke();
     }
 
+    // A stream opens for it now, in the game's lead-in; on this path an
+    // open costs a new stream at the server.
+    void expectNotes(bool expected) override
+    {
+        expecting.store(expected);
+        if (!expected)
+            return;
+        std::atomic_thread_fence(std::memory_order_seq_cst); // pairs with the Quiet case in run()
+        if (!streaming.load())
+            poke();
+    }
+
     bool isOpen() const override { return opened.get(); }
     bool waitUntilOpen(std::chrono::milliseconds timeout) const override { return opened.wait(timeout); }
     bool isStreaming() const override { return streaming.load(); }
@@ -216,8 +228,10 @@ public:
             state = State::Playing;
         // After a stall PipeWire's PulseAudio service may go on reporting a
         // timeline while playing nothing of this stream; a fresh one plays.
+        // Only a gap with something to play counts: in a silence PulseAudio
+        // itself asks as seldom as every 2 s, which is no stall.
         const std::int64_t now = steadyNs();
-        if (lastRefillNs != 0 && now - lastRefillNs > StallNs) {
+        if (lastRefillNs != 0 && now - lastRefillNs > StallNs && (!queue.empty() || !scheduler->voice().silent())) {
             state = State::Stalled;
             return;
         }
@@ -243,8 +257,14 @@ public:
             bytes -= n;
         }
         stallNotice.heard(scheduler->droppingStalls());
-        if (options.idleCloseMs >= 0 && scheduler->quietFrames() >= std::int64_t(options.idleCloseMs) * SampleRate / 1000)
+        if (heldLongEnough(expecting.load(std::memory_order_relaxed)))
             state = State::Quiet;
+    }
+
+    bool heldLongEnough(bool expected) const
+    {
+        const int holdMs = expected ? options.expectedCloseMs : options.idleCloseMs;
+        return holdMs >= 0 && scheduler && scheduler->quietFrames() >= std::int64_t(holdMs) * SampleRate / 1000;
     }
 
     void connect()
@@ -362,11 +382,21 @@ public:
                 wanted = true;
                 break;
             case State::Quiet:
-                if (queue.empty())
-                    closeStream();
-                else
+            {
+                // Notes may have become expected since: hold on if their
+                // longer wait has not run out.
+                const bool expected = expecting.load();
+                if (!queue.empty() || !heldLongEnough(expected)) {
                     state = State::Playing;
+                    break;
+                }
+                closeStream();
+                // Expected just now, too late for the check above, and
+                // expectNotes() saw the stream still running: open again.
+                if (!expected && expecting.load())
+                    wanted = true;
                 break;
+            }
             case State::Playing:
                 if (!opened.get()) {
                     reported = false;
@@ -424,6 +454,7 @@ public:
 
     std::atomic<bool> quit{false};
     std::atomic<bool> streaming{false};
+    std::atomic<bool> expecting{false}; // set by the UI thread, read in refill()
     TOpenFlag opened;
     std::atomic<int> obtainedFrames{0};
     std::atomic<int> obtainedRequest{0};

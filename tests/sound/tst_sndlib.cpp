@@ -17,8 +17,12 @@ void TestSndlib::routesToTheSink()
     StartTone(523);
     StartTone(0);  // nothing at all: the tone sounds on
     StartTone(1319);
+    ExpectNotes(true); // no sound of its own
     StopTone();
     StopTone();
+    QVERIFY(sink.expecting);
+    ExpectNotes(false);
+    QVERIFY(!sink.expecting);
     QCOMPARE(SetToneSink(before), &sink);
 
     const std::vector<std::uint16_t> expected = {523, 1319, 0, 0};
@@ -34,6 +38,7 @@ void TestSndlib::withoutSinkIsHarmless()
 {
     ToneSink *before = SetToneSink(nullptr);
     StartTone(440);
+    ExpectNotes(true);
     StopTone();
     SetToneSink(before);
 }

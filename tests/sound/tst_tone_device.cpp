@@ -98,6 +98,10 @@ private slots:
     void playsWhatIsAsked();
     void closesInSilenceAndOpensForTheNextTone_data() { backendRows(); }
     void closesInSilenceAndOpensForTheNextTone();
+    void holdsWhileNotesAreExpected_data() { backendRows(); }
+    void holdsWhileNotesAreExpected();
+    void readyWhenAskedUpToTheCap_data() { backendRows(); }
+    void readyWhenAskedUpToTheCap();
     void followsTheGraph_data();
     void followsTheGraph();
     void survivesLossOfTheServer_data() { backendRows(); }
@@ -316,6 +320,69 @@ void TestToneDevice::closesInSilenceAndOpensForTheNextTone()
     const std::vector<float> x = rec.stop();
     SetToneSink(nullptr);
     ExpectHeard(x, asked, device.underruns() > underrunsBefore);
+}
+
+// A player thinks for 20 s in the middle of a game: the next note finds the
+// same stream running. Once the game is over the stream goes within the
+// free-play hold after the last note, as when no game was played.
+void TestToneDevice::holdsWhileNotesAreExpected()
+{
+    USE_ROW_SERVER();
+    const TToneDevice::Options options = rowOptions();
+    QVERIFY(options.idleCloseMs < 15000 && options.expectedCloseMs >= 60000);
+    TToneDevice device(options);
+    QVERIFY(device.waitUntilOpen(10s));
+    const int underrunsBefore = device.underruns();
+    MonitorRecording rec;
+    QVERIFY(rec.start(dir.filePath("monitor.raw")));
+    SetToneSink(&device);
+
+    ExpectNotes(true);
+    std::vector<Played> asked = play({{659, 150}}, 60);
+    const int streams = device.streamsOpened();
+    std::this_thread::sleep_for(20s);
+    QVERIFY(device.isStreaming());
+    asked.push_back(play({{1175, 150}}, 60).front());
+    QCOMPARE(device.streamsOpened(), streams);
+
+    ExpectNotes(false);
+    // A stall of the loaded machine may add a second or two, never the hold again.
+    QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), options.idleCloseMs + 3000);
+    const std::vector<float> x = rec.stop();
+    SetToneSink(nullptr);
+    ExpectHeard(x, asked, device.underruns() > underrunsBefore);
+}
+
+// Start asks for readiness before the first note: a stopped stream starts
+// then, not with the note. A game left alone lets the stream go after the
+// cap, and a new game starts it again.
+void TestToneDevice::readyWhenAskedUpToTheCap()
+{
+    USE_ROW_SERVER();
+    TToneDevice::Options options = rowOptions();
+    options.idleCloseMs = 300;
+    options.expectedCloseMs = 2000;
+    TToneDevice device(options);
+    QVERIFY(device.waitUntilOpen(10s));
+    SetToneSink(&device);
+    QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), 5000);
+
+    const int streams = device.streamsOpened();
+    ExpectNotes(true);
+    QTRY_VERIFY_WITH_TIMEOUT(device.isStreaming(), 5000);
+    QCOMPARE(device.streamsOpened(), streams + 1);
+    // Silence is counted in frames played, so a stall cannot shorten the hold.
+    std::this_thread::sleep_for(1s);
+    QVERIFY2(device.isStreaming(), "let go at the free-play hold while notes are expected");
+    QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), options.expectedCloseMs + 3000);
+
+    ExpectNotes(false);
+    ExpectNotes(true);
+    QTRY_VERIFY_WITH_TIMEOUT(device.isStreaming(), 5000);
+    QCOMPARE(device.streamsOpened(), streams + 2);
+    ExpectNotes(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), options.idleCloseMs + 3000);
+    SetToneSink(nullptr);
 }
 
 void TestToneDevice::followsTheGraph_data()
