@@ -4,6 +4,7 @@
 
 namespace {
 ToneSink *currentSink = nullptr;
+std::int64_t stampNs = 0; // 0: now
 }
 
 ToneSink *SetToneSink(ToneSink *sink)
@@ -13,12 +14,30 @@ ToneSink *SetToneSink(ToneSink *sink)
 
 void StartTone(std::uint16_t hz)
 {
-    if (hz != 0 && currentSink)
+    if (hz == 0 || !currentSink)
+        return;
+    if (stampNs)
+        currentSink->startToneAt(hz, stampNs);
+    else
         currentSink->startTone(hz);
 }
 
 void StopTone()
 {
-    if (currentSink)
+    if (!currentSink)
+        return;
+    if (stampNs)
+        currentSink->stopToneAt(stampNs);
+    else
         currentSink->stopTone();
+}
+
+ToneStamp::ToneStamp(std::int64_t atNs)
+    : previous(std::exchange(stampNs, atNs))
+{
+}
+
+ToneStamp::~ToneStamp()
+{
+    stampNs = previous;
 }

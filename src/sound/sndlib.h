@@ -9,6 +9,10 @@ public:
     virtual ~ToneSink() = default;
     virtual void startTone(std::uint16_t hz) = 0; // hz is never 0 here
     virtual void stopTone() = 0;
+    // The same, placed at atNs of the steady clock rather than now; a sink
+    // that cannot place tones sounds them now.
+    virtual void startToneAt(std::uint16_t hz, std::int64_t) { startTone(hz); }
+    virtual void stopToneAt(std::int64_t) { stopTone(); }
 };
 
 // Route StartTone/StopTone to `sink` (nullptr: silence). Returns the previous sink.
@@ -21,3 +25,17 @@ void StartTone(std::uint16_t hz);
 
 // Silence. Harmless when nothing sounds.
 void StopTone();
+
+// While one lives, StartTone and StopTone place their tones at atNs of the
+// steady clock: a note played on a MIDI keyboard keeps the time its graph
+// cycle gave it, however late the UI thread got to it.
+class ToneStamp {
+public:
+    explicit ToneStamp(std::int64_t atNs);
+    ~ToneStamp();
+    ToneStamp(const ToneStamp &) = delete;
+    ToneStamp &operator=(const ToneStamp &) = delete;
+
+private:
+    std::int64_t previous;
+};

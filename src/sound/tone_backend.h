@@ -16,7 +16,7 @@ class TToneBackend {
 public:
     virtual ~TToneBackend() = default;
 
-    virtual void post(std::uint16_t hz) = 0; // 0: stop
+    virtual void post(std::uint16_t hz, std::int64_t atNs) = 0; // 0: stop; atNs on the steady clock
 
     virtual bool isOpen() const = 0;      // samples are flowing to a server
     virtual bool waitUntilOpen(std::chrono::milliseconds timeout) const = 0;
