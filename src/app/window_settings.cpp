@@ -158,6 +158,7 @@ TStoredSettings TMainWindow::StoredSettings() const
     values.Hints = FShowHint;
     values.Game = Settings;
     values.Language = Language;
+    values.MidiInput = FMidiWanted;
     return values;
 }
 
@@ -192,6 +193,7 @@ void TMainWindow::LoadSettings()
     FShowHint = values.Hints;
     Settings = values.Game;
     Language = values.Language;
+    FMidiWanted = values.MidiInput;
     SyncToolButtons();
 }
 

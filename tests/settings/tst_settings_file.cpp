@@ -219,7 +219,7 @@ void TstSettingsFile::load_data()
     QTest::newRow("language 2 becomes 0") << QByteArray("[Options]\nLanguage=2\n") << "Language" << QVariant(0);
     QTest::newRow("language 257 is 1") << QByteArray("[Options]\nLanguage=257\n") << "Language" << QVariant(1);
     QTest::newRow("MIDI input off") << QByteArray("[Options]\nMidiInput=0\n") << "MidiInput" << QVariant(false);
-    QTest::newRow("no MIDI entry: on") << QByteArray("[Options]\nSpeed=3\n") << "MidiInput" << QVariant(true);
+    QTest::newRow("no MIDI entry: on") << QByteArray("[Options]\nHints=0\n") << "MidiInput" << QVariant(true);
     QTest::newRow("MIDI junk keeps on") << QByteArray("[Options]\nMidiInput=maybe\n") << "MidiInput" << QVariant(true);
     QTest::newRow("garbage file") << QByteArray("\x00\xff\xfe[[[==\n\n\x01", 12) << "Speed" << QVariant(12);
 }
