@@ -54,7 +54,11 @@ TMainWindow::TMainWindow(QWidget *parent)
     column->addWidget(PnlKeys, 1);
     // A MIDI note enters where the key's digit does.
     FMidi = new TMidiKeys(this);
-    connect(FMidi, &TMidiKeys::KeyPlayed, PnlKeys, &TKeyboard::PressKey);
+    connect(FMidi, &TMidiKeys::KeyPlayed, this, [this](std::uint8_t key) {
+        // A dialog holds the window: its keys take no mouse and no digit then.
+        if (!QApplication::activeModalWidget())
+            PnlKeys->PressKey(key);
+    });
 
     PnlStart = new TPanel(FClient);
     PnlStart->setObjectName(QStringLiteral("PnlStart"));
