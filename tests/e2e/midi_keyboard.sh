@@ -86,11 +86,16 @@ Bold=0
 Italic=0
 
 [Options]
+Toolbar=1
+Hints=1
 KeyCount=5
 FixedStart=1
 PlayTunes=0
+BlackKeys=1
 Speed=12
+Language=0
 INI
+# No MidiInput entry: MIDI input is on.
 
 start_source early
 e2e_record
