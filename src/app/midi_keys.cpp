@@ -47,6 +47,11 @@ QStringList TMidiKeys::Sources() const
     return names;
 }
 
+int TMidiKeys::EventsSeen() const
+{
+    return FInput ? FInput->EventsSeen() : 0;
+}
+
 void TMidiKeys::Wake()
 {
     if (!FInput)

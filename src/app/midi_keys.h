@@ -25,6 +25,7 @@ public:
     bool NoServer() const;
     // The linked sources, by name; none while off.
     QStringList Sources() const;
+    int EventsSeen() const;
 
 signals:
     // Emitted inside a ToneStamp: what a slot sounds is placed by the note's time.

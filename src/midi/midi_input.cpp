@@ -87,6 +87,7 @@ public:
     }
 
     bool PopNote(TMidiNote &note) { return FNotes.Pop(note); }
+    int EventsSeen() const { return FEvents.load(std::memory_order_relaxed); }
     TState State() const { return FState.load(); }
 
     std::vector<std::string> Sources() const
@@ -365,6 +366,7 @@ private:
             spa_pod_control *c;
             SPA_POD_SEQUENCE_FOREACH(reinterpret_cast<spa_pod_sequence *>(pod), c)
             {
+                FEvents.fetch_add(1, std::memory_order_relaxed);
                 const std::int64_t atNs = cycleNs + std::int64_t(c->offset) * 1'000'000'000 / rate;
                 const auto push = [&](std::uint8_t note) {
                     if (const std::uint8_t key = MidiNoteKey(note))
@@ -398,6 +400,7 @@ private:
     int FWakeFd = -1;
     std::atomic<TState> FState{TState::Connecting};
     TMidiNoteQueue FNotes;
+    std::atomic<int> FEvents{0};
 
     pw_thread_loop *FThreadLoop = nullptr;
     pw_loop *FLoop = nullptr;
@@ -442,3 +445,4 @@ void TMidiInput::Drain() { FImpl->Drain(); }
 bool TMidiInput::PopNote(TMidiNote &note) { return FImpl->PopNote(note); }
 TMidiInput::TState TMidiInput::State() const { return FImpl->State(); }
 std::vector<std::string> TMidiInput::Sources() const { return FImpl->Sources(); }
+int TMidiInput::EventsSeen() const { return FImpl->EventsSeen(); }

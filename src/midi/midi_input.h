@@ -44,6 +44,9 @@ public:
     TState State() const;
     // The output ports linked to ours now, by the names the player knows them by.
     std::vector<std::string> Sources() const;
+    // MIDI events received since the start, keys or not: for tests to know
+    // that a new link carries events.
+    int EventsSeen() const;
 
     class TImpl;
 

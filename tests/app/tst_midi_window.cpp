@@ -42,6 +42,22 @@ int Starts(const RecordingToneSink &sink)
     return int(std::count_if(sink.events.begin(), sink.events.end(), [](const auto &e) { return e.hz != 0; }));
 }
 
+// A new link carries events some cycles after it shows: sends a black note
+// (no key) until one arrives.
+bool WaitLive(TMidiKeys &keys, TMidiSource &source)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const int seen = keys.EventsSeen();
+    while (keys.EventsSeen() == seen) {
+        if (timer.elapsed() > 5000)
+            return false;
+        source.Send({0x90, 61, 1}, 0, 50);
+        QTest::qWait(10);
+    }
+    return true;
+}
+
 } // namespace
 
 class TestMidiWindow : public QObject {
@@ -155,6 +171,7 @@ void TestMidiWindow::noteEntersWhereTheDigitDoes()
         TWindowFixture f;
         TMainWindow &w = *f.window;
         QTRY_VERIFY_WITH_TIMEOUT(!w.MidiKeys()->Sources().isEmpty(), 5000);
+        QVERIFY(WaitLive(*w.MidiKeys(), source));
         QCOMPARE(MenuLines(w), QStringList{"kbd_window:output"});
         if (phase != int(TPhase::Idle)) {
             w.BtnStart->click();
@@ -188,6 +205,7 @@ void TestMidiWindow::hiddenKeysAndDialogsTakeNoNote()
     w.LayoutKeys();
     TMidiSource source("kbd_hidden");
     QTRY_VERIFY_WITH_TIMEOUT(!w.MidiKeys()->Sources().isEmpty(), 5000);
+    QVERIFY(WaitLive(*w.MidiKeys(), source));
     QVERIFY(source.Send({0x90, 76, 90}) >= 0); // key 10
     QVERIFY(source.Send({0x90, 61, 90}) >= 0); // C#: no key
     QTest::qWait(150);
@@ -213,6 +231,7 @@ void TestMidiWindow::toneKeepsTheCycleTime()
     SetToneSink(&sink);
     TMidiSource source("kbd_stamp");
     QTRY_VERIFY_WITH_TIMEOUT(!f.window->MidiKeys()->Sources().isEmpty(), 5000);
+    QVERIFY(WaitLive(*f.window->MidiKeys(), source));
     const std::int64_t cycle = source.Send({0x90, 67, 90});
     QVERIFY(cycle > 0);
     QTRY_COMPARE(Starts(sink), 1);

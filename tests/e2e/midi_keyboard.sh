@@ -44,7 +44,21 @@ start_source() {
     # Held open here, so that each writer's close is no end of input.
     eval "exec {fd_$name}>\"\$E2E_DIR/\$name.in\""
 }
-send() { echo "$2" >"$E2E_DIR/$1.in"; }
+# send NAME BYTES: returns once the source has sent them in a graph cycle.
+send() {
+    local before _
+    before=$(grep -c . "$E2E_DIR/$1.out" || true)
+    echo "$2" >"$E2E_DIR/$1.in"
+    for _ in $(seq 200); do
+        if (($(grep -c . "$E2E_DIR/$1.out" || true) > before)); then
+            tail -n 1 "$E2E_DIR/$1.out" | grep -q '^sent' && return 0
+            [[ ${3:-} == may-miss ]] && return 0
+            e2e_fail "the source $1 could not send $2"
+        fi
+        sleep 0.025
+    done
+    e2e_fail "the source $1 did not answer"
+}
 # linked NAME: NAME's output port has a link to the program's input.
 linked() {
     pw-link -l -o | awk -v port="$1:output" '
@@ -69,6 +83,17 @@ print(" ".join(str(s.key) for s in audio.stretches(audio.read(sys.argv[1], int(s
 PYEOF
 }
 mark() { echo $(($(stat -c %s "$E2E_DIR/monitor.raw") / 4 * 4)); }
+# play_until_heard NAME BYTES KEY: a new link carries notes some cycles after
+# it shows, so the note is played again until it is heard.
+play_until_heard() {
+    local m _
+    for _ in $(seq 10); do
+        m=$(mark)
+        send "$1" "$2"
+        [[ $(heard_after "$m" 0.7) == "$3" ]] && return 0
+    done
+    return 1
+}
 
 ini=$E2E_DIR/app/cantorel.ini
 cat >"$ini" <<'INI'
@@ -107,10 +132,11 @@ CANTOREL_E2E_MIDI=$E2E_DIR/early.in "$PY" "$E2E_HERE/play_by_ear.py" "$E2E_DIR/m
 
 start_source late
 wait_linked late || e2e_fail "a keyboard plugged in later is not linked: $(pw-link -l)"
+play_until_heard late 903464 3 || e2e_fail "the later keyboard: E3 does not sound key 3" # E3
 m=$(mark)
 send late 904c64   # E6: key 10, hidden with five keys
-send late 903464   # E3: key 3
-[[ $(heard_after "$m" 1) == 3 ]] || e2e_fail "the later keyboard: heard $(heard_after "$m" 0), wanted key 3 alone"
+send late 903d64   # C#4: a black note
+[[ -z $(heard_after "$m" 0.8) ]] || e2e_fail "a hidden key or a black note sounded"
 
 kill "$SOURCE_early"
 wait "$SOURCE_early" 2>/dev/null || true
@@ -121,7 +147,7 @@ kill -0 "$E2E_PID" || e2e_fail "the program ended when a keyboard went away"
 pw-link -d late:output cantorel:input || e2e_fail "pw-link could not unlink"
 start_source hostile
 wait_linked hostile || e2e_fail "the third keyboard is not linked"
-sleep 0.5
+play_until_heard hostile 904064 3 || e2e_fail "the third keyboard does not sound"
 linked late && e2e_fail "the program linked again what the player unlinked"
 
 m=$(mark)
@@ -141,7 +167,7 @@ xdotool key --delay 150 alt+o m p
 for _ in $(seq 60); do pw-link -l | grep -q cantorel:input || break; sleep 0.05; done
 pw-link -l | grep -q cantorel:input && e2e_fail "MIDI input off, but still linked: $(pw-link -l)"
 m=$(mark)
-send hostile 904064
+send hostile 904064 may-miss # unlinked, it may have nowhere to send
 [[ -z $(heard_after "$m" 0.8) ]] || e2e_fail "MIDI input off, but a note sounded"
 
 kill -TERM "$E2E_PID"

@@ -46,6 +46,17 @@ QList<int> KeysWithin(TMidiInput &input, int ms, QList<qint64> *stamps = nullptr
     return keys;
 }
 
+// A new link carries events some cycles after it shows: sends a black note
+// (no key) until one arrives.
+bool WaitLive(TMidiInput &input, TMidiSource &source)
+{
+    const int seen = input.EventsSeen();
+    return WaitFor([&] {
+        source.Send({0x90, 61, 1}, 0, 50);
+        return input.EventsSeen() > seen;
+    });
+}
+
 } // namespace
 
 class TestMidiInput : public QObject {
@@ -95,6 +106,8 @@ void TestMidiInput::sourcesBeforeAndAfterStartAreLinked()
     TMidiSource after("kbd_after");
     QVERIFY2(WaitFor([&] { return Linked("kbd_after"); }), qPrintable(Links()));
     QVERIFY(WaitFor([&] { return input.Sources().size() == 2; }));
+    QVERIFY(WaitLive(input, before));
+    QVERIFY(WaitLive(input, after));
     QVERIFY(before.Send({0x90, 60, 100}) >= 0);
     QVERIFY(after.Send({0x9f, 76, 1}) >= 0);
     QCOMPARE(KeysWithin(input, 300), (QList<int>{1, 10}));
@@ -106,13 +119,16 @@ void TestMidiInput::vanishedSourceIsUnlinkedWithoutHarm()
     auto going = std::make_unique<TMidiSource>("kbd_going");
     TMidiSource staying("kbd_staying");
     QVERIFY2(WaitFor([&] { return Linked("kbd_going") && Linked("kbd_staying"); }), qPrintable(Links()));
+    QVERIFY(WaitLive(input, *going));
+    QVERIFY(WaitLive(input, staying));
     // Gone in the middle of a note: nothing is left to hang, the note is the game's.
     QVERIFY(going->Send({0x90, 64, 100}) >= 0);
+    QCOMPARE(KeysWithin(input, 300), QList<int>{3});
     going.reset();
     QVERIFY(WaitFor([&] { return input.Sources().size() == 1; }));
     QCOMPARE(QString::fromStdString(input.Sources().front()), QStringLiteral("kbd_staying:output"));
     QVERIFY(staying.Send({0x90, 65, 100}) >= 0);
-    QCOMPARE(KeysWithin(input, 300), (QList<int>{3, 4}));
+    QCOMPARE(KeysWithin(input, 300), QList<int>{4});
     QCOMPARE(input.State(), TMidiInput::TState::Running);
 }
 
@@ -139,7 +155,7 @@ void TestMidiInput::notesArriveStampedWithTheirCycle()
     TMidiInput input;
     TMidiSource source("kbd_stamps");
     QVERIFY(WaitFor([&] { return Linked("kbd_stamps"); }));
-    KeysWithin(input, 50);
+    QVERIFY(WaitLive(input, source));
     // At frame 0 and 48 of a cycle: 1 ms apart at 48 kHz.
     const qint64 first = source.Send({0x90, 67, 100}, 0);
     const qint64 second = source.Send({0x90, 69, 100}, 48);
@@ -178,6 +194,7 @@ void TestMidiInput::hostileBytes()
         input = new TMidiInput;
         source = std::make_unique<TMidiSource>("kbd_hostile");
         QVERIFY(WaitFor([&] { return Linked("kbd_hostile"); }));
+        QVERIFY(WaitLive(*input, *source));
     }
     QVERIFY(source->Send(std::vector<std::uint8_t>(bytes.begin(), bytes.end())) >= 0);
     QCOMPARE(KeysWithin(*input, 100), QList<int>{});
