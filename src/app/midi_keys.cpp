@@ -20,8 +20,12 @@ void TMidiKeys::SetEnabled(bool on)
     if (on == Enabled())
         return;
     if (!on) {
-        delete FNotifier;
-        FNotifier = nullptr;
+        // Perhaps from a slot of its own signal: it goes once that returns.
+        if (FNotifier) {
+            FNotifier->setEnabled(false);
+            FNotifier->deleteLater();
+            FNotifier = nullptr;
+        }
         FInput.reset();
         emit SourcesChanged();
         return;
