@@ -212,6 +212,11 @@ void TMainWindow::CreateMenu()
                               &TMainWindow::MnuOptSettingClick, QKeySequence(Qt::Key_F3));
     MnuOptMidi = addMenu(MnuOptions, "MnuOptMidi", QStringLiteral("&MIDI keyboard"));
     connect(MnuOptMidi, &QMenu::aboutToShow, this, &TMainWindow::MnuOptMidiClick);
+    // A keyboard plugged in or out while the list is open shows at once.
+    connect(FMidi, &TMidiKeys::SourcesChanged, this, [this] {
+        if (MnuOptMidi->isVisible())
+            MnuOptMidiClick();
+    });
     MnuOptMidiInput = addAction(MnuOptMidi, "MnuOptMidiInput", QStringLiteral("&Play on MIDI keyboards"),
                                 &TMainWindow::MnuOptMidiInputClick);
     MnuOptLanguage = addMenu(MnuOptions, "MnuOptLanguage", QStringLiteral("&Language"));

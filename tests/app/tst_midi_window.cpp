@@ -109,32 +109,24 @@ void TestMidiWindow::noPipeWire()
 void TestMidiWindow::switchIsKept()
 {
     qputenv("PIPEWIRE_RUNTIME_DIR", (dir.path() + "/no-pipewire").toLocal8Bit());
-    QString ini;
-    {
-        TWindowFixture f;
-        ini = f.IniPath();
-        f.settingsDir.setAutoRemove(false);
-        f.window->MnuOptMidiInput->trigger();
-        QVERIFY(!f.window->MidiKeys()->Enabled());
-        QVERIFY(MenuLines(*f.window).isEmpty()); // off: nothing to list
-        QVERIFY(!f.window->MnuOptMidiInput->isChecked());
-        QVERIFY(f.window->close());
-        QVERIFY(QFile::exists(ini));
-        QVERIFY(QFile(ini).open(QIODevice::ReadOnly));
-        QFile file(ini);
-        file.open(QIODevice::ReadOnly);
-        QVERIFY(file.readAll().contains("\nMidiInput=0"));
-    }
-    // Read back by the next start; the fixture writes to its own folder, so copy.
-    TWindowFixture g;
-    QVERIFY(QFile::copy(ini, g.IniPath()));
+    TWindowFixture f;
+    f.window->MnuOptMidiInput->trigger();
+    QVERIFY(!f.window->MidiKeys()->Enabled());
+    QVERIFY(!f.window->MnuOptMidiInput->isChecked());
+    QVERIFY(MenuLines(*f.window).isEmpty()); // off: nothing to list
+    QVERIFY(f.window->close());
+    QFile file(f.IniPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("\nMidiInput=0"));
+
+    // The next start reads it back, and the switch turns it on again.
     TMainWindow again;
     again.show();
     QVERIFY(QTest::qWaitForWindowExposed(&again));
     QVERIFY(!again.MidiKeys()->Enabled());
     again.MnuOptMidiInput->trigger();
     QVERIFY(again.MidiKeys()->Enabled());
-    QDir(QFileInfo(ini).path()).removeRecursively();
+    QVERIFY(again.MnuOptMidiInput->isChecked());
 }
 
 bool TestMidiWindow::StartServer()

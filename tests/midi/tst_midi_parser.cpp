@@ -4,12 +4,15 @@
 
 #include <QTest>
 
+#include <random>
+
 class TestMidiParser : public QObject {
     Q_OBJECT
 private slots:
     void rawBytes_data();
     void rawBytes();
     void messageSplitAcrossFeeds();
+    void randomBytes();
     void ump_data();
     void ump();
 };
@@ -71,6 +74,25 @@ void TestMidiParser::messageSplitAcrossFeeds()
     QCOMPARE(NotesOf(parser, QByteArray::fromHex("903e")), QList<int>{});
     parser.Reset();
     QCOMPARE(NotesOf(parser, QByteArray::fromHex("40 4040")), QList<int>{});
+}
+
+void TestMidiParser::randomBytes()
+{
+    // Whatever comes, only notes; and none without a note-on status byte.
+    std::mt19937 random(19);
+    for (int round = 0; round < 200; ++round) {
+        QByteArray bytes(1 + int(random() % 64), '\0');
+        for (char &b : bytes)
+            b = char(random());
+        TMidiParser parser;
+        for (int n : NotesOf(parser, bytes))
+            QVERIFY(n >= 0 && n <= 127);
+        for (char &b : bytes)
+            if ((std::uint8_t(b) & 0xF0) == 0x90)
+                b = char(0x80 | (b & 0x0F));
+        TMidiParser fresh;
+        QCOMPARE(NotesOf(fresh, bytes), QList<int>{});
+    }
 }
 
 void TestMidiParser::ump_data()
