@@ -4,37 +4,64 @@
 #include "sound/sndlib.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 TMidiKeys::TMidiKeys(QObject *parent)
     : QObject(parent)
+    , FRetry(new QTimer(this))
 {
+    FRetry->setSingleShot(true);
+    FRetry->setInterval(1000);
+    connect(FRetry, &QTimer::timeout, this, [this] {
+        if (!NoServer())
+            return;
+        Close();
+        Open();
+    });
 }
 
 TMidiKeys::~TMidiKeys()
 {
-    SetEnabled(false);
+    Close();
 }
 
 void TMidiKeys::SetEnabled(bool on)
 {
     if (on == Enabled())
         return;
-    if (!on) {
-        // Perhaps from a slot of its own signal: it goes once that returns.
-        if (FNotifier) {
-            FNotifier->setEnabled(false);
-            FNotifier->deleteLater();
-            FNotifier = nullptr;
-        }
-        FInput.reset();
-        emit SourcesChanged();
+    FHadServer = false;
+    if (on) {
+        Open();
         return;
     }
+    FRetry->stop();
+    Close();
+    const TMidiInput::TState state = FInput ? FInput->State() : TMidiInput::TState::NoServer;
+    if (state == TMidiInput::TState::Running)
+        FHadServer = true;
+    else if (state == TMidiInput::TState::NoServer && FHadServer && !FRetry->isActive())
+        FRetry->start();
+    emit SourcesChanged();
+}
+
+void TMidiKeys::Open()
+{
     FInput = std::make_unique<TMidiInput>();
     if (FInput->WakeFd() >= 0) {
         FNotifier = new QSocketNotifier(FInput->WakeFd(), QSocketNotifier::Read, this);
         connect(FNotifier, &QSocketNotifier::activated, this, &TMidiKeys::Wake);
     }
+}
+
+void TMidiKeys::Close()
+{
+    // Perhaps from a slot of its own signal: it goes once that returns.
+    if (FNotifier) {
+        FNotifier->setEnabled(false);
+        FNotifier->deleteLater();
+        FNotifier = nullptr;
+    }
+    FInput.reset();
 }
 
 bool TMidiKeys::NoServer() const
@@ -66,5 +93,10 @@ void TMidiKeys::Wake()
         ToneStamp stamp(note.AtNs);
         emit KeyPlayed(note.Key);
     }
+    const TMidiInput::TState state = FInput ? FInput->State() : TMidiInput::TState::NoServer;
+    if (state == TMidiInput::TState::Running)
+        FHadServer = true;
+    else if (state == TMidiInput::TState::NoServer && FHadServer && !FRetry->isActive())
+        FRetry->start();
     emit SourcesChanged();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QSocketNotifier;
+class QTimer;
 class TMidiInput;
 
 // MIDI keyboards for the window: the input while it is turned on, woken on
@@ -34,7 +35,13 @@ signals:
 
 private:
     void Wake();
+    void Open();
+    void Close();
 
     std::unique_ptr<TMidiInput> FInput;
     QSocketNotifier *FNotifier = nullptr;
+    // A server that was there and went away (restarted, say) is asked again
+    // once a second until it answers; one that never answered is not.
+    QTimer *FRetry = nullptr;
+    bool FHadServer = false;
 };

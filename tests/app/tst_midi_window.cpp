@@ -75,6 +75,7 @@ private slots:
     void noteEntersWhereTheDigitDoes();
     void hiddenKeysAndDialogsTakeNoNote();
     void toneKeepsTheCycleTime();
+    void restartedServerIsFollowed();
 
 private:
     bool StartServer();
@@ -236,6 +237,27 @@ void TestMidiWindow::toneKeepsTheCycleTime()
     QTest::keyClick(f.window.get(), Qt::Key_1);
     QCOMPARE(sink.stamps.size(), stamped);
     QCOMPARE(sink.events.back().hz, NoteFrequency[1]);
+}
+
+void TestMidiWindow::restartedServerIsFollowed()
+{
+    if (!StartServer())
+        QSKIP("no private PipeWire");
+    TWindowFixture f;
+    TMidiKeys &keys = *f.window->MidiKeys();
+    {
+        TMidiSource source("kbd_before_restart");
+        QTRY_VERIFY_WITH_TIMEOUT(!keys.Sources().isEmpty(), 5000);
+        server->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(keys.NoServer(), 5000);
+    }
+    QCOMPARE(MenuLines(*f.window), QStringList{GetText(TText::MidiNeedsPipeWire)});
+    QVERIFY(server->start());
+    TMidiSource source("kbd_after_restart");
+    QTRY_VERIFY_WITH_TIMEOUT(keys.Sources() == QStringList{"kbd_after_restart:output"}, 15000);
+    QVERIFY(WaitLive(keys, source));
+    QVERIFY(source.Send({0x90, 60, 90}) >= 0);
+    QTRY_COMPARE(Starts(f.tones), 1);
 }
 
 QTEST_MAIN(TestMidiWindow)
