@@ -78,6 +78,10 @@ QStringList TMidiKeys::Sources() const
     return names;
 }
 
+namespace {
+constexpr std::int64_t EarlierNs = 500'000;
+}
+
 int TMidiKeys::EventsSeen() const
 {
     return FInput ? FInput->EventsSeen() : 0;
@@ -90,7 +94,11 @@ void TMidiKeys::Wake()
     FInput->Drain();
     TMidiNote note;
     while (FInput && FInput->PopNote(note)) {
-        ToneStamp stamp(note.AtNs);
+        // The tone device's lead keeps a millisecond for a press that comes
+        // anywhere in a cycle; a MIDI note's time is its cycle's start to the
+        // frame, so half of that is not needed. The note still has to reach
+        // us before the next cycle is rendered, as before.
+        ToneStamp stamp(note.AtNs - EarlierNs);
         emit KeyPlayed(note.Key);
     }
     const TMidiInput::TState state = FInput ? FInput->State() : TMidiInput::TState::NoServer;

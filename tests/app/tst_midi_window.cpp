@@ -230,7 +230,8 @@ void TestMidiWindow::toneKeepsTheCycleTime()
     QTRY_COMPARE(Starts(sink), 1);
     QCOMPARE(sink.events.back().hz, NoteFrequency[5]);
     QVERIFY(!sink.stamps.empty());
-    QCOMPARE(sink.stamps.back(), cycle);
+    // Placed by its cycle's start, half a millisecond of the device's lead taken back.
+    QCOMPARE(sink.stamps.back(), cycle - 500'000);
     // A digit has no stamp of its own: its tone is placed when it comes.
     QTest::qWait(600);
     const std::size_t stamped = sink.stamps.size();
