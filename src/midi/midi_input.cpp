@@ -7,13 +7,13 @@
 #include <pipewire/pipewire.h>
 #include <spa/control/control.h>
 #include <spa/pod/iter.h>
-#include <spa/pod/parser.h>
 
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -153,7 +153,7 @@ private:
             e.process = &TImpl::OnProcess;
             return e;
         }();
-        FFilter = pw_filter_new(core(), "Cantorel MIDI",
+        FFilter = pw_filter_new(FCore, "Cantorel MIDI",
                                 pw_properties_new(PW_KEY_MEDIA_TYPE, "Midi", PW_KEY_MEDIA_CATEGORY, "Capture",
                                                   PW_KEY_MEDIA_ROLE, "Game", PW_KEY_APP_NAME, "Cantorel",
                                                   PW_KEY_APP_ID, "org.example.cantorel", PW_KEY_APP_ICON_NAME,
@@ -184,8 +184,6 @@ private:
         if (FRegistry)
             pw_registry_add_listener(FRegistry, &FRegistryListener, &registryEvents, this);
     }
-
-    pw_core *core() { return FCore; }
 
     static void OnCoreError(void *user, std::uint32_t id, int, int res, const char *)
     {
