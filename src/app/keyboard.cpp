@@ -127,6 +127,12 @@ bool TKeyboard::FindKey(QObject *sender, std::uint8_t &key) const
     return FKeys[key - 1] == sender;
 }
 
+void TKeyboard::PressKey(std::uint8_t key)
+{
+    if (key >= 1 && key <= 10)
+        PressAccelerator(FKeys[key - 1]);
+}
+
 void TKeyboard::KeyClick(QObject *sender)
 {
     std::uint8_t key = 0;

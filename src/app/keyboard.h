@@ -30,6 +30,8 @@ public:
     void LayoutKeys();
     // Whether sender is one of the ten keys, shown or hidden, and which.
     bool FindKey(QObject *sender, std::uint8_t &key) const;
+    // Presses key 1 ... 10 as its digit does: a hidden key does nothing.
+    void PressKey(std::uint8_t key);
 
 signals:
     // A key's button was clicked, by the player, a digit or the program.

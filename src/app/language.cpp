@@ -26,6 +26,8 @@ void TMainWindow::ApplyLanguage(std::uint8_t language)
     MnuOptHints->setText(GetText(TText::MnuOptHints));
     MnuOptFont->setText(GetText(TText::MnuOptFont));
     MnuOptSetting->setText(GetText(TText::MnuOptSetting));
+    MnuOptMidi->setTitle(GetText(TText::MnuOptMidi));
+    MnuOptMidiInput->setText(GetText(TText::MnuOptMidiInput));
     MnuOptLanguage->setTitle(GetText(TText::MnuOptLanguage));
     MnuHelp->setTitle(GetText(TText::MnuHelp));
     MnuHelpRules->setText(GetText(TText::MnuHelpRules));

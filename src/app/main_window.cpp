@@ -4,6 +4,7 @@
 #include "app/accessibility.h"
 #include "app/font_dialog.h"
 #include "app/keyboard.h"
+#include "app/midi_keys.h"
 #include "app/piano_key.h"
 #include "app/status_bar.h"
 #include "setting_dialog/setting_dialog.h"
@@ -51,6 +52,13 @@ TMainWindow::TMainWindow(QWidget *parent)
     PnlKeys = new TKeyboard(FClient);
     connect(PnlKeys, &TKeyboard::KeyPressed, this, [this](std::uint8_t key) { FGame.KeyClick(key); });
     column->addWidget(PnlKeys, 1);
+    // A MIDI note enters where the key's digit does.
+    FMidi = new TMidiKeys(this);
+    connect(FMidi, &TMidiKeys::KeyPlayed, this, [this](std::uint8_t key) {
+        // A dialog holds the window: its keys take no mouse and no digit then.
+        if (!QApplication::activeModalWidget())
+            PnlKeys->PressKey(key);
+    });
 
     PnlStart = new TPanel(FClient);
     PnlStart->setObjectName(QStringLiteral("PnlStart"));
@@ -202,12 +210,21 @@ void TMainWindow::CreateMenu()
     MnuOptFont = addAction(MnuOptions, "MnuOptFont", QStringLiteral("&Font..."), &TMainWindow::MnuOptFontClick);
     MnuOptSetting = addAction(MnuOptions, "MnuOptSetting", QStringLiteral("Game &settings..."),
                               &TMainWindow::MnuOptSettingClick, QKeySequence(Qt::Key_F3));
+    MnuOptMidi = addMenu(MnuOptions, "MnuOptMidi", QStringLiteral("&MIDI keyboard"));
+    connect(MnuOptMidi, &QMenu::aboutToShow, this, &TMainWindow::MnuOptMidiClick);
+    // A keyboard plugged in or out while the list is open shows at once.
+    connect(FMidi, &TMidiKeys::SourcesChanged, this, [this] {
+        if (MnuOptMidi->isVisible())
+            MnuOptMidiClick();
+    });
+    MnuOptMidiInput = addAction(MnuOptMidi, "MnuOptMidiInput", QStringLiteral("&Play on MIDI keyboards"),
+                                &TMainWindow::MnuOptMidiInputClick);
     MnuOptLanguage = addMenu(MnuOptions, "MnuOptLanguage", QStringLiteral("&Language"));
     connect(MnuOptLanguage, &QMenu::aboutToShow, this, &TMainWindow::MnuOptLanguageClick);
     MnuOptLangUS = addAction(MnuOptLanguage, "MnuOptLangUS", QStringLiteral("&English"), &TMainWindow::MnuOptLangUSClick);
     MnuOptLangNL = addAction(MnuOptLanguage, "MnuOptLangNL", QStringLiteral("&Nederlands"),
                              &TMainWindow::MnuOptLangNLClick);
-    for (QAction *item : {MnuOptToolBar, MnuOptHints, MnuOptLangUS, MnuOptLangNL})
+    for (QAction *item : {MnuOptToolBar, MnuOptHints, MnuOptMidiInput, MnuOptLangUS, MnuOptLangNL})
         item->setCheckable(true);
     MnuOptLangUS->setChecked(true);
 
@@ -255,6 +272,7 @@ void TMainWindow::FormShow()
 
     PnlKeys->SetKeysReady();
     LayoutKeys();
+    FMidi->SetEnabled(FMidiWanted);
 
     BtnStart->setFocus();
     FGame.FirstShow(static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch()));

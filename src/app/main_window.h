@@ -21,6 +21,7 @@ class QToolButton;
 class TAboutBox;
 class TFontDialog;
 class TKeyboard;
+class TMidiKeys;
 class TSettingDialog;
 struct TStoredSettings;
 class TStatusBar;
@@ -69,6 +70,8 @@ public:
     QAction *MnuOptHints = nullptr;
     QAction *MnuOptFont = nullptr;
     QAction *MnuOptSetting = nullptr;
+    QMenu *MnuOptMidi = nullptr;
+    QAction *MnuOptMidiInput = nullptr;
     QMenu *MnuOptLanguage = nullptr;
     QAction *MnuOptLangUS = nullptr;
     QAction *MnuOptLangNL = nullptr;
@@ -85,6 +88,8 @@ public:
     void MnuOptFontClick();
     void FontDialogApply();
     void MnuOptSettingClick();
+    void MnuOptMidiClick();
+    void MnuOptMidiInputClick();
     void MnuOptLanguageClick();
     void MnuOptLangUSClick();
     void MnuOptLangNLClick();
@@ -115,6 +120,7 @@ public:
     // The window's dialogs, made with it and shown from its commands.
     TAboutBox *AboutBox() const { return FAboutBox; }
     TSettingDialog *SettingDialog() const { return FSettingDialog; }
+    TMidiKeys *MidiKeys() const { return FMidi; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -165,6 +171,9 @@ private:
     std::array<QShortcut *, 2> FStartShortcuts{};
     TAboutBox *FAboutBox = nullptr;
     TSettingDialog *FSettingDialog = nullptr;
+    TMidiKeys *FMidi = nullptr;
+    QList<QAction *> FMidiLines; // the submenu's lines below the switch
+    bool FMidiWanted = true;     // as kept in the settings file; in force from the first show
     bool FShowHint = true;
     bool FShown = false;
     // Outer bounds read from the file, applied again once the window manager

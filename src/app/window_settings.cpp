@@ -162,6 +162,7 @@ TStoredSettings TMainWindow::StoredSettings() const
     values.Hints = FShowHint;
     values.Game = Settings;
     values.Language = Language;
+    values.MidiInput = FMidiWanted;
     return values;
 }
 
@@ -196,6 +197,7 @@ void TMainWindow::LoadSettings()
     FShowHint = values.Hints;
     Settings = values.Game;
     Language = values.Language;
+    FMidiWanted = values.MidiInput;
     SyncToolButtons();
 }
 

@@ -41,7 +41,7 @@ struct TEntry {
 using S = TStoredSettings;
 constexpr QLatin1StringView Position("Position"), Font("Font"), Options("Options");
 
-// The seventeen entries, in the order in which they are read and written.
+// The eighteen entries, in the order in which they are read and written.
 const TEntry Entries[] = {
     {Position, QLatin1StringView("Left"), TInteger([](S &s) -> std::int32_t & { return s.Left; })},
     {Position, QLatin1StringView("Top"), TInteger([](S &s) -> std::int32_t & { return s.Top; })},
@@ -60,6 +60,7 @@ const TEntry Entries[] = {
     {Options, QLatin1StringView("BlackKeys"), TBoolean([](S &s) -> bool & { return s.Game.BlackKeys; })},
     {Options, QLatin1StringView("Speed"), TByte([](S &s) -> std::uint8_t & { return s.Game.Speed; })},
     {Options, QLatin1StringView("Language"), TByte([](S &s) -> std::uint8_t & { return s.Language; })},
+    {Options, QLatin1StringView("MidiInput"), TBoolean([](S &s) -> bool & { return s.MidiInput; })},
 };
 
 template <class... T>

@@ -19,6 +19,7 @@ struct TStoredSettings {
     bool Toolbar = true, Hints = true;
     TGameSettings Game = DefaultSettings;
     std::uint8_t Language = 0;
+    bool MidiInput = true;
 
     friend bool operator==(const TStoredSettings &, const TStoredSettings &) = default;
 };

@@ -4,6 +4,7 @@
 
 namespace {
 ToneSink *currentSink = nullptr;
+std::int64_t stampNs = 0; // 0: now
 }
 
 ToneSink *SetToneSink(ToneSink *sink)
@@ -13,13 +14,21 @@ ToneSink *SetToneSink(ToneSink *sink)
 
 void StartTone(std::uint16_t hz)
 {
-    if (hz != 0 && currentSink)
+    if (hz == 0 || !currentSink)
+        return;
+    if (stampNs)
+        currentSink->startToneAt(hz, stampNs);
+    else
         currentSink->startTone(hz);
 }
 
 void StopTone()
 {
-    if (currentSink)
+    if (!currentSink)
+        return;
+    if (stampNs)
+        currentSink->stopToneAt(stampNs);
+    else
         currentSink->stopTone();
 }
 
@@ -27,4 +36,14 @@ void ExpectNotes(bool expected)
 {
     if (currentSink)
         currentSink->expectNotes(expected);
+}
+
+ToneStamp::ToneStamp(std::int64_t atNs)
+    : previous(std::exchange(stampNs, atNs))
+{
+}
+
+ToneStamp::~ToneStamp()
+{
+    stampNs = previous;
 }

@@ -9,6 +9,10 @@ public:
     virtual ~ToneSink() = default;
     virtual void startTone(std::uint16_t hz) = 0; // hz is never 0 here
     virtual void stopTone() = 0;
+    // The same, placed at atNs of the steady clock rather than now; a sink
+    // that cannot place tones sounds them now.
+    virtual void startToneAt(std::uint16_t hz, std::int64_t) { startTone(hz); }
+    virtual void stopToneAt(std::int64_t) { stopTone(); }
     // Whether more notes are coming soon (a game in progress): a sink that
     // takes time to get ready stays ready meanwhile. Nothing sounds by it.
     virtual void expectNotes(bool expected) { (void)expected; }
@@ -28,3 +32,17 @@ void StopTone();
 // Tell the sink whether notes are expected soon, however long the silence
 // before them (see ToneSink::expectNotes).
 void ExpectNotes(bool expected);
+
+// While one lives, StartTone and StopTone place their tones at atNs of the
+// steady clock: a note played on a MIDI keyboard keeps the time its graph
+// cycle gave it, however late the UI thread got to it.
+class ToneStamp {
+public:
+    explicit ToneStamp(std::int64_t atNs);
+    ~ToneStamp();
+    ToneStamp(const ToneStamp &) = delete;
+    ToneStamp &operator=(const ToneStamp &) = delete;
+
+private:
+    std::int64_t previous;
+};

@@ -16,7 +16,7 @@ class TToneBackend {
 public:
     virtual ~TToneBackend() = default;
 
-    virtual void post(std::uint16_t hz) = 0; // 0: stop
+    virtual void post(std::uint16_t hz, std::int64_t atNs) = 0; // 0: stop; atNs on the steady clock
     // Notes are expected soon: hold the stream through silence up to
     // Options::expectedCloseMs instead of idleCloseMs. UI thread, never waits.
     virtual void expectNotes(bool expected) = 0;

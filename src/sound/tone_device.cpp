@@ -39,14 +39,24 @@ TToneDevice::~TToneDevice() = default;
 
 void TToneDevice::startTone(std::uint16_t hz)
 {
-    if (hz != 0 && d)
-        d->post(hz);
+    startToneAt(hz, tone_backend::steadyNs());
 }
 
 void TToneDevice::stopTone()
 {
+    stopToneAt(tone_backend::steadyNs());
+}
+
+void TToneDevice::startToneAt(std::uint16_t hz, std::int64_t atNs)
+{
+    if (hz != 0 && d)
+        d->post(hz, atNs);
+}
+
+void TToneDevice::stopToneAt(std::int64_t atNs)
+{
     if (d)
-        d->post(0);
+        d->post(0, atNs);
 }
 
 void TToneDevice::expectNotes(bool expected)

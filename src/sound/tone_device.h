@@ -52,6 +52,8 @@ public:
 
     void startTone(std::uint16_t hz) override;
     void stopTone() override;
+    void startToneAt(std::uint16_t hz, std::int64_t atNs) override;
+    void stopToneAt(std::int64_t atNs) override;
     void expectNotes(bool expected) override;
 
     TSoundBackend backend() const { return taken; }

@@ -107,9 +107,9 @@ public:
         pw_loop_destroy_source(loop, retryTimer);
     }
 
-    void post(std::uint16_t hz) override
+    void post(std::uint16_t hz, std::int64_t atNs) override
     {
-        queue.push({steadyNs(), hz});
+        queue.push({atNs, hz});
         // Pairs with the fence in pause(): either the control loop sees this
         // event in the queue after it stopped streaming, or we see that it
         // stopped.

@@ -102,9 +102,9 @@ public:
         [[maybe_unused]] const auto n = ::write(wakeFd.get(), &one, sizeof one);
     }
 
-    void post(std::uint16_t hz) override
+    void post(std::uint16_t hz, std::int64_t atNs) override
     {
-        queue.push({steadyNs(), hz});
+        queue.push({atNs, hz});
         // Pairs with the fence in closeStream(): either the device thread sees
         // this event in the queue after it stopped streaming, or we see that
         // it stopped. A release store followed by a load needs the full fence.

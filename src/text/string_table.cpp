@@ -52,6 +52,10 @@ constexpr const char *Table[] = {
     "failed to launch web browser", "kan web-browser niet starten",
     "Chose \"Start\". Listen well, then play the same melody, using the mouse or the numerical keys.",
     "Kies \"Begin spel\". Luister goed en speel de melodie na met de muis of met de cijfertoetsen.",
+    "&MIDI keyboard", "&MIDI-toetsenbord",
+    "&Play on MIDI keyboards", "&Spelen op MIDI-toetsenborden",
+    "No MIDI keyboard connected", "Geen MIDI-toetsenbord aangesloten",
+    "MIDI needs PipeWire", "MIDI werkt alleen met PipeWire",
 };
 
 static_assert(std::size(Table) == TextCount * 2, "one English and one Dutch text for every row of TText");

@@ -51,9 +51,13 @@ enum class TText : std::uint8_t {
     MailFailed,
     WebFailed,
     Rules,
+    MnuOptMidi,       // the Options menu's MIDI submenu
+    MnuOptMidiInput,  // turns MIDI input on and off
+    MidiNone,         // no source linked
+    MidiNeedsPipeWire,
 };
 
-constexpr int TextCount = static_cast<int>(TText::Rules) + 1;
+constexpr int TextCount = static_cast<int>(TText::MidiNeedsPipeWire) + 1;
 
 // The text of a row in the current language. Any language other than 1
 // reads as English, so a stray value can never index past the table.

@@ -544,6 +544,7 @@ void TestCommands::relabelling()
     QCOMPARE(w.BtnStart->text(), text(TText::BtnStart));
     const std::pair<QMenu *, TText> menus[] = {{w.MnuGame, TText::MnuGame},
                                                {w.MnuOptions, TText::MnuOptions},
+                                               {w.MnuOptMidi, TText::MnuOptMidi},
                                                {w.MnuOptLanguage, TText::MnuOptLanguage},
                                                {w.MnuHelp, TText::MnuHelp}};
     for (auto [menu, id] : menus)
@@ -552,6 +553,7 @@ void TestCommands::relabelling()
         {w.MnuGameStart, TText::MnuGameStart}, {w.MnuGameExit, TText::MnuGameExit},
         {w.MnuOptToolBar, TText::MnuOptToolBar}, {w.MnuOptHints, TText::MnuOptHints},
         {w.MnuOptFont, TText::MnuOptFont}, {w.MnuOptSetting, TText::MnuOptSetting},
+        {w.MnuOptMidiInput, TText::MnuOptMidiInput},
         {w.MnuHelpRules, TText::MnuHelpRules}, {w.MnuHelpAbout, TText::MnuHelpAbout}};
     for (auto [item, id] : items)
         QCOMPARE(item->text(), text(id));

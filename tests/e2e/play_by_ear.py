@@ -3,6 +3,10 @@ sound server's monitor, press the keys heard, for ROUNDS rounds; then a
 wrong note, which must bring up "Game over" as a dialog of the main window.
 
     play_by_ear.py RECORDING MAIN_WINDOW_ID ROUNDS KEY_COUNT
+
+With CANTOREL_E2E_MIDI naming the input of a MIDI source (tests/support/
+midi_source_main.cpp), the keys are played on that MIDI keyboard instead of
+the digits: each in another octave, each followed by its note-off.
 """
 import os
 import subprocess
@@ -30,6 +34,26 @@ def key(*names):
 
 def digit(k):
     return str(k % 10)
+
+
+MIDI = os.environ.get("CANTOREL_E2E_MIDI")
+WHITE_NOTES = [60, 62, 64, 65, 67, 69, 71, 72, 74, 76]
+presses = 0
+
+
+def press(*keys):
+    """Plays the keys as the player would: digits, or notes on the MIDI keyboard."""
+    global presses
+    if not MIDI:
+        key(*[digit(k) for k in keys])
+        return
+    with open(MIDI, "w") as f:
+        for k in keys:
+            note = WHITE_NOTES[k - 1]
+            if k <= 7:
+                note += (-12, 0, 24)[presses % 3]  # an octave down, as written, two up (one up is keys 8 ... 10)
+            presses += 1
+            f.write("90%02x64\n80%02x40\n" % (note, note))
 
 
 class Ear:
@@ -81,7 +105,7 @@ def main(recording, main_window, rounds, key_count):
     for n in range(1, rounds + 1):
         mark = ear.mark()
         # All at once: the keys after the first queue up behind it.
-        key(*[digit(k) for k in melody])
+        press(*melody)
         heard = ear.listen(mark, 2 * n + 1, 10 + 2 * n)
         check_lengths(heard, "round %d" % n)
         # First the player's notes, then, after the lead-in, the next melody.
@@ -106,7 +130,7 @@ def main(recording, main_window, rounds, key_count):
     wrong = 1 if melody[0] != 1 else 2
     before = window_ids()
     pressed = time.monotonic()
-    key(digit(wrong))
+    press(wrong)
     while True:
         now = window_ids()
         if len(now) > len(before):
@@ -143,7 +167,7 @@ def main(recording, main_window, rounds, key_count):
 
     # Back to free play: a key sounds at once and nothing follows it.
     mark = ear.mark()
-    key(digit(wrong))
+    press(wrong)
     ear.listen(mark, 1, 5)
     time.sleep(0.5)
     free = audio.stretches(audio.read(recording, mark))

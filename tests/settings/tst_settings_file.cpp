@@ -54,7 +54,7 @@ const QByteArray SampleText =
     "[Position]\nLeft=10\nTop=20\nWidth=640\nHeight=480\n"
     "\n[Font]\nName=Arial\nSize=10\nColor=-2147483640\nBold=0\nItalic=1\n"
     "\n[Options]\nToolbar=1\nHints=0\nKeyCount=8\nFixedStart=1\nPlayTunes=0\nBlackKeys=1\n"
-    "Speed=12\nLanguage=1\n";
+    "Speed=12\nLanguage=1\nMidiInput=1\n";
 
 QVariant Field(const TStoredSettings &s, const QString &name)
 {
@@ -72,6 +72,7 @@ QVariant Field(const TStoredSettings &s, const QString &name)
     if (name == "FixedStart") return s.Game.FixedStart;
     if (name == "Speed") return int(s.Game.Speed);
     if (name == "Language") return int(s.Language);
+    if (name == "MidiInput") return s.MidiInput;
     qFatal("no field %s", qPrintable(name));
 }
 
@@ -147,6 +148,7 @@ void TstSettingsFile::roundTrip()
     saved.Left = -1200;
     saved.Game = {3, false, true, false, 24};
     saved.Language = 0;
+    saved.MidiInput = false;
     QVERIFY(SaveSettingsFile(Path("t.ini"), saved, nullptr));
 
     TStoredSettings loaded;
@@ -164,7 +166,7 @@ void TstSettingsFile::existingFileUpdatedInPlace()
     QCOMPARE(ReadBytes(Path("t.ini")),
              "; hand-written\r\n[options]\r\nspeed=12\r\nMyOwn=yes\r\n"
              "Toolbar=1\r\nHints=0\r\nKeyCount=8\r\nFixedStart=1\r\nPlayTunes=0\r\nBlackKeys=1\r\n"
-             "Language=1\r\n"
+             "Language=1\r\nMidiInput=1\r\n"
              "\r\n[Position]\r\nLeft=10\r\nTop=20\r\nWidth=640\r\nHeight=480\r\n"
              "\r\n[Font]\r\nName=Arial\r\nSize=10\r\nColor=-2147483640\r\nBold=0\r\nItalic=1\r\n");
 }
@@ -216,6 +218,9 @@ void TstSettingsFile::load_data()
     QTest::newRow("language 0") << QByteArray("[Options]\nLanguage=0\n") << "Language" << QVariant(0);
     QTest::newRow("language 2 becomes 0") << QByteArray("[Options]\nLanguage=2\n") << "Language" << QVariant(0);
     QTest::newRow("language 257 is 1") << QByteArray("[Options]\nLanguage=257\n") << "Language" << QVariant(1);
+    QTest::newRow("MIDI input off") << QByteArray("[Options]\nMidiInput=0\n") << "MidiInput" << QVariant(false);
+    QTest::newRow("no MIDI entry: on") << QByteArray("[Options]\nHints=0\n") << "MidiInput" << QVariant(true);
+    QTest::newRow("MIDI junk keeps on") << QByteArray("[Options]\nMidiInput=maybe\n") << "MidiInput" << QVariant(true);
     QTest::newRow("garbage file") << QByteArray("\x00\xff\xfe[[[==\n\n\x01", 12) << "Speed" << QVariant(12);
 }
 
@@ -233,7 +238,7 @@ void TstSettingsFile::load()
     TStoredSettings others = Sample();
     LoadSettingsFile(Path("t.ini"), others);
     for (const char *name : {"Left", "Width", "FontName", "FontColor", "FontBold", "FontItalic",
-                             "Toolbar", "KeyCount", "FixedStart", "Speed", "Language"}) {
+                             "Toolbar", "KeyCount", "FixedStart", "Speed", "Language", "MidiInput"}) {
         if (field != name)
             QCOMPARE(Field(others, name), Field(Sample(), name));
     }

@@ -61,6 +61,10 @@ void TestStringTable::everyRowInBothLanguages_data()
     QTest::newRow("40") << TText::MailFailed << QStringLiteral("failed to create e-mail") << QStringLiteral("kan e-mail programma niet starten");
     QTest::newRow("41") << TText::WebFailed << QStringLiteral("failed to launch web browser") << QStringLiteral("kan web-browser niet starten");
     QTest::newRow("42") << TText::Rules << QStringLiteral("Chose \"Start\". Listen well, then play the same melody, using the mouse or the numerical keys.") << QStringLiteral("Kies \"Begin spel\". Luister goed en speel de melodie na met de muis of met de cijfertoetsen.");
+    QTest::newRow("43") << TText::MnuOptMidi << QStringLiteral("&MIDI keyboard") << QStringLiteral("&MIDI-toetsenbord");
+    QTest::newRow("44") << TText::MnuOptMidiInput << QStringLiteral("&Play on MIDI keyboards") << QStringLiteral("&Spelen op MIDI-toetsenborden");
+    QTest::newRow("45") << TText::MidiNone << QStringLiteral("No MIDI keyboard connected") << QStringLiteral("Geen MIDI-toetsenbord aangesloten");
+    QTest::newRow("46") << TText::MidiNeedsPipeWire << QStringLiteral("MIDI needs PipeWire") << QStringLiteral("MIDI werkt alleen met PipeWire");
 }
 
 void TestStringTable::everyRowInBothLanguages()

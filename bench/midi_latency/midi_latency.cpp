@@ -1,0 +1,193 @@
+// From the graph cycle that carried a MIDI note-on to the first sample of
+// its tone at the null sink, both read from the graph's own clock: a MIDI
+// source and a capture of the sink's monitor of the benchmark's own, and
+// between them the program's route (the MIDI input, its wake-up of the UI
+// thread, StartTone and the PipeWire tone device) at a 128-frame quantum.
+// Prints mean, median, worst and p-p for notes stamped with their cycle and,
+// for comparison, placed when the UI thread got to them. Prints figures;
+// passes or fails nothing.
+//   midi_latency [NOTES=60]
+#include "app/midi_keys.h"
+#include "game/note_frequency.h"
+#include "midi_source.h"
+#include "sound/sndlib.h"
+#include "sound/tone_device.h"
+#include "../../tests/sound/private_servers.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <pipewire/filter.h>
+#include <pipewire/pipewire.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// The sink's monitor, in a filter of our own: the start of the first cycle
+// whose samples are not silent, plus the frames before the first loud one.
+class TOnsetCapture {
+public:
+    TOnsetCapture()
+    {
+        FLoop = pw_thread_loop_new("bench-capture", nullptr);
+        pw_thread_loop_lock(FLoop);
+        pw_thread_loop_start(FLoop);
+        static const pw_filter_events events = [] {
+            pw_filter_events e{};
+            e.version = PW_VERSION_FILTER_EVENTS;
+            e.process = &TOnsetCapture::OnProcess;
+            return e;
+        }();
+        FFilter = pw_filter_new_simple(pw_thread_loop_get_loop(FLoop), "bench_capture",
+                                       pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture",
+                                                         PW_KEY_NODE_NAME, "bench_capture", nullptr),
+                                       &events, this);
+        FPort = pw_filter_add_port(FFilter, PW_DIRECTION_INPUT, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
+                                   pw_properties_new(PW_KEY_FORMAT_DSP, "32 bit float mono audio", PW_KEY_PORT_NAME,
+                                                     "input", nullptr),
+                                   nullptr, 0);
+        pw_filter_connect(FFilter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0);
+        pw_thread_loop_unlock(FLoop);
+    }
+    ~TOnsetCapture()
+    {
+        pw_thread_loop_stop(FLoop);
+        pw_filter_destroy(FFilter);
+        pw_thread_loop_destroy(FLoop);
+    }
+
+    // Steady-clock ns of the last onset after silence; 0 until one.
+    std::int64_t Onset() const { return FOnset.load(); }
+    void Clear() { FOnset.store(0); }
+    int Cycles() const { return FCycles.load(); }
+
+private:
+    static void OnProcess(void *user, spa_io_position *position)
+    {
+        static_cast<TOnsetCapture *>(user)->Process(position);
+    }
+    void Process(spa_io_position *position)
+    {
+        const std::uint32_t frames = position->clock.duration;
+        const auto *in = static_cast<const float *>(pw_filter_get_dsp_buffer(FPort, frames));
+        FCycles.fetch_add(1);
+        if (!in)
+            return;
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            const bool loud = std::fabs(in[i]) > 0.01f;
+            if (loud && FSilent >= 48 * 20 && FOnset.load() == 0)
+                FOnset.store(std::int64_t(position->clock.nsec) +
+                             std::int64_t(i) * 1'000'000'000 / position->clock.rate.denom);
+            FSilent = loud ? 0 : FSilent + 1;
+        }
+    }
+
+    pw_thread_loop *FLoop = nullptr;
+    pw_filter *FFilter = nullptr;
+    void *FPort = nullptr;
+    std::atomic<std::int64_t> FOnset{0};
+    std::atomic<int> FCycles{0};
+    std::int64_t FSilent = 0;
+};
+
+bool Run(const QString &program, const QStringList &args)
+{
+    return QProcess::execute(program, args) == 0;
+}
+
+void Print(const char *what, std::vector<double> ms, int asked)
+{
+    if (ms.empty()) {
+        std::printf("%-22s no notes heard of %d\n", what, asked);
+        return;
+    }
+    std::sort(ms.begin(), ms.end());
+    double sum = 0;
+    for (double v : ms)
+        sum += v;
+    std::printf("%-22s heard %3zu/%-3d mean %6.2f  median %6.2f  min %6.2f  worst %6.2f  p-p %5.2f ms\n", what,
+                ms.size(), asked, sum / double(ms.size()), ms[ms.size() / 2], ms.front(), ms.back(),
+                ms.back() - ms.front());
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int notes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    if (!PrivatePipeWire::installed()) {
+        std::printf("midi_latency: PipeWire is not installed\n");
+        return 0;
+    }
+    QTemporaryDir dir;
+    PrivatePipeWire server(dir.path() + "/pw");
+    if (!server.start()) {
+        std::printf("midi_latency: the private PipeWire did not start\n");
+        return 0;
+    }
+    server.useIt();
+    server.setGraph("clock.force-quantum", 128);
+    pw_init(nullptr, nullptr);
+
+    TToneDevice device;
+    SetToneSink(&device);
+    TMidiSource source("bench_kbd");
+    TOnsetCapture capture;
+    TMidiKeys keys;
+    keys.SetEnabled(true);
+    bool stamped = true;
+    QObject::connect(&keys, &TMidiKeys::KeyPlayed, [&](std::uint8_t key) {
+        if (stamped) {
+            StartTone(NoteFrequency[key]); // inside the input's ToneStamp
+        } else {
+            ToneStamp now(0); // as if the note had come without its time
+            StartTone(NoteFrequency[key]);
+        }
+        QTimer::singleShot(60, [] { StopTone(); });
+    });
+
+    // Link the capture to the monitor; wait for the MIDI link too.
+    QElapsedTimer waited;
+    waited.start();
+    while (!Run("pw-link", {"cantorel_null:monitor_MONO", "bench_capture:input"}) && waited.elapsed() < 5000)
+        QThread::msleep(50);
+    while (keys.Sources().isEmpty() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (keys.Sources().isEmpty()) {
+        std::printf("midi_latency: the MIDI source was not linked\n");
+        return 0;
+    }
+
+    std::vector<double> results[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        stamped = pass == 0;
+        for (int n = -3; n < notes; ++n) { // three to open the stream and settle
+            capture.Clear();
+            const std::int64_t sent = source.Send({0x90, 60, 100});
+            QElapsedTimer t;
+            t.start();
+            while (capture.Onset() == 0 && t.elapsed() < 500)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            const std::int64_t onset = capture.Onset();
+            // Silence before the next note, shorter than the stream's idle close.
+            const int gap = 250 + (n * 37) % 100;
+            while (t.elapsed() < gap)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (n >= 0 && sent > 0 && onset > 0)
+                results[pass].push_back(double(onset - sent) / 1e6);
+        }
+    }
+    std::printf("quantum %d frames at 48 kHz (%.2f ms); tone device delay %d frames; underruns %d\n",
+                device.bufferFrames(), device.bufferFrames() / 48.0, device.delayFrames(), device.underruns());
+    Print("stamped by its cycle", results[0], notes);
+    Print("placed on arrival", results[1], notes);
+    SetToneSink(nullptr);
+    return 0;
+}

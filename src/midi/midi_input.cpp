@@ -1,0 +1,446 @@
+#include "midi/midi_input.h"
+
+#include "midi/midi_note_key.h"
+#include "midi/midi_parser.h"
+
+#include <pipewire/filter.h>
+#include <pipewire/pipewire.h>
+#include <spa/control/control.h>
+#include <spa/pod/iter.h>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace {
+
+constexpr const char *MidiFormat = "8 bit raw midi";
+constexpr const char *UmpFormat = "32 bit raw UMP";
+
+const char *Lookup(const spa_dict *props, const char *key)
+{
+    return props ? spa_dict_lookup(props, key) : nullptr;
+}
+
+std::uint32_t IdProp(const spa_dict *props, const char *key)
+{
+    const char *s = Lookup(props, key);
+    return s ? std::uint32_t(std::strtoul(s, nullptr, 10)) : SPA_ID_INVALID;
+}
+
+} // namespace
+
+// Threads: the control loop (our pw_thread_loop: registry, links, states),
+// the graph's data thread (process(): parses and queues notes) and the UI
+// thread (PopNote, Sources, State). The data thread only pushes to the note
+// queue and writes the eventfd.
+class TMidiInput::TImpl {
+public:
+    explicit TImpl(const TOptions &options)
+        : FOptions(options)
+    {
+        FWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        pw_init(nullptr, nullptr);
+        FThreadLoop = pw_thread_loop_new("cantorel-midi", nullptr);
+        if (!FThreadLoop) {
+            SetState(TState::NoServer);
+            return;
+        }
+        FLoop = pw_thread_loop_get_loop(FThreadLoop);
+        pw_thread_loop_lock(FThreadLoop);
+        FStartEvent = pw_loop_add_event(FLoop, &TImpl::OnStart, this);
+        pw_thread_loop_unlock(FThreadLoop);
+        if (!FStartEvent || pw_thread_loop_start(FThreadLoop) < 0) {
+            SetState(TState::NoServer);
+            return;
+        }
+        // Set up on the loop's thread: the real-time module may wait for RTKit.
+        pw_loop_signal_event(FLoop, FStartEvent);
+    }
+
+    ~TImpl()
+    {
+        if (FThreadLoop) {
+            pw_thread_loop_stop(FThreadLoop);
+            TearDown();
+            if (FStartEvent)
+                pw_loop_destroy_source(FLoop, FStartEvent);
+            pw_thread_loop_destroy(FThreadLoop);
+        }
+        if (FWakeFd >= 0)
+            close(FWakeFd);
+    }
+
+    int WakeFd() const { return FWakeFd; }
+
+    void Drain()
+    {
+        std::uint64_t count;
+        if (FWakeFd >= 0)
+            (void)!read(FWakeFd, &count, sizeof count);
+    }
+
+    bool PopNote(TMidiNote &note) { return FNotes.Pop(note); }
+    int EventsSeen() const { return FEvents.load(std::memory_order_relaxed); }
+    TState State() const { return FState.load(); }
+
+    std::vector<std::string> Sources() const
+    {
+        std::lock_guard lock(FSourcesMutex);
+        return FSources;
+    }
+
+private:
+    struct TPort {
+        std::uint32_t Node = SPA_ID_INVALID;
+        bool MidiOut = false;
+        bool MidiIn = false;
+        std::string Name;
+        pw_proxy *Link = nullptr; // ours, made once in the port's lifetime
+    };
+    struct TLink {
+        std::uint32_t OutPort, InPort;
+    };
+
+    void Wake()
+    {
+        const std::uint64_t one = 1;
+        if (FWakeFd >= 0)
+            (void)!write(FWakeFd, &one, sizeof one);
+    }
+
+    void SetState(TState state)
+    {
+        FState.store(state);
+        Wake();
+    }
+
+    // ---- control loop
+
+    static void OnStart(void *user, std::uint64_t) { static_cast<TImpl *>(user)->Start(); }
+
+    void Start()
+    {
+        FContext = pw_context_new(FLoop,
+                                  pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", PW_KEY_APP_NAME,
+                                                    "Cantorel", PW_KEY_APP_ID, "org.example.cantorel",
+                                                    PW_KEY_APP_ICON_NAME, "cantorel", nullptr),
+                                  0);
+        if (FContext)
+            FCore = pw_context_connect(FContext, nullptr, 0);
+        if (!FCore) {
+            SetState(TState::NoServer);
+            return;
+        }
+        static const pw_core_events coreEvents = [] {
+            pw_core_events e{};
+            e.version = PW_VERSION_CORE_EVENTS;
+            e.error = &TImpl::OnCoreError;
+            return e;
+        }();
+        pw_core_add_listener(FCore, &FCoreListener, &coreEvents, this);
+
+        static const pw_filter_events filterEvents = [] {
+            pw_filter_events e{};
+            e.version = PW_VERSION_FILTER_EVENTS;
+            e.state_changed = &TImpl::OnFilterState;
+            e.process = &TImpl::OnProcess;
+            return e;
+        }();
+        FFilter = pw_filter_new(FCore, "Cantorel MIDI",
+                                pw_properties_new(PW_KEY_MEDIA_TYPE, "Midi", PW_KEY_MEDIA_CATEGORY, "Capture",
+                                                  PW_KEY_MEDIA_ROLE, "Game", PW_KEY_APP_NAME, "Cantorel",
+                                                  PW_KEY_APP_ID, "org.example.cantorel", PW_KEY_APP_ICON_NAME,
+                                                  "cantorel", PW_KEY_NODE_NAME, FOptions.NodeName.c_str(),
+                                                  PW_KEY_NODE_DESCRIPTION, "Cantorel", nullptr));
+        if (!FFilter) {
+            SetState(TState::NoServer);
+            return;
+        }
+        pw_filter_add_listener(FFilter, &FFilterListener, &filterEvents, this);
+        FPort = pw_filter_add_port(FFilter, PW_DIRECTION_INPUT, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
+                                   pw_properties_new(PW_KEY_FORMAT_DSP, MidiFormat, PW_KEY_PORT_NAME, "input",
+                                                     nullptr),
+                                   nullptr, 0);
+        if (!FPort || pw_filter_connect(FFilter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) < 0) {
+            SetState(TState::NoServer);
+            return;
+        }
+
+        FRegistry = pw_core_get_registry(FCore, PW_VERSION_REGISTRY, 0);
+        static const pw_registry_events registryEvents = [] {
+            pw_registry_events e{};
+            e.version = PW_VERSION_REGISTRY_EVENTS;
+            e.global = &TImpl::OnGlobal;
+            e.global_remove = &TImpl::OnGlobalRemove;
+            return e;
+        }();
+        if (FRegistry)
+            pw_registry_add_listener(FRegistry, &FRegistryListener, &registryEvents, this);
+    }
+
+    static void OnCoreError(void *user, std::uint32_t id, int, int res, const char *)
+    {
+        auto *self = static_cast<TImpl *>(user);
+        if (id == PW_ID_CORE && res == -EPIPE)
+            self->SetState(TState::NoServer);
+    }
+
+    static void OnFilterState(void *user, pw_filter_state, pw_filter_state state, const char *)
+    {
+        auto *self = static_cast<TImpl *>(user);
+        if (state == PW_FILTER_STATE_ERROR || state == PW_FILTER_STATE_UNCONNECTED) {
+            self->SetState(TState::NoServer);
+            return;
+        }
+        if (state == PW_FILTER_STATE_PAUSED || state == PW_FILTER_STATE_STREAMING) {
+            const std::uint32_t node = pw_filter_get_node_id(self->FFilter);
+            if (node != SPA_ID_INVALID && node != self->FOwnNode) {
+                self->FOwnNode = node;
+                self->LinkAll();
+            }
+            if (self->FState.load() == TState::Connecting)
+                self->SetState(TState::Running);
+        }
+    }
+
+    static void OnGlobal(void *user, std::uint32_t id, std::uint32_t, const char *type, std::uint32_t,
+                         const spa_dict *props)
+    {
+        auto *self = static_cast<TImpl *>(user);
+        if (std::strcmp(type, PW_TYPE_INTERFACE_Node) == 0)
+            self->AddNode(id, props);
+        else if (std::strcmp(type, PW_TYPE_INTERFACE_Port) == 0)
+            self->AddPort(id, props);
+        else if (std::strcmp(type, PW_TYPE_INTERFACE_Link) == 0)
+            self->AddLink(id, props);
+    }
+
+    static void OnGlobalRemove(void *user, std::uint32_t id)
+    {
+        auto *self = static_cast<TImpl *>(user);
+        self->FNodes.erase(id);
+        if (auto port = self->FPorts.find(id); port != self->FPorts.end()) {
+            // The object is gone already; the proxy only waits to be freed.
+            if (port->second.Link)
+                pw_proxy_destroy(port->second.Link);
+            self->FPorts.erase(port);
+            self->UpdateSources();
+        }
+        if (self->FLinks.erase(id))
+            self->UpdateSources();
+    }
+
+    void AddNode(std::uint32_t id, const spa_dict *props)
+    {
+        const char *name = Lookup(props, PW_KEY_NODE_DESCRIPTION);
+        if (!name)
+            name = Lookup(props, PW_KEY_NODE_NICK);
+        if (!name)
+            name = Lookup(props, PW_KEY_NODE_NAME);
+        FNodes[id] = name ? name : "";
+    }
+
+    void AddPort(std::uint32_t id, const spa_dict *props)
+    {
+        const char *format = Lookup(props, PW_KEY_FORMAT_DSP);
+        if (!format || (std::strcmp(format, MidiFormat) != 0 && std::strcmp(format, UmpFormat) != 0))
+            return;
+        const char *direction = Lookup(props, PW_KEY_PORT_DIRECTION);
+        TPort &port = FPorts[id];
+        port.Node = IdProp(props, PW_KEY_NODE_ID);
+        port.MidiOut = direction && std::strcmp(direction, "out") == 0;
+        port.MidiIn = direction && std::strcmp(direction, "in") == 0;
+        const char *alias = Lookup(props, PW_KEY_PORT_ALIAS);
+        const char *name = Lookup(props, PW_KEY_PORT_NAME);
+        if (alias)
+            port.Name = alias;
+        else if (auto node = FNodes.find(port.Node); node != FNodes.end() && !node->second.empty())
+            port.Name = node->second + (name ? std::string(": ") + name : std::string());
+        else
+            port.Name = name ? name : "";
+        if (port.MidiIn && port.Node == FOwnNode && FOwnNode != SPA_ID_INVALID) {
+            FOwnPort = id;
+            LinkAll();
+        } else {
+            Link(id, port);
+        }
+    }
+
+    void AddLink(std::uint32_t id, const spa_dict *props)
+    {
+        FLinks[id] = {IdProp(props, PW_KEY_LINK_OUTPUT_PORT), IdProp(props, PW_KEY_LINK_INPUT_PORT)};
+        UpdateSources();
+    }
+
+    void LinkAll()
+    {
+        if (FOwnPort == SPA_ID_INVALID) {
+            // Our port may have been announced before our node's id was known.
+            for (auto &[id, port] : FPorts)
+                if (port.MidiIn && port.Node == FOwnNode)
+                    FOwnPort = id;
+        }
+        for (auto &[id, port] : FPorts)
+            Link(id, port);
+        UpdateSources();
+    }
+
+    void Link(std::uint32_t id, TPort &port)
+    {
+        if (!port.MidiOut || port.Link || port.Node == FOwnNode || FOwnPort == SPA_ID_INVALID)
+            return;
+        const std::string outNode = std::to_string(port.Node), outPort = std::to_string(id);
+        const std::string inNode = std::to_string(FOwnNode), inPort = std::to_string(FOwnPort);
+        pw_properties *props = pw_properties_new(PW_KEY_LINK_OUTPUT_NODE, outNode.c_str(), PW_KEY_LINK_OUTPUT_PORT,
+                                                 outPort.c_str(), PW_KEY_LINK_INPUT_NODE, inNode.c_str(),
+                                                 PW_KEY_LINK_INPUT_PORT, inPort.c_str(), PW_KEY_OBJECT_LINGER,
+                                                 "false", nullptr);
+        port.Link = static_cast<pw_proxy *>(pw_core_create_object(FCore, "link-factory", PW_TYPE_INTERFACE_Link,
+                                                                   PW_VERSION_LINK, &props->dict, 0));
+        pw_properties_free(props);
+    }
+
+    void UpdateSources()
+    {
+        std::vector<std::string> sources;
+        for (const auto &[id, link] : FLinks) {
+            if (link.InPort != FOwnPort || FOwnPort == SPA_ID_INVALID)
+                continue;
+            if (auto port = FPorts.find(link.OutPort); port != FPorts.end())
+                sources.push_back(port->second.Name);
+        }
+        {
+            std::lock_guard lock(FSourcesMutex);
+            if (sources == FSources)
+                return;
+            FSources = std::move(sources);
+        }
+        Wake();
+    }
+
+    void TearDown()
+    {
+        for (auto &[id, port] : FPorts)
+            if (port.Link)
+                pw_proxy_destroy(port.Link);
+        FPorts.clear();
+        if (FRegistry)
+            pw_proxy_destroy(reinterpret_cast<pw_proxy *>(FRegistry));
+        if (FFilter)
+            pw_filter_destroy(FFilter); // waits for the data thread to leave process()
+        if (FCore)
+            pw_core_disconnect(FCore);
+        if (FContext)
+            pw_context_destroy(FContext);
+    }
+
+    // ---- the data thread: no allocation, no locks, no logging
+
+    static void OnProcess(void *user, spa_io_position *position)
+    {
+        static_cast<TImpl *>(user)->Process(position);
+    }
+
+    void Process(spa_io_position *position)
+    {
+        pw_buffer *b = pw_filter_dequeue_buffer(FPort);
+        if (!b)
+            return;
+        spa_data &d = b->buffer->datas[0];
+        spa_pod *pod = d.data && d.chunk ? static_cast<spa_pod *>(spa_pod_from_data(d.data, d.maxsize, d.chunk->offset,
+                                                                                    d.chunk->size))
+                                         : nullptr;
+        if (pod && spa_pod_is_sequence(pod)) {
+            const std::int64_t cycleNs = position ? std::int64_t(position->clock.nsec) : 0;
+            const std::int64_t rate = position && position->clock.rate.denom ? position->clock.rate.denom : 48000;
+            bool any = false;
+            spa_pod_control *c;
+            SPA_POD_SEQUENCE_FOREACH(reinterpret_cast<spa_pod_sequence *>(pod), c)
+            {
+                FEvents.fetch_add(1, std::memory_order_relaxed);
+                const std::int64_t atNs = cycleNs + std::int64_t(c->offset) * 1'000'000'000 / rate;
+                const auto push = [&](std::uint8_t note) {
+                    if (const std::uint8_t key = MidiNoteKey(note))
+                        any |= FNotes.Push({atNs, key});
+                };
+                if (c->type == SPA_CONTROL_Midi) {
+                    // Each event is one message; a half message from another source must not run on.
+                    FParser.Reset();
+                    FParser.Feed(static_cast<const std::uint8_t *>(SPA_POD_BODY(&c->value)),
+                                 SPA_POD_BODY_SIZE(&c->value), push);
+                }
+#if PW_CHECK_VERSION(1, 1, 0)
+                else if (c->type == SPA_CONTROL_UMP) {
+                    const auto *words = static_cast<const std::uint32_t *>(SPA_POD_BODY(&c->value));
+                    std::size_t count = SPA_POD_BODY_SIZE(&c->value) / 4;
+                    while (count > 0) {
+                        const std::size_t used = UmpNoteOns(words, count, push);
+                        words += used;
+                        count -= used;
+                    }
+                }
+#endif
+            }
+            if (any)
+                Wake();
+        }
+        pw_filter_queue_buffer(FPort, b);
+    }
+
+    const TOptions FOptions;
+    int FWakeFd = -1;
+    std::atomic<TState> FState{TState::Connecting};
+    TMidiNoteQueue FNotes;
+    std::atomic<int> FEvents{0};
+
+    pw_thread_loop *FThreadLoop = nullptr;
+    pw_loop *FLoop = nullptr;
+    spa_source *FStartEvent = nullptr;
+    pw_context *FContext = nullptr;
+    pw_core *FCore = nullptr;
+    pw_filter *FFilter = nullptr;
+    void *FPort = nullptr;
+    pw_registry *FRegistry = nullptr;
+    spa_hook FCoreListener{};
+    spa_hook FFilterListener{};
+    spa_hook FRegistryListener{};
+
+    // control loop only
+    std::uint32_t FOwnNode = SPA_ID_INVALID;
+    std::uint32_t FOwnPort = SPA_ID_INVALID;
+    std::map<std::uint32_t, std::string> FNodes;
+    std::map<std::uint32_t, TPort> FPorts;
+    std::map<std::uint32_t, TLink> FLinks;
+
+    mutable std::mutex FSourcesMutex;
+    std::vector<std::string> FSources;
+
+    // data thread only
+    TMidiParser FParser;
+};
+
+TMidiInput::TMidiInput()
+    : TMidiInput(TOptions{})
+{
+}
+
+TMidiInput::TMidiInput(const TOptions &options)
+    : FImpl(std::make_unique<TImpl>(options))
+{
+}
+
+TMidiInput::~TMidiInput() = default;
+
+int TMidiInput::WakeFd() const { return FImpl->WakeFd(); }
+void TMidiInput::Drain() { FImpl->Drain(); }
+bool TMidiInput::PopNote(TMidiNote &note) { return FImpl->PopNote(note); }
+TMidiInput::TState TMidiInput::State() const { return FImpl->State(); }
+std::vector<std::string> TMidiInput::Sources() const { return FImpl->Sources(); }
+int TMidiInput::EventsSeen() const { return FImpl->EventsSeen(); }

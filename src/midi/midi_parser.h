@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Finds the note-ons (velocity > 0, any channel) in raw MIDI bytes as they
+// come from a port: running status, system real-time bytes in the middle of
+// a message, SysEx, truncated and stray bytes are all taken in their stride.
+// Keeps its state between calls, since a message may span two events.
+// No allocation: usable on the data thread.
+class TMidiParser {
+public:
+    // Calls onNote(note) for every note-on in bytes[0 ... size).
+    template <class F>
+    void Feed(const std::uint8_t *bytes, std::size_t size, F &&onNote)
+    {
+        for (std::size_t i = 0; i < size; ++i) {
+            const std::uint8_t note = Byte(bytes[i]);
+            if (note != NoNote)
+                onNote(note);
+        }
+    }
+
+    // Forget a half-read message: the next event starts afresh.
+    void Reset()
+    {
+        FStatus = 0;
+        FHave = 0;
+    }
+
+    static constexpr std::uint8_t NoNote = 0xFF;
+
+    // One byte; the note of a note-on it completes, else NoNote.
+    std::uint8_t Byte(std::uint8_t b);
+
+private:
+    std::uint8_t FStatus = 0; // running status (a channel message), 0: none, 0xF0: in SysEx or unknown
+    std::uint8_t FData[2] = {};
+    int FHave = 0;
+};
+
+// The note-ons in one MIDI 1.0 or MIDI 2.0 channel-voice Universal MIDI
+// Packet (words in host order); other packets give nothing. Returns how many
+// words the packet takes, so a caller can walk a buffer of them.
+template <class F>
+std::size_t UmpNoteOns(const std::uint32_t *words, std::size_t count, F &&onNote)
+{
+    if (count == 0)
+        return 0;
+    const std::uint32_t w = words[0];
+    const unsigned type = w >> 28;
+    // Packet sizes by message type, in words.
+    constexpr std::uint8_t Size[16] = {1, 1, 1, 2, 2, 4, 1, 1, 2, 2, 2, 3, 3, 4, 4, 4};
+    const std::size_t size = Size[type];
+    if (size > count)
+        return count;
+    const unsigned status = (w >> 16) & 0xF0;
+    const std::uint8_t note = (w >> 8) & 0x7F;
+    if (type == 0x2 && status == 0x90 && (w & 0x7F) != 0)
+        onNote(note);
+    else if (type == 0x4 && status == 0x90 && (words[1] >> 16) != 0)
+        onNote(note);
+    return size;
+}

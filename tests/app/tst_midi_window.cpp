@@ -1,0 +1,265 @@
+// MIDI keyboards in the real main window: without PipeWire the menu says so
+// and nothing else changes; with a private PipeWire a note enters where the
+// key's digit does, stamped with its graph cycle, and the switch is kept.
+#include "app/midi_keys.h"
+#include "game/note_frequency.h"
+#include "setting_dialog/setting_dialog.h"
+#include "midi_source.h"
+#include "text/string_table.h"
+#include "window_fixture.h"
+#include "../sound/private_servers.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSettings>
+
+namespace {
+
+// Remembers the time each tone was placed at.
+struct TStampingSink : RecordingToneSink {
+    void startToneAt(std::uint16_t hz, std::int64_t atNs) override
+    {
+        startTone(hz);
+        stamps.push_back(atNs);
+    }
+    void stopToneAt(std::int64_t) override { stopTone(); }
+    std::vector<std::int64_t> stamps;
+};
+
+// The lines the MIDI submenu shows below its switch.
+QStringList MenuLines(TMainWindow &w)
+{
+    w.MnuOptMidiClick();
+    QStringList lines;
+    for (QAction *a : w.MnuOptMidi->actions())
+        if (a != w.MnuOptMidiInput && !a->isSeparator())
+            lines << a->text();
+    return lines;
+}
+
+int Starts(const RecordingToneSink &sink)
+{
+    return int(std::count_if(sink.events.begin(), sink.events.end(), [](const auto &e) { return e.hz != 0; }));
+}
+
+// A new link carries events some cycles after it shows: sends a black note
+// (no key) until one arrives.
+bool WaitLive(TMidiKeys &keys, TMidiSource &source)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const int seen = keys.EventsSeen();
+    while (keys.EventsSeen() == seen) {
+        if (timer.elapsed() > 5000)
+            return false;
+        source.Send({0x90, 61, 1}, 0, 50);
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+} // namespace
+
+class TestMidiWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        Settings = DefaultSettings;
+        Language = 0;
+    }
+    void noPipeWire_data();
+    void noPipeWire();
+    void switchIsKept();
+    void noteEntersWhereTheDigitDoes_data();
+    void noteEntersWhereTheDigitDoes();
+    void hiddenKeysAndDialogsTakeNoNote();
+    void toneKeepsTheCycleTime();
+    void restartedServerIsFollowed();
+
+private:
+    bool StartServer();
+    QTemporaryDir dir;
+    std::unique_ptr<PrivatePipeWire> server;
+};
+
+void TestMidiWindow::noPipeWire_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("English") << 0;
+    QTest::newRow("Dutch") << 1;
+}
+
+void TestMidiWindow::noPipeWire()
+{
+    QFETCH(int, language);
+    qputenv("PIPEWIRE_RUNTIME_DIR", (dir.path() + "/no-pipewire").toLocal8Bit());
+    qunsetenv("PIPEWIRE_REMOTE");
+    TWindowFixture f;
+    TMainWindow &w = *f.window;
+    w.ApplyLanguage(std::uint8_t(language));
+    QTRY_VERIFY(w.MidiKeys()->NoServer());
+    QCOMPARE(MenuLines(w), QStringList{GetText(TText::MidiNeedsPipeWire, std::uint8_t(language))});
+    QVERIFY(w.MnuOptMidiInput->isChecked());
+    QCOMPARE(w.MnuOptMidi->title(), GetText(TText::MnuOptMidi, std::uint8_t(language)));
+    // The game as before: a digit sounds its key.
+    QTest::keyClick(&w, Qt::Key_3);
+    QCOMPARE(f.tones.events.front().hz, NoteFrequency[3]);
+}
+
+void TestMidiWindow::switchIsKept()
+{
+    qputenv("PIPEWIRE_RUNTIME_DIR", (dir.path() + "/no-pipewire").toLocal8Bit());
+    TWindowFixture f;
+    f.window->MnuOptMidiInput->trigger();
+    QVERIFY(!f.window->MidiKeys()->Enabled());
+    QVERIFY(!f.window->MnuOptMidiInput->isChecked());
+    QVERIFY(MenuLines(*f.window).isEmpty()); // off: nothing to list
+    QVERIFY(f.window->close());
+    QFile file(f.IniPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("\nMidiInput=0"));
+
+    // The next start reads it back, and the switch turns it on again.
+    TMainWindow again;
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QVERIFY(!again.MidiKeys()->Enabled());
+    again.MnuOptMidiInput->trigger();
+    QVERIFY(again.MidiKeys()->Enabled());
+    QVERIFY(again.MnuOptMidiInput->isChecked());
+}
+
+bool TestMidiWindow::StartServer()
+{
+    if (!PrivatePipeWire::installed())
+        return false;
+    if (!server) {
+        server = std::make_unique<PrivatePipeWire>(dir.path() + "/pw");
+        if (!server->start())
+            return false;
+    }
+    server->useIt();
+    return true;
+}
+
+void TestMidiWindow::noteEntersWhereTheDigitDoes_data()
+{
+    QTest::addColumn<int>("phase");
+    QTest::newRow("free play") << int(TPhase::Idle);
+    QTest::newRow("while the melody plays") << int(TPhase::Listening);
+    QTest::newRow("the player's turn") << int(TPhase::PlayerTurn);
+}
+
+void TestMidiWindow::noteEntersWhereTheDigitDoes()
+{
+    QFETCH(int, phase);
+    if (!StartServer())
+        QSKIP("no private PipeWire");
+    TMidiSource source("kbd_window");
+    // The same key by its digit in one window, by MIDI in another in the
+    // same phase: the same tones and the same queue.
+    std::pair<int, std::string> outcome[2];
+    for (bool midi : {false, true}) {
+        TWindowFixture f;
+        TMainWindow &w = *f.window;
+        QTRY_VERIFY_WITH_TIMEOUT(!w.MidiKeys()->Sources().isEmpty(), 5000);
+        QVERIFY(WaitLive(*w.MidiKeys(), source));
+        QCOMPARE(MenuLines(w), QStringList{"kbd_window:output"});
+        if (phase != int(TPhase::Idle)) {
+            w.BtnStart->click();
+            if (phase == int(TPhase::PlayerTurn))
+                for (int guard = 0; w.Game().Phase() == TPhase::Listening && guard < 1000; ++guard)
+                    w.TimerTimer();
+        }
+        QCOMPARE(int(w.Game().Phase()), phase);
+        const int starts = Starts(f.tones);
+        const std::string queue = w.Game().InputQueue();
+        if (midi) {
+            QVERIFY(source.Send({0x90, 64, 90}) >= 0);
+            QTest::qWait(100);
+        } else {
+            QTest::keyClick(&w, Qt::Key_3);
+        }
+        outcome[midi] = {Starts(f.tones) - starts, w.Game().InputQueue().substr(queue.size())};
+        QCOMPARE(int(w.Game().Phase()), phase);
+    }
+    QCOMPARE(outcome[1].first, outcome[0].first);
+    QCOMPARE(outcome[1].second, outcome[0].second);
+}
+
+void TestMidiWindow::hiddenKeysAndDialogsTakeNoNote()
+{
+    if (!StartServer())
+        QSKIP("no private PipeWire");
+    TWindowFixture f;
+    TMainWindow &w = *f.window;
+    Settings.KeyCount = 5;
+    w.LayoutKeys();
+    TMidiSource source("kbd_hidden");
+    QTRY_VERIFY_WITH_TIMEOUT(!w.MidiKeys()->Sources().isEmpty(), 5000);
+    QVERIFY(WaitLive(*w.MidiKeys(), source));
+    QVERIFY(source.Send({0x90, 76, 90}) >= 0); // key 10
+    QVERIFY(source.Send({0x90, 61, 90}) >= 0); // C#: no key
+    QTest::qWait(150);
+    QCOMPARE(Starts(f.tones), 0);
+    // A dialog holds the window: the keys take no note.
+    w.SettingDialog()->open();
+    QTRY_VERIFY(QApplication::activeModalWidget());
+    QVERIFY(source.Send({0x90, 60, 90}) >= 0);
+    QTest::qWait(150);
+    QCOMPARE(Starts(f.tones), 0);
+    w.SettingDialog()->reject();
+    QVERIFY(source.Send({0x90, 60, 90}) >= 0);
+    QTRY_COMPARE(Starts(f.tones), 1);
+    QCOMPARE(f.tones.events.back().hz, NoteFrequency[1]);
+}
+
+void TestMidiWindow::toneKeepsTheCycleTime()
+{
+    if (!StartServer())
+        QSKIP("no private PipeWire");
+    TWindowFixture f;
+    TStampingSink sink;
+    SetToneSink(&sink);
+    TMidiSource source("kbd_stamp");
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window->MidiKeys()->Sources().isEmpty(), 5000);
+    QVERIFY(WaitLive(*f.window->MidiKeys(), source));
+    const std::int64_t cycle = source.Send({0x90, 67, 90});
+    QVERIFY(cycle > 0);
+    QTRY_COMPARE(Starts(sink), 1);
+    QCOMPARE(sink.events.back().hz, NoteFrequency[5]);
+    QVERIFY(!sink.stamps.empty());
+    // Placed by its cycle's start, half a millisecond of the device's lead taken back.
+    QCOMPARE(sink.stamps.back(), cycle - 500'000);
+    // A digit has no stamp of its own: its tone is placed when it comes.
+    QTest::qWait(600);
+    const std::size_t stamped = sink.stamps.size();
+    QTest::keyClick(f.window.get(), Qt::Key_1);
+    QCOMPARE(sink.stamps.size(), stamped);
+    QCOMPARE(sink.events.back().hz, NoteFrequency[1]);
+}
+
+void TestMidiWindow::restartedServerIsFollowed()
+{
+    if (!StartServer())
+        QSKIP("no private PipeWire");
+    TWindowFixture f;
+    TMidiKeys &keys = *f.window->MidiKeys();
+    {
+        TMidiSource source("kbd_before_restart");
+        QTRY_VERIFY_WITH_TIMEOUT(!keys.Sources().isEmpty(), 5000);
+        server->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(keys.NoServer(), 5000);
+    }
+    QCOMPARE(MenuLines(*f.window), QStringList{GetText(TText::MidiNeedsPipeWire)});
+    QVERIFY(server->start());
+    TMidiSource source("kbd_after_restart");
+    QTRY_VERIFY_WITH_TIMEOUT(keys.Sources() == QStringList{"kbd_after_restart:output"}, 15000);
+    QVERIFY(WaitLive(keys, source));
+    QVERIFY(source.Send({0x90, 60, 90}) >= 0);
+    QTRY_COMPARE(Starts(f.tones), 1);
+}
+
+QTEST_MAIN(TestMidiWindow)
+#include "tst_midi_window.moc"
