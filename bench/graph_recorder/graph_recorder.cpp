@@ -46,7 +46,8 @@ struct Cycle {
 template <class T>
 class Ring {
 public:
-    explicit Ring(std::size_t n) : slots(n) {}
+    explicit Ring(std::size_t n)
+        : slots(n) {}
     bool push(const T *p, std::size_t n)
     {
         const std::size_t t = tail.load(std::memory_order_relaxed);

@@ -128,8 +128,9 @@ int main(int argc, char *argv[])
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
             return 1;
-        Grow("window", window.Game(), 1000, {10, 1000}, [&] { window.TimerTimer(); },
-             [&](std::uint8_t key) { window.PnlKeys->Key(key)->click(); }, [&] { return !messages.isEmpty(); });
+        Grow(
+            "window", window.Game(), 1000, {10, 1000}, [&] { window.TimerTimer(); },
+            [&](std::uint8_t key) { window.PnlKeys->Key(key)->click(); }, [&] { return !messages.isEmpty(); });
         SetPlainMessageHandler({});
     }
 
@@ -139,8 +140,9 @@ int main(int argc, char *argv[])
     TSequencer game(host);
     host.click = [&](std::uint8_t key) { game.KeyClick(key); };
     game.FirstShow(12345);
-    Grow("sequencer only", game, 10000, {10, 1000, 10000}, [&] { game.TimerTimer(); },
-         [&](std::uint8_t key) { game.KeyClick(key); }, [&] { return !host.message.empty(); });
+    Grow(
+        "sequencer only", game, 10000, {10, 1000, 10000}, [&] { game.TimerTimer(); },
+        [&](std::uint8_t key) { game.KeyClick(key); }, [&] { return !host.message.empty(); });
     SetToneSink(nullptr);
     return 0;
 }

@@ -82,8 +82,7 @@ private:
         for (std::uint32_t i = 0; i < frames; ++i) {
             const bool loud = std::fabs(in[i]) > 0.01f;
             if (loud && FSilent >= 48 * 20 && FOnset.load() == 0)
-                FOnset.store(std::int64_t(position->clock.nsec) +
-                             std::int64_t(i) * 1'000'000'000 / position->clock.rate.denom);
+                FOnset.store(std::int64_t(position->clock.nsec) + std::int64_t(i) * 1'000'000'000 / position->clock.rate.denom);
             FSilent = loud ? 0 : FSilent + 1;
         }
     }

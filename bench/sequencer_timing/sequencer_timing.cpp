@@ -81,8 +81,7 @@ void Run(int speed)
     QFile file(ini);
     if (!file.open(QIODevice::WriteOnly))
         std::exit(1);
-    file.write(QByteArray("[Options]\nPlayTunes=0\nFixedStart=1\nKeyCount=8\nSpeed=") +
-               QByteArray::number(GrowthSpeed) + "\n");
+    file.write(QByteArray("[Options]\nPlayTunes=0\nFixedStart=1\nKeyCount=8\nSpeed=") + QByteArray::number(GrowthSpeed) + "\n");
     file.close();
     SetSettingsFileOverride(ini);
     RecordingToneSink tones;

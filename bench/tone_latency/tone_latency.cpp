@@ -133,7 +133,7 @@ std::size_t dropouts(const std::vector<float> &x)
     std::size_t gaps = 0, run = 0;
     for (auto it = first; it < last; ++it) {
         run = std::fabs(*it) < 1e-4f ? run + 1 : 0;
-        gaps += run == 8;  // an edge never stays at zero for 8 frames
+        gaps += run == 8; // an edge never stays at zero for 8 frames
     }
     return gaps;
 }
@@ -247,8 +247,7 @@ struct Server {
 bool startServer(const Server &server, const std::string &dir)
 {
     const std::string owner = std::to_string(getpid());
-    const std::string cmd = std::string(server.script) + " start " + dir + " " + owner + (server.pipewire ? " pulse" : "") +
-                            " >/dev/null";
+    const std::string cmd = std::string(server.script) + " start " + dir + " " + owner + (server.pipewire ? " pulse" : "") + " >/dev/null";
     if (std::system(cmd.c_str()) != 0) {
         std::printf("%-15s could not start the private server\n", server.name);
         return false;
@@ -345,7 +344,8 @@ int main(int argc, char **argv)
         {"pulseaudio", TSoundBackend::Pulse, CANTOREL_PRIVATE_PULSE, false},
     };
     std::printf("private servers with a null sink: PipeWire natively, the PulseAudio client on PipeWire's "
-                "PulseAudio service, PulseAudio; %d starts each at 880 Hz, 40-70 ms apart\n", starts);
+                "PulseAudio service, PulseAudio; %d starts each at 880 Hz, 40-70 ms apart\n",
+                starts);
     std::printf("delays in ms from StartTone to the first sample at the monitor; p-p is the spread of the delay,\n"
                 "step the worst change from one start to the next, trend the last tenth's mean less the first's;\n"
                 "asked: PipeWire the quantum, PulseAudio the buffer; buf/refill as obtained\n");

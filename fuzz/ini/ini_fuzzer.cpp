@@ -112,7 +112,7 @@ void CheckOnlyOwnLinesChanged(const QByteArray &before, const QByteArray &after)
         // ... unless it would merge with a lone CR next to it into one CR LF.
         const bool afterLoneCr = i > 0 && b[i - 1].End == "\r" && b[i].Content.isEmpty() && b[i].End == "\r";
         const bool beforeEmptyLf = i + 1 < b.size() && b[i + 1].Content.isEmpty() && b[i + 1].End == "\n"
-            && fileEnd == "\r" && b[i].End == "\r\n";
+                                   && fileEnd == "\r" && b[i].End == "\r\n";
         Check(oldLast || afterLoneCr || beforeEmptyLf || b[i].End == fileEnd, "a new line takes the file's end");
     }
 }

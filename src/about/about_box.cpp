@@ -38,7 +38,8 @@ QLabel *CentredLine(QWidget *parent, const char *name, int top, int height, int 
 
 } // namespace
 
-TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
+TAboutBox::TAboutBox(QWidget *parent)
+    : QDialog(parent)
 {
     SetupDialogForm(this, "AboutBox", QSize(298, 256));
 

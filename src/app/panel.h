@@ -9,7 +9,11 @@
 class TPanel : public QWidget {
     Q_OBJECT
 public:
-    enum class Bevel { None, Raised, Lowered };
+    enum class Bevel {
+        None,
+        Raised,
+        Lowered
+    };
 
     explicit TPanel(QWidget *parent = nullptr);
 

@@ -24,7 +24,11 @@ public:
     }
 
     // Brackets the handling of a tick the timer delivered.
-    void BeginTick() { FInTick = true; FTickDue = FDue; }
+    void BeginTick()
+    {
+        FInTick = true;
+        FTickDue = FDue;
+    }
     void EndTick() { FInTick = false; }
 
 private:

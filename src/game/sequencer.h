@@ -13,7 +13,11 @@ class TSequencerHost;
 
 // Free play between games, a melody or tune playing, the player's turn.
 // The numbers are those the relabelling counts the prompt texts by.
-enum class TPhase : std::uint8_t { Idle = 0, Listening = 1, PlayerTurn = 2 };
+enum class TPhase : std::uint8_t {
+    Idle = 0,
+    Listening = 1,
+    PlayerTurn = 2
+};
 
 // The prompt line that goes with a phase.
 constexpr TText PromptText(TPhase phase)

@@ -3,7 +3,7 @@
 // The status bar's panels, left to right: three numbers, each after or
 // before its label, and a spacer.
 enum class TStatusPanel {
-    Notes,            // notes in the melody
+    Notes, // notes in the melody
     NotesLabel,
     ScoreLabel,
     Score,

@@ -303,7 +303,7 @@ private:
                                                  PW_KEY_LINK_INPUT_PORT, inPort.c_str(), PW_KEY_OBJECT_LINGER,
                                                  "false", nullptr);
         port.Link = static_cast<pw_proxy *>(pw_core_create_object(FCore, "link-factory", PW_TYPE_INTERFACE_Link,
-                                                                   PW_VERSION_LINK, &props->dict, 0));
+                                                                  PW_VERSION_LINK, &props->dict, 0));
         pw_properties_free(props);
     }
 

@@ -26,7 +26,8 @@ QString WithoutAccelerator(QString caption)
 
 } // namespace
 
-TSettingDialog::TSettingDialog(QWidget *parent) : QDialog(parent)
+TSettingDialog::TSettingDialog(QWidget *parent)
+    : QDialog(parent)
 {
     SetupDialogForm(this, "SettingDialog", QSize(305, 260));
 

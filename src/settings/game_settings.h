@@ -4,11 +4,11 @@
 
 // The five options that shape a game, copied as a whole.
 struct TGameSettings {
-    std::uint8_t KeyCount;  // white keys in play, 3 ... 10
-    bool FixedStart;        // each round keeps the melody and appends one note
-    bool PlayTunes;         // opening tune at start-up, closing tune before exit
-    bool BlackKeys;         // draw the decorative black keys
-    std::uint8_t Speed;     // timer unit is (26 - Speed) * 10 ms; 1 ... 24
+    std::uint8_t KeyCount; // white keys in play, 3 ... 10
+    bool FixedStart;       // each round keeps the melody and appends one note
+    bool PlayTunes;        // opening tune at start-up, closing tune before exit
+    bool BlackKeys;        // draw the decorative black keys
+    std::uint8_t Speed;    // timer unit is (26 - Speed) * 10 ms; 1 ... 24
 
     friend bool operator==(const TGameSettings &, const TGameSettings &) = default;
 };

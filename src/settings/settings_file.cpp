@@ -140,7 +140,8 @@ QByteArray SettingsFilePath(const QByteArray &executablePath, const QByteArray &
     const QByteArray name = executablePath.mid(slash + 1);
     if (name.isEmpty())
         return fallback;
-    const QByteArray dir = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : executablePath.left(slash);
+    const QByteArray dir = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/")
+                                                                    : executablePath.left(slash);
     // A leading dot starts a hidden name, not an extension.
     const qsizetype dot = name.lastIndexOf('.');
     const QByteArray base = dot > 0 ? name.left(dot) : name;
@@ -150,7 +151,7 @@ QByteArray SettingsFilePath(const QByteArray &executablePath, const QByteArray &
     if (::lstat(beside.constData(), &st) == 0)
         return beside;
     const bool dirWritable = ::stat(dir.constData(), &st) == 0 && S_ISDIR(st.st_mode)
-        && ::access(dir.constData(), W_OK) == 0;
+                             && ::access(dir.constData(), W_OK) == 0;
     if (dirWritable || userConfigDir.isEmpty())
         return beside;
     return fallback;

@@ -16,7 +16,8 @@ using THandle = std::unique_ptr<T, TFreeWith<Free>>;
 
 class TFileDescriptor {
 public:
-    explicit TFileDescriptor(int fd = -1) : fd(fd) {}
+    explicit TFileDescriptor(int fd = -1)
+        : fd(fd) {}
     ~TFileDescriptor()
     {
         if (fd >= 0)

@@ -5,7 +5,7 @@
 namespace {
 ToneSink *currentSink = nullptr;
 std::int64_t stampNs = 0; // 0: now
-}
+} // namespace
 
 ToneSink *SetToneSink(ToneSink *sink)
 {

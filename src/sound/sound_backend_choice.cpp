@@ -23,8 +23,7 @@ TSoundBackendChoice ChooseSoundBackend(const char *forced, bool pipewireAnswers)
         return {TSoundBackend::Pulse, {}};
     if (wish == "none")
         return {TSoundBackend::None, "Cantorel: sound is off (CANTOREL_SOUND=none)."};
-    return {TSoundBackend::None, "Cantorel: CANTOREL_SOUND=" + wish +
-                                     " is not one of pipewire, pulse, none; the game plays on in silence."};
+    return {TSoundBackend::None, "Cantorel: CANTOREL_SOUND=" + wish + " is not one of pipewire, pulse, none; the game plays on in silence."};
 }
 
 bool PipeWireServerAnswers()

@@ -2,7 +2,12 @@
 
 #include <string>
 
-enum class TSoundBackend { Automatic, PipeWire, Pulse, None };
+enum class TSoundBackend {
+    Automatic,
+    PipeWire,
+    Pulse,
+    None
+};
 
 struct TSoundBackendChoice {
     TSoundBackend backend;

@@ -7,8 +7,8 @@
 // hear the same voice.
 class TSquareVoice {
 public:
-    static constexpr float Level = 0.25f;          // peak amplitude, -12 dBFS
-    static constexpr double RampSeconds = 0.0015;  // long enough not to click
+    static constexpr float Level = 0.25f;         // peak amplitude, -12 dBFS
+    static constexpr double RampSeconds = 0.0015; // long enough not to click
 
     explicit TSquareVoice(int sampleRate);
 
@@ -26,8 +26,8 @@ private:
     int rate;
     int ramp;
     float gainStep;
-    double phase = 0.0;  // 0..1, rising edge at 0, falling edge at 0.5
-    double step = 0.0;   // phase increment per frame; 0 when inaudible
+    double phase = 0.0; // 0..1, rising edge at 0, falling edge at 0.5
+    double step = 0.0;  // phase increment per frame; 0 when inaudible
     float gain = 0.0f;
     float target = 0.0f;
 };

@@ -21,7 +21,7 @@ public:
     // Options::expectedCloseMs instead of idleCloseMs. UI thread, never waits.
     virtual void expectNotes(bool expected) = 0;
 
-    virtual bool isOpen() const = 0;      // samples are flowing to a server
+    virtual bool isOpen() const = 0; // samples are flowing to a server
     virtual bool waitUntilOpen(std::chrono::milliseconds timeout) const = 0;
     virtual bool isStreaming() const = 0; // the stream runs (not paused or closed for silence)
     virtual int bufferFrames() const = 0;

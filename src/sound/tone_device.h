@@ -28,9 +28,9 @@ public:
         // 128 underruns all the time, 256 and 512 now and then on a loaded
         // machine, alike; 256 keeps the delay near 8 ms.
         int bufferFrames = 256;
-        bool scheduled = true;   // place tones by their time stamps
-        int delayFrames = -1;    // time stamp to output frame; -1: from the buffer or quantum
-        int idleCloseMs = 5000;  // stop the stream after this much silence; <0 never
+        bool scheduled = true;  // place tones by their time stamps
+        int delayFrames = -1;   // time stamp to output frame; -1: from the buffer or quantum
+        int idleCloseMs = 5000; // stop the stream after this much silence; <0 never
         // The same while notes are expected: long enough for any pause to
         // think, short enough that a game left alone lets the graph go.
         int expectedCloseMs = 60000;
@@ -59,7 +59,7 @@ public:
     TSoundBackend backend() const { return taken; }
 
     // For tests and the benchmark.
-    bool isOpen() const;       // samples flow to a server
+    bool isOpen() const; // samples flow to a server
     bool waitUntilOpen(std::chrono::milliseconds timeout) const;
     bool isStreaming() const;  // the stream runs (not stopped for silence)
     int bufferFrames() const;  // as obtained (PipeWire: the quantum); 0 without a server

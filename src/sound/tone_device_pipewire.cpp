@@ -290,8 +290,7 @@ public:
         const spa_pod *params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
         state.store(State::Starting);
         streaming.store(true);
-        const auto flags = pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
-                                           PW_STREAM_FLAG_RT_PROCESS);
+        const auto flags = pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
         if (pw_stream_connect(stream.get(), PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) < 0) {
             lostWhy = "cannot connect a stream";
             fail();
@@ -387,8 +386,7 @@ public:
             if (stallNotice.heard(scheduler->droppingStalls()))
                 pw_loop_signal_event(loop, dataEvent);
             const int holdMs = expecting.load(std::memory_order_relaxed) ? options.expectedCloseMs : options.idleCloseMs;
-            if (now == State::Playing && holdMs >= 0 &&
-                scheduler->quietFrames() >= std::int64_t(holdMs) * SampleRate / 1000) {
+            if (now == State::Playing && holdMs >= 0 && scheduler->quietFrames() >= std::int64_t(holdMs) * SampleRate / 1000) {
                 State playing = State::Playing;
                 if (state.compare_exchange_strong(playing, State::Quiet))
                     pw_loop_signal_event(loop, dataEvent);
@@ -428,8 +426,7 @@ public:
     // heard: the graph's delay to the device plus what waits in the stream.
     static std::int64_t headDelayNs(const pw_time &t)
     {
-        return TicksToNs(t.delay, t.rate) +
-               std::int64_t(t.buffered + t.queued) * 1'000'000'000 / SampleRate;
+        return TicksToNs(t.delay, t.rate) + std::int64_t(t.buffered + t.queued) * 1'000'000'000 / SampleRate;
     }
 
     // A tone asked just after a cycle started waits for the next one, a
@@ -460,8 +457,7 @@ public:
         lastFrames = frames;
 
         const int wanted = wantedLead(frames, t);
-        if (wanted != lead && scheduler->voice().silent() && queue.empty() &&
-            (wanted > lead + MarginFrames / 2 || wanted < lead - MarginFrames))
+        if (wanted != lead && scheduler->voice().silent() && queue.empty() && (wanted > lead + MarginFrames / 2 || wanted < lead - MarginFrames))
             lead = wanted;
         quantum.store(int(frames), std::memory_order_relaxed);
         leadFrames.store(lead, std::memory_order_relaxed);

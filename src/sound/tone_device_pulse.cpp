@@ -64,15 +64,15 @@ public:
     // between these; what a move needs done (freeing what failed) happens in
     // the loop, outside the client library's callbacks.
     enum class State {
-        Offline,     // no client; a tone asks again after RetryNs
-        Connecting,  // client connecting
-        Connected,   // client ready, no stream
-        Opening,     // stream asked for, not yet refilled
-        Playing,     // stream refilled by the server's requests
-        Quiet,       // playing, silent long enough: close the stream
-        StreamLost,  // the stream failed: close it, open again after RetryNs
-        Stalled,     // the server stopped asking for a while: open a fresh stream
-        ServerLost,  // the client failed: say so, drop it
+        Offline,    // no client; a tone asks again after RetryNs
+        Connecting, // client connecting
+        Connected,  // client ready, no stream
+        Opening,    // stream asked for, not yet refilled
+        Playing,    // stream refilled by the server's requests
+        Quiet,      // playing, silent long enough: close the stream
+        StreamLost, // the stream failed: close it, open again after RetryNs
+        Stalled,    // the server stopped asking for a while: open a fresh stream
+        ServerLost, // the client failed: say so, drop it
     };
 
     explicit TPulseToneBackend(const TToneDevice::Options &o)
@@ -381,8 +381,7 @@ public:
                 closeStream();
                 wanted = true;
                 break;
-            case State::Quiet:
-            {
+            case State::Quiet: {
                 // Notes may have become expected since: hold on if their
                 // longer wait has not run out.
                 const bool expected = expecting.load();
@@ -426,8 +425,7 @@ public:
                 }
                 timeoutUs = int((streamRetryNs - now) / 1000);
             }
-            if (pa_mainloop_prepare(loop.get(), timeoutUs) < 0 || pa_mainloop_poll(loop.get()) < 0 ||
-                pa_mainloop_dispatch(loop.get()) < 0)
+            if (pa_mainloop_prepare(loop.get(), timeoutUs) < 0 || pa_mainloop_poll(loop.get()) < 0 || pa_mainloop_dispatch(loop.get()) < 0)
                 break;
         }
         dropContext();

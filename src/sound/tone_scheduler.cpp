@@ -53,7 +53,7 @@ void TToneScheduler::render(float *out, std::size_t frames, std::int64_t originN
     while (const TToneEvent *e = events.front()) {
         std::int64_t at = begin;
         const std::int64_t ideal = idealFrame(e->atNs);
-        std::int64_t carried = ideal;  // where a kept length would put the next event
+        std::int64_t carried = ideal; // where a kept length would put the next event
         if (scheduled) {
             at = ideal;
             // Slightly late (a stream that is just opening, a late callback):

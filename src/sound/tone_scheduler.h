@@ -61,14 +61,14 @@ private:
     int delay;
     bool scheduled;
 
-    std::int64_t rendered = 0;  // frames rendered so far
-    std::int64_t origin = 0;    // of the render in progress
+    std::int64_t rendered = 0; // frames rendered so far
+    std::int64_t origin = 0;   // of the render in progress
     std::int64_t quiet = 0;
     std::int64_t stalls = 0;
-    bool lateDropped = false;  // the run of late events under way has dropped a note
+    bool lateDropped = false; // the run of late events under way has dropped a note
 
     bool haveLast = false;
-    std::int64_t lastFrame = 0;  // where the previous event went
-    std::int64_t lastIdeal = 0;  // where it should have gone
+    std::int64_t lastFrame = 0; // where the previous event went
+    std::int64_t lastIdeal = 0; // where it should have gone
     bool lastSounding = false;
 };

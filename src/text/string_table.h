@@ -8,8 +8,8 @@ extern std::uint8_t Language;
 
 // The rows of the string table, in the table's order; each value is the row's number.
 enum class TText : std::uint8_t {
-    ReleaseDate,      // the About box's identification line
-    AppTitle,         // application title, window caption
+    ReleaseDate, // the About box's identification line
+    AppTitle,    // application title, window caption
     MnuGame,
     MnuGameStart,
     MnuGameExit,
@@ -47,13 +47,13 @@ enum class TText : std::uint8_t {
     PromptListening,
     PromptPlayerTurn,
     GameOver,
-    MailSubject,      // start of the mail subject; ends in a space
+    MailSubject, // start of the mail subject; ends in a space
     MailFailed,
     WebFailed,
     Rules,
-    MnuOptMidi,       // the Options menu's MIDI submenu
-    MnuOptMidiInput,  // turns MIDI input on and off
-    MidiNone,         // no source linked
+    MnuOptMidi,      // the Options menu's MIDI submenu
+    MnuOptMidiInput, // turns MIDI input on and off
+    MidiNone,        // no source linked
     MidiNeedsPipeWire,
 };
 

@@ -79,8 +79,12 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("identification");
-        QTest::newRow("English") << 0 << "About" << "Cantorel" << "Cantorel v1.1 - Mar 12, 2000";
-        QTest::newRow("Dutch") << 1 << "Info" << "Kantorel" << "Cantorel v1.1 - 12 maart 2000";
+        QTest::newRow("English") << 0 << "About"
+                                 << "Cantorel"
+                                 << "Cantorel v1.1 - Mar 12, 2000";
+        QTest::newRow("Dutch") << 1 << "Info"
+                               << "Kantorel"
+                               << "Cantorel v1.1 - 12 maart 2000";
     }
     // Created and shown once in the other language first: every show refills.
     void lines()
@@ -118,15 +122,24 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("parent");
         QTest::addColumn<QRect>("rect");
-        QTest::newRow("Panel") << "Panel" << "AboutBox" << QRect(8, 8, 281, 194);
-        QTest::newRow("ProgTitle") << "ProgTitle" << "Panel" << QRect(10, 16, 260, 22);
-        QTest::newRow("ProgIdn") << "ProgIdn" << "Panel" << QRect(10, 40, 260, 22);
-        QTest::newRow("ProgIcon") << "ProgIcon" << "Panel" << QRect(124, 72, 32, 32);
-        QTest::newRow("ProgTarget") << "ProgTarget" << "Panel" << QRect(10, 115, 260, 13);
-        QTest::newRow("Copyright") << "Copyright" << "Panel" << QRect(10, 136, 260, 14);
-        QTest::newRow("Email") << "Email" << "Panel" << QRect(10, 154, 260, 14);
-        QTest::newRow("Website") << "Website" << "Panel" << QRect(10, 171, 260, 14);
-        QTest::newRow("OKButton") << "OKButton" << "AboutBox" << QRect(111, 217, 75, 25);
+        QTest::newRow("Panel") << "Panel"
+                               << "AboutBox" << QRect(8, 8, 281, 194);
+        QTest::newRow("ProgTitle") << "ProgTitle"
+                                   << "Panel" << QRect(10, 16, 260, 22);
+        QTest::newRow("ProgIdn") << "ProgIdn"
+                                 << "Panel" << QRect(10, 40, 260, 22);
+        QTest::newRow("ProgIcon") << "ProgIcon"
+                                  << "Panel" << QRect(124, 72, 32, 32);
+        QTest::newRow("ProgTarget") << "ProgTarget"
+                                    << "Panel" << QRect(10, 115, 260, 13);
+        QTest::newRow("Copyright") << "Copyright"
+                                   << "Panel" << QRect(10, 136, 260, 14);
+        QTest::newRow("Email") << "Email"
+                               << "Panel" << QRect(10, 154, 260, 14);
+        QTest::newRow("Website") << "Website"
+                                 << "Panel" << QRect(10, 171, 260, 14);
+        QTest::newRow("OKButton") << "OKButton"
+                                  << "AboutBox" << QRect(111, 217, 75, 25);
     }
     void geometry()
     {
@@ -202,8 +215,10 @@ private slots:
         QTest::addColumn<QByteArray>("url");
         QTest::addColumn<QString>("subject");
         const QByteArray mail = "mailto:" + QByteArray(MakerEmail) + "?subject=";
-        QTest::newRow("mail, English") << 0 << "Email" << mail + "About%20Cantorel%20v1.1" << "About Cantorel v1.1";
-        QTest::newRow("mail, Dutch") << 1 << "Email" << mail + "Over%20Cantorel%20v1.1" << "Over Cantorel v1.1";
+        QTest::newRow("mail, English") << 0 << "Email" << mail + "About%20Cantorel%20v1.1"
+                                       << "About Cantorel v1.1";
+        QTest::newRow("mail, Dutch") << 1 << "Email" << mail + "Over%20Cantorel%20v1.1"
+                                     << "Over Cantorel v1.1";
         QTest::newRow("web, English") << 0 << "Website" << QByteArray(MakerWebsite) << QString();
         QTest::newRow("web, Dutch") << 1 << "Website" << QByteArray(MakerWebsite) << QString();
     }
@@ -232,10 +247,14 @@ private slots:
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("message");
-        QTest::newRow("mail, English") << 0 << "Email" << "failed to create e-mail";
-        QTest::newRow("mail, Dutch") << 1 << "Email" << "kan e-mail programma niet starten";
-        QTest::newRow("web, English") << 0 << "Website" << "failed to launch web browser";
-        QTest::newRow("web, Dutch") << 1 << "Website" << "kan web-browser niet starten";
+        QTest::newRow("mail, English") << 0 << "Email"
+                                       << "failed to create e-mail";
+        QTest::newRow("mail, Dutch") << 1 << "Email"
+                                     << "kan e-mail programma niet starten";
+        QTest::newRow("web, English") << 0 << "Website"
+                                      << "failed to launch web browser";
+        QTest::newRow("web, Dutch") << 1 << "Website"
+                                    << "kan web-browser niet starten";
     }
     void failureToOpenIsReported()
     {

@@ -37,7 +37,10 @@ struct TCommands : TWindowFixture {
     }
 
     static void onModal(std::function<void(QWidget *)> act) { OnModal(std::move(act)); }
-    static void rejectModal() { onModal([](QWidget *w) { static_cast<QDialog *>(w)->reject(); }); }
+    static void rejectModal()
+    {
+        onModal([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
+    }
 
     void tickToEnd()
     {
@@ -87,22 +90,38 @@ void TestCommands::commandTable_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("effect");
-    QTest::newRow("Start menu") << "MnuGameStart" << "start";
-    QTest::newRow("Start button") << "BtnStart" << "start";
-    QTest::newRow("toolbar menu") << "MnuOptToolBar" << "toolbar";
-    QTest::newRow("hints menu") << "MnuOptHints" << "hints";
-    QTest::newRow("hints button") << "BtnHints" << "hints";
-    QTest::newRow("rules menu") << "MnuHelpRules" << "rules";
-    QTest::newRow("rules button") << "BtnHelp" << "rules";
-    QTest::newRow("Dutch menu") << "MnuOptLangNL" << "dutch";
-    QTest::newRow("Dutch flag") << "BtnLangNL" << "dutch";
-    QTest::newRow("English flag") << "BtnLangUS" << "english";
-    QTest::newRow("font menu") << "MnuOptFont" << "font";
-    QTest::newRow("font button") << "BtnFont" << "font";
-    QTest::newRow("settings menu") << "MnuOptSetting" << "settings";
-    QTest::newRow("settings button") << "BtnSetting" << "settings";
-    QTest::newRow("exit menu") << "MnuGameExit" << "exit";
-    QTest::newRow("exit button") << "BtnExit" << "exit";
+    QTest::newRow("Start menu") << "MnuGameStart"
+                                << "start";
+    QTest::newRow("Start button") << "BtnStart"
+                                  << "start";
+    QTest::newRow("toolbar menu") << "MnuOptToolBar"
+                                  << "toolbar";
+    QTest::newRow("hints menu") << "MnuOptHints"
+                                << "hints";
+    QTest::newRow("hints button") << "BtnHints"
+                                  << "hints";
+    QTest::newRow("rules menu") << "MnuHelpRules"
+                                << "rules";
+    QTest::newRow("rules button") << "BtnHelp"
+                                  << "rules";
+    QTest::newRow("Dutch menu") << "MnuOptLangNL"
+                                << "dutch";
+    QTest::newRow("Dutch flag") << "BtnLangNL"
+                                << "dutch";
+    QTest::newRow("English flag") << "BtnLangUS"
+                                  << "english";
+    QTest::newRow("font menu") << "MnuOptFont"
+                               << "font";
+    QTest::newRow("font button") << "BtnFont"
+                                 << "font";
+    QTest::newRow("settings menu") << "MnuOptSetting"
+                                   << "settings";
+    QTest::newRow("settings button") << "BtnSetting"
+                                     << "settings";
+    QTest::newRow("exit menu") << "MnuGameExit"
+                               << "exit";
+    QTest::newRow("exit button") << "BtnExit"
+                                 << "exit";
 }
 
 void TestCommands::commandTable()
@@ -550,11 +569,7 @@ void TestCommands::relabelling()
     for (auto [menu, id] : menus)
         QCOMPARE(menu->title(), text(id));
     const std::pair<QAction *, TText> items[] = {
-        {w.MnuGameStart, TText::MnuGameStart}, {w.MnuGameExit, TText::MnuGameExit},
-        {w.MnuOptToolBar, TText::MnuOptToolBar}, {w.MnuOptHints, TText::MnuOptHints},
-        {w.MnuOptFont, TText::MnuOptFont}, {w.MnuOptSetting, TText::MnuOptSetting},
-        {w.MnuOptMidiInput, TText::MnuOptMidiInput},
-        {w.MnuHelpRules, TText::MnuHelpRules}, {w.MnuHelpAbout, TText::MnuHelpAbout}};
+        {w.MnuGameStart, TText::MnuGameStart}, {w.MnuGameExit, TText::MnuGameExit}, {w.MnuOptToolBar, TText::MnuOptToolBar}, {w.MnuOptHints, TText::MnuOptHints}, {w.MnuOptFont, TText::MnuOptFont}, {w.MnuOptSetting, TText::MnuOptSetting}, {w.MnuOptMidiInput, TText::MnuOptMidiInput}, {w.MnuHelpRules, TText::MnuHelpRules}, {w.MnuHelpAbout, TText::MnuHelpAbout}};
     for (auto [item, id] : items)
         QCOMPARE(item->text(), text(id));
     const std::pair<QToolButton *, TText> hints[] = {{w.BtnExit, TText::HintExit},

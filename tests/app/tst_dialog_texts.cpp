@@ -84,7 +84,7 @@ QStringList Clipped(QWidget *dialog)
             QStyleOptionButton option;
             option.initFrom(button);
             option.text = text;
-            const QStyle::SubElement contents = qobject_cast<QCheckBox *>(button) ? QStyle::SE_CheckBoxContents
+            const QStyle::SubElement contents = qobject_cast<QCheckBox *>(button)      ? QStyle::SE_CheckBoxContents
                                                 : qobject_cast<QRadioButton *>(button) ? QStyle::SE_RadioButtonContents
                                                                                        : QStyle::SE_PushButtonContents;
             room = button->style()->subElementRect(contents, &option, button);
@@ -107,7 +107,10 @@ QStringList Clipped(QWidget *dialog)
         }
         if (need.width() > room.width() || need.height() > room.height())
             report(widget, QStringLiteral("needs %1 x %2, has %3 x %4")
-                               .arg(need.width()).arg(need.height()).arg(room.width()).arg(room.height()));
+                               .arg(need.width())
+                               .arg(need.height())
+                               .arg(room.width())
+                               .arg(room.height()));
         // Nor may what holds it cut it off: the dialog's edge, or a group's frame and caption.
         const QRect inDialog(widget->mapTo(dialog, room.topLeft()), room.size());
         if (!dialog->rect().contains(inDialog))

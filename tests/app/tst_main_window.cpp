@@ -81,16 +81,26 @@ void TestMainWindow::menuItems_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QKeySequence>("shortcut");
-    QTest::newRow("start") << "MnuGameStart" << "&Start" << QKeySequence(Qt::Key_F2);
-    QTest::newRow("exit") << "MnuGameExit" << "E&xit" << QKeySequence(Qt::ALT | Qt::Key_X);
-    QTest::newRow("toolbar") << "MnuOptToolBar" << "&Toolbar" << QKeySequence();
-    QTest::newRow("hints") << "MnuOptHints" << "&Hints" << QKeySequence();
-    QTest::newRow("font") << "MnuOptFont" << "&Font" << QKeySequence();
-    QTest::newRow("settings") << "MnuOptSetting" << "Game &settings..." << QKeySequence(Qt::Key_F3);
-    QTest::newRow("english") << "MnuOptLangUS" << "&English" << QKeySequence();
-    QTest::newRow("dutch") << "MnuOptLangNL" << "&Nederlands" << QKeySequence();
-    QTest::newRow("rules") << "MnuHelpRules" << "&Rules" << QKeySequence(Qt::Key_F1);
-    QTest::newRow("about") << "MnuHelpAbout" << "&About" << QKeySequence();
+    QTest::newRow("start") << "MnuGameStart"
+                           << "&Start" << QKeySequence(Qt::Key_F2);
+    QTest::newRow("exit") << "MnuGameExit"
+                          << "E&xit" << QKeySequence(Qt::ALT | Qt::Key_X);
+    QTest::newRow("toolbar") << "MnuOptToolBar"
+                             << "&Toolbar" << QKeySequence();
+    QTest::newRow("hints") << "MnuOptHints"
+                           << "&Hints" << QKeySequence();
+    QTest::newRow("font") << "MnuOptFont"
+                          << "&Font" << QKeySequence();
+    QTest::newRow("settings") << "MnuOptSetting"
+                              << "Game &settings..." << QKeySequence(Qt::Key_F3);
+    QTest::newRow("english") << "MnuOptLangUS"
+                             << "&English" << QKeySequence();
+    QTest::newRow("dutch") << "MnuOptLangNL"
+                           << "&Nederlands" << QKeySequence();
+    QTest::newRow("rules") << "MnuHelpRules"
+                           << "&Rules" << QKeySequence(Qt::Key_F1);
+    QTest::newRow("about") << "MnuHelpAbout"
+                           << "&About" << QKeySequence();
 }
 
 void TestMainWindow::menuItems()
@@ -125,10 +135,7 @@ void TestMainWindow::panelsAndStatusBar()
         Qt::Alignment alignment;
         bool lowered;
         const char *text;
-    } panels[] = {{24, Qt::AlignHCenter, true, ""}, {40, Qt::AlignLeft, false, "notes"},
-                  {40, Qt::AlignRight, false, "Score:"}, {24, Qt::AlignHCenter, true, ""},
-                  {70, Qt::AlignRight, false, "Best score:"}, {24, Qt::AlignHCenter, true, ""},
-                  {50, Qt::AlignLeft, false, " "}};
+    } panels[] = {{24, Qt::AlignHCenter, true, ""}, {40, Qt::AlignLeft, false, "notes"}, {40, Qt::AlignRight, false, "Score:"}, {24, Qt::AlignHCenter, true, ""}, {70, Qt::AlignRight, false, "Best score:"}, {24, Qt::AlignHCenter, true, ""}, {50, Qt::AlignLeft, false, " "}};
     for (int i = 0; i < StatusPanelCount; ++i) {
         QLabel *panel = w.StatusBar->Panel(TStatusPanel(i));
         QCOMPARE(panel->width(), panels[i].width);
@@ -243,7 +250,7 @@ void TestMainWindow::layout_data()
     QTest::addColumn<int>("keyCount");
     QTest::addColumn<bool>("blackKeys");
     QTest::addColumn<int>("whiteWidth");
-    QTest::addColumn<QList<int>>("blackLefts");  // -1: no black key after this white key
+    QTest::addColumn<QList<int>>("blackLefts"); // -1: no black key after this white key
     QTest::addColumn<QList<int>>("blackWidths");
     // 498 x 207 key panel: w = (498 - 8) div n; white keys 191 high, black keys 3/5 of a white key.
     QTest::newRow("8 keys") << 8 << true << 61 << QList<int>{51, 112, -1, 234, 295, 356, -1, 478}

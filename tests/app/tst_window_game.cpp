@@ -50,7 +50,11 @@ struct TGame : TWindowFixture {
 class TestWindowGame : public QObject {
     Q_OBJECT
 private slots:
-    void init() { Settings = DefaultSettings; Language = 0; }
+    void init()
+    {
+        Settings = DefaultSettings;
+        Language = 0;
+    }
 
     void firstRoundAtDefaultSpeed();
     void unitFollowsSpeed_data();
@@ -324,7 +328,7 @@ void TestWindowGame::tunesSoundHiddenKeys()
         for (int key = 1; key <= 8; ++key) {
             if (hz == NoteFrequency[key]) // a visible key lights up; a hidden one cannot
                 QCOMPARE(QApplication::focusWidget(), key <= 3 ? static_cast<QWidget *>(g.window->PnlKeys->Key(key))
-                                                              : g.window->BtnStart);
+                                                               : g.window->BtnStart);
         }
     }
     std::vector<std::uint16_t> expected{0}; // the lead-in ends

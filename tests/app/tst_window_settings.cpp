@@ -119,7 +119,7 @@ void TestWindowSettings::noFileMeansDefaultsAndCloseCreatesIt()
     QVERIFY(lines.contains(QStringLiteral("KeyCount=8")));
     QVERIFY(lines.contains(QStringLiteral("Speed=12")));
     QVERIFY(lines.contains(QStringLiteral("MidiInput=1"))); // no file: MIDI input on
-    QCOMPARE(f.Prompt(), QString()); // the close request clears the prompt
+    QCOMPARE(f.Prompt(), QString());                        // the close request clears the prompt
 }
 
 void TestWindowSettings::roundTrip()
@@ -318,7 +318,10 @@ void TestWindowSettings::hostileFile_data()
     QTest::newRow("CR-only toolbar") << QByteArray("[Options]\rToolbar=0\rKeyCount=5\r") << "toolbar" << QVariant(false);
     QTest::newRow("mixed line ends") << QByteArray("[Options]\r\nHints=0\rKeyCount=4\n") << "keys" << QVariant(4);
     QTest::newRow("hints of -1 are on") << QByteArray("[Options]\nHints=-1\n") << "hints" << QVariant(true);
-    QTest::newRow("NUL bytes") << QByteArray("[Options]\nKeyCount=\0" "5\nHints=0\n", 29) << "keys" << QVariant(8);
+    QTest::newRow("NUL bytes") << QByteArray("[Options]\nKeyCount=\0"
+                                             "5\nHints=0\n",
+                                             29)
+                               << "keys" << QVariant(8);
     QTest::newRow("key count of 2^31") << QByteArray("[Options]\nKeyCount=2147483648\n") << "keys" << QVariant(8);
 }
 
@@ -336,11 +339,11 @@ void TestWindowSettings::hostileFile()
     int keys = 0;
     for (int i = 1; i <= 10; ++i)
         keys += r.PnlKeys->Key(i)->isVisibleTo(&r) ? 1 : 0;
-    const QVariant actual = what == "pixels" ? QVariant(r.WindowFont().pixelSize())
-        : what == "family"                   ? QVariant(r.WindowFont().family())
-        : what == "toolbar"                  ? QVariant(r.ToolBar->isVisibleTo(&r))
-        : what == "hints"                    ? QVariant(r.ShowHint())
-                                             : QVariant(keys);
+    const QVariant actual = what == "pixels"    ? QVariant(r.WindowFont().pixelSize())
+                            : what == "family"  ? QVariant(r.WindowFont().family())
+                            : what == "toolbar" ? QVariant(r.ToolBar->isVisibleTo(&r))
+                            : what == "hints"   ? QVariant(r.ShowHint())
+                                                : QVariant(keys);
     QCOMPARE(actual, shown);
     // The next save writes what the window shows, and a restart shows it again.
     QVERIFY(r.close());

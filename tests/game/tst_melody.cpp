@@ -43,7 +43,8 @@ void TestMelody::tunesAreTheScale()
     for (int i = 1; i <= 8; ++i) {
         QCOMPARE(int(opening.NoteAt(i)), i);
         QCOMPARE(int(closing.NoteAt(i)), 9 - i);
-        const int units = i == 1 ? 2 : i == 8 ? 3 : 1;
+        const int units = i == 1 ? 2 : i == 8 ? 3
+                                              : 1;
         QCOMPARE(int(opening.DurationAt(i)), units);
         QCOMPARE(int(closing.DurationAt(i)), units);
     }

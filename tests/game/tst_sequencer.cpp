@@ -150,7 +150,7 @@ void TestSequencer::rules_data()
     QTest::addColumn<int>("armedMs");
     QTest::addColumn<int>("score");
     QTest::addColumn<int>("queued"); // keys waiting in the input queue
-    QTest::addColumn<bool>("ready");  // the sink is asked to stay ready for notes
+    QTest::addColumn<bool>("ready"); // the sink is asked to stay ready for notes
 
     const auto idle = TPhase::Idle;
     const auto listening = TPhase::Listening;
@@ -158,27 +158,47 @@ void TestSequencer::rules_data()
     // A round of one note played back right, and the second round's melody listened to.
     const QString round2 = QStringLiteral("start tick*2 key:M1 tick tick*3");
 
-    QTest::newRow("idle: a key sounds 3 units") << "" << "key:3" << idle << "K3" << TText::PromptIdle << 180 << 0 << 0 << false;
-    QTest::newRow("idle, busy: a key is queued") << "key:3" << "key:5" << idle << "" << TText::PromptIdle << 180 << 0 << 1 << false;
-    QTest::newRow("idle: the tick plays the queue") << "key:3 key:5" << "tick" << idle << "off K5" << TText::PromptIdle << 180 << 0 << 0 << false;
-    QTest::newRow("idle: a tick with nothing queued") << "key:3" << "tick" << idle << "off" << TText::PromptIdle << 0 << 0 << 0 << false;
-    QTest::newRow("idle: Start arms the lead-in") << "" << "start" << listening << "" << TText::PromptListening << 120 << 0 << 0 << true;
-    QTest::newRow("lead-in: a key is lost") << "start" << "key:1" << listening << "" << TText::PromptListening << 120 << 0 << 0 << true;
-    QTest::newRow("lead-in: the tick sounds the first note") << "start" << "tick" << listening << "off M1" << TText::PromptListening << 180 << 0 << 0 << true;
-    QTest::newRow("last note: the player's turn, no timer") << "start tick" << "tick" << turn << "off" << TText::PromptPlayerTurn << 0 << 0 << 0 << true;
-    QTest::newRow("turn: a key sounds 3 units") << "start tick*2" << "key:M1" << turn << "M1" << TText::PromptPlayerTurn << 180 << 0 << 0 << true;
-    QTest::newRow("turn, busy: a key is queued") << "start tick*2 key:M1" << "key:M1" << turn << "" << TText::PromptPlayerTurn << 180 << 0 << 1 << true;
-    QTest::newRow("turn: the melody complete scores, next round") << "start tick*2 key:M1" << "tick" << listening << "off" << TText::PromptListening << 120 << 1 << 0 << true;
-    QTest::newRow("turn: a wrong note ends the game") << "start tick*2 key:W1" << "tick" << idle << "off off" << TText::PromptIdle << 0 << 0 << 0 << false;
-    QTest::newRow("turn: a right note, more to come") << round2 + " key:M1" << "tick" << turn << "off" << TText::PromptPlayerTurn << 0 << 1 << 0 << true;
-    QTest::newRow("turn: a right note plays the queue") << round2 + " key:M1 key:M2" << "tick" << turn << "off M2" << TText::PromptPlayerTurn << 180 << 1 << 0 << true;
+    QTest::newRow("idle: a key sounds 3 units") << ""
+                                                << "key:3" << idle << "K3" << TText::PromptIdle << 180 << 0 << 0 << false;
+    QTest::newRow("idle, busy: a key is queued") << "key:3"
+                                                 << "key:5" << idle << "" << TText::PromptIdle << 180 << 0 << 1 << false;
+    QTest::newRow("idle: the tick plays the queue") << "key:3 key:5"
+                                                    << "tick" << idle << "off K5" << TText::PromptIdle << 180 << 0 << 0 << false;
+    QTest::newRow("idle: a tick with nothing queued") << "key:3"
+                                                      << "tick" << idle << "off" << TText::PromptIdle << 0 << 0 << 0 << false;
+    QTest::newRow("idle: Start arms the lead-in") << ""
+                                                  << "start" << listening << "" << TText::PromptListening << 120 << 0 << 0 << true;
+    QTest::newRow("lead-in: a key is lost") << "start"
+                                            << "key:1" << listening << "" << TText::PromptListening << 120 << 0 << 0 << true;
+    QTest::newRow("lead-in: the tick sounds the first note") << "start"
+                                                             << "tick" << listening << "off M1" << TText::PromptListening << 180 << 0 << 0 << true;
+    QTest::newRow("last note: the player's turn, no timer") << "start tick"
+                                                            << "tick" << turn << "off" << TText::PromptPlayerTurn << 0 << 0 << 0 << true;
+    QTest::newRow("turn: a key sounds 3 units") << "start tick*2"
+                                                << "key:M1" << turn << "M1" << TText::PromptPlayerTurn << 180 << 0 << 0 << true;
+    QTest::newRow("turn, busy: a key is queued") << "start tick*2 key:M1"
+                                                 << "key:M1" << turn << "" << TText::PromptPlayerTurn << 180 << 0 << 1 << true;
+    QTest::newRow("turn: the melody complete scores, next round") << "start tick*2 key:M1"
+                                                                  << "tick" << listening << "off" << TText::PromptListening << 120 << 1 << 0 << true;
+    QTest::newRow("turn: a wrong note ends the game") << "start tick*2 key:W1"
+                                                      << "tick" << idle << "off off" << TText::PromptIdle << 0 << 0 << 0 << false;
+    QTest::newRow("turn: a right note, more to come") << round2 + " key:M1"
+                                                      << "tick" << turn << "off" << TText::PromptPlayerTurn << 0 << 1 << 0 << true;
+    QTest::newRow("turn: a right note plays the queue") << round2 + " key:M1 key:M2"
+                                                        << "tick" << turn << "off M2" << TText::PromptPlayerTurn << 180 << 1 << 0 << true;
     QTest::newRow("turn: Start keeps the score") << round2 << "start" << listening << "" << TText::PromptListening << 120 << 1 << 0 << true;
-    QTest::newRow("turn: a tune ends the game") << "start tick*2" << "opening" << listening << "" << TText::PromptPlayerTurn << 280 << 0 << 0 << false;
-    QTest::newRow("playing: a reset silences") << "start tick" << "reset" << idle << "off" << TText::PromptIdle << 180 << 0 << 0 << false;
-    QTest::newRow("idle: a tune keeps the prompt") << "" << "opening" << listening << "" << TText::PromptIdle << 280 << 0 << 0 << false;
-    QTest::newRow("tune: Start plays at the tune's tempo") << "opening tick" << "start" << listening << "" << TText::PromptListening << 280 << 0 << 0 << true;
-    QTest::newRow("tune ended: idle") << "opening tick*8" << "tick" << idle << "off" << TText::PromptIdle << 0 << 0 << 0 << false;
-    QTest::newRow("closing tune ended: the window closes") << "closing tick*8" << "tick" << idle << "off off" << TText::PromptIdle << 0 << 0 << 0 << false;
+    QTest::newRow("turn: a tune ends the game") << "start tick*2"
+                                                << "opening" << listening << "" << TText::PromptPlayerTurn << 280 << 0 << 0 << false;
+    QTest::newRow("playing: a reset silences") << "start tick"
+                                               << "reset" << idle << "off" << TText::PromptIdle << 180 << 0 << 0 << false;
+    QTest::newRow("idle: a tune keeps the prompt") << ""
+                                                   << "opening" << listening << "" << TText::PromptIdle << 280 << 0 << 0 << false;
+    QTest::newRow("tune: Start plays at the tune's tempo") << "opening tick"
+                                                           << "start" << listening << "" << TText::PromptListening << 280 << 0 << 0 << true;
+    QTest::newRow("tune ended: idle") << "opening tick*8"
+                                      << "tick" << idle << "off" << TText::PromptIdle << 0 << 0 << 0 << false;
+    QTest::newRow("closing tune ended: the window closes") << "closing tick*8"
+                                                           << "tick" << idle << "off off" << TText::PromptIdle << 0 << 0 << 0 << false;
 }
 
 void TestSequencer::rules()

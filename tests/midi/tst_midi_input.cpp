@@ -140,7 +140,10 @@ void TestMidiInput::playersUnlinkStands()
     QCOMPARE(QProcess::execute("pw-link", {"-d", "kbd_patched:output", "cantorel:input"}), 0);
     QVERIFY(WaitFor([&] { return input.Sources().empty(); }));
     // Another source coming and going makes the input look again: still not relinked.
-    { TMidiSource other("kbd_other"); QVERIFY(WaitFor([&] { return Linked("kbd_other"); })); }
+    {
+        TMidiSource other("kbd_other");
+        QVERIFY(WaitFor([&] { return Linked("kbd_other"); }));
+    }
     QThread::msleep(300);
     QVERIFY2(!Linked("kbd_patched"), qPrintable(Links()));
     QCOMPARE(KeysWithin(input, 100), QList<int>{});

@@ -66,7 +66,13 @@ int runModal(TSettingDialog &dialog, std::function<void()> interact)
     return dialog.exec();
 }
 
-enum class Closing { OkButton, EnterOnCheckBox, CancelButton, Escape, CloseBox };
+enum class Closing {
+    OkButton,
+    EnterOnCheckBox,
+    CancelButton,
+    Escape,
+    CloseBox
+};
 
 void closeBy(TSettingDialog &dialog, Closing how)
 {
@@ -262,8 +268,10 @@ private slots:
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("defaultButton");
-        QTest::newRow("English") << 0 << "Game settings" << "&Default";
-        QTest::newRow("Dutch") << 1 << "Instellingen" << "&Beginwaarden";
+        QTest::newRow("English") << 0 << "Game settings"
+                                 << "&Default";
+        QTest::newRow("Dutch") << 1 << "Instellingen"
+                               << "&Beginwaarden";
     }
     // Shown once in the other language first: every show relabels.
     void captions()
@@ -302,19 +310,32 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("parent");
         QTest::addColumn<QRect>("rect");
-        QTest::newRow("Bevel1") << "Bevel1" << "SettingDialog" << QRect(8, 8, 289, 241);
-        QTest::newRow("GrpKeyCount") << "GrpKeyCount" << "SettingDialog" << QRect(16, 16, 95, 217);
-        QTest::newRow("ChkFixedStart") << "ChkFixedStart" << "SettingDialog" << QRect(124, 22, 162, 17);
-        QTest::newRow("ChkPlayTunes") << "ChkPlayTunes" << "SettingDialog" << QRect(124, 43, 162, 17);
-        QTest::newRow("ChkBlackKeys") << "ChkBlackKeys" << "SettingDialog" << QRect(124, 63, 162, 17);
-        QTest::newRow("GrpSpeed") << "GrpSpeed" << "SettingDialog" << QRect(120, 86, 166, 50);
-        QTest::newRow("ScrlSpeed") << "ScrlSpeed" << "GrpSpeed" << QRect(7, 16, 152, 16);
-        QTest::newRow("LblSlow") << "LblSlow" << "GrpSpeed" << QRect(8, 33, 50, 14);
-        QTest::newRow("LblSpeed") << "LblSpeed" << "GrpSpeed" << QRect(61, 33, 45, 13);
-        QTest::newRow("LblFast") << "LblFast" << "GrpSpeed" << QRect(110, 33, 50, 14);
-        QTest::newRow("BtnDefault") << "BtnDefault" << "SettingDialog" << QRect(122, 145, 162, 25);
-        QTest::newRow("BtnCancel") << "BtnCancel" << "SettingDialog" << QRect(122, 175, 162, 25);
-        QTest::newRow("BtnOK") << "BtnOK" << "SettingDialog" << QRect(122, 207, 162, 25);
+        QTest::newRow("Bevel1") << "Bevel1"
+                                << "SettingDialog" << QRect(8, 8, 289, 241);
+        QTest::newRow("GrpKeyCount") << "GrpKeyCount"
+                                     << "SettingDialog" << QRect(16, 16, 95, 217);
+        QTest::newRow("ChkFixedStart") << "ChkFixedStart"
+                                       << "SettingDialog" << QRect(124, 22, 162, 17);
+        QTest::newRow("ChkPlayTunes") << "ChkPlayTunes"
+                                      << "SettingDialog" << QRect(124, 43, 162, 17);
+        QTest::newRow("ChkBlackKeys") << "ChkBlackKeys"
+                                      << "SettingDialog" << QRect(124, 63, 162, 17);
+        QTest::newRow("GrpSpeed") << "GrpSpeed"
+                                  << "SettingDialog" << QRect(120, 86, 166, 50);
+        QTest::newRow("ScrlSpeed") << "ScrlSpeed"
+                                   << "GrpSpeed" << QRect(7, 16, 152, 16);
+        QTest::newRow("LblSlow") << "LblSlow"
+                                 << "GrpSpeed" << QRect(8, 33, 50, 14);
+        QTest::newRow("LblSpeed") << "LblSpeed"
+                                  << "GrpSpeed" << QRect(61, 33, 45, 13);
+        QTest::newRow("LblFast") << "LblFast"
+                                 << "GrpSpeed" << QRect(110, 33, 50, 14);
+        QTest::newRow("BtnDefault") << "BtnDefault"
+                                    << "SettingDialog" << QRect(122, 145, 162, 25);
+        QTest::newRow("BtnCancel") << "BtnCancel"
+                                   << "SettingDialog" << QRect(122, 175, 162, 25);
+        QTest::newRow("BtnOK") << "BtnOK"
+                               << "SettingDialog" << QRect(122, 207, 162, 25);
     }
     void geometry()
     {

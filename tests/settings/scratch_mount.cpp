@@ -49,8 +49,9 @@ bool TScratchMount::RemountReadOnly()
     const QByteArray path = FDir.toLocal8Bit();
     const QByteArray opts = FOptions.toLocal8Bit();
     return FFailure.isEmpty()
-        && ::mount("tmpfs", path.constData(), "tmpfs",
-                   MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, opts.constData()) == 0;
+           && ::mount("tmpfs", path.constData(), "tmpfs",
+                      MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, opts.constData())
+                  == 0;
 }
 
 bool RunningAsRoot() { return ::geteuid() == 0; }

@@ -195,7 +195,9 @@ void TstIniFile::readString_data()
                                   << QString::fromUtf8("Café €");
     QTest::newRow("later section does not leak")
         << QByteArray("[Font]\n[Other]\nName=x\n") << "<default>";
-    QTest::newRow("not INI at all") << QByteArray("\x7f" "ELF\x01\x00\x00=\n]][[\n") << "<default>";
+    QTest::newRow("not INI at all") << QByteArray("\x7f"
+                                                  "ELF\x01\x00\x00=\n]][[\n")
+                                    << "<default>";
 }
 
 void TstIniFile::readString()

@@ -298,7 +298,9 @@ void TstSettingsFile::hostileFiles_data()
     QTest::newRow("a line of almost 1 MiB") << QByteArray("[Font]\nName=" + mib + "\n[Options]\nSpeed=5\n")
                                             << "FontName" << QVariant(QString(31, u'x'))
                                             << QByteArray("\nName=" + QByteArray(31, 'x') + "\n");
-    QTest::newRow("NUL in a number") << QByteArray("[Options]\nSpeed=1\0" "2\n", 20)
+    QTest::newRow("NUL in a number") << QByteArray("[Options]\nSpeed=1\0"
+                                                   "2\n",
+                                                   20)
                                      << "Speed" << QVariant(12) << QByteArray("\nSpeed=12\n");
     QTest::newRow("NUL in a name is kept") << QByteArray("[Font]\nName=Ar\0ial\n", 19)
                                            << "FontName" << QVariant(QString("Ar") + QChar(0) + "ial")
@@ -355,11 +357,16 @@ void TstSettingsFile::saveFailure_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason"); // the system's own words
-    QTest::newRow("path is a directory") << "directory" << "Is a directory";
-    QTest::newRow("parent is a regular file") << "parent file" << "Not a directory";
-    QTest::newRow("read-only file") << "read-only file" << "Permission denied";
-    QTest::newRow("read-only file system") << "read-only fs" << "Read-only file system";
-    QTest::newRow("full file system") << "full" << "No space left on device";
+    QTest::newRow("path is a directory") << "directory"
+                                         << "Is a directory";
+    QTest::newRow("parent is a regular file") << "parent file"
+                                              << "Not a directory";
+    QTest::newRow("read-only file") << "read-only file"
+                                    << "Permission denied";
+    QTest::newRow("read-only file system") << "read-only fs"
+                                           << "Read-only file system";
+    QTest::newRow("full file system") << "full"
+                                      << "No space left on device";
 }
 
 void TstSettingsFile::saveFailure()
@@ -468,12 +475,18 @@ void TstSettingsFile::settingsFilePath_data()
     QTest::addColumn<bool>("beside");
     QTest::addColumn<QString>("iniName");
 
-    QTest::newRow("writable, extension replaced") << "cantorel.bin" << "writable" << false << true << "cantorel.ini";
-    QTest::newRow("writable, no extension") << "cantorel" << "writable" << false << true << "cantorel.ini";
-    QTest::newRow("two dots, last replaced") << "cantorel.x86.64" << "writable" << false << true << "cantorel.x86.ini";
-    QTest::newRow("dotted directory") << "cantorel" << "dotted" << false << true << "cantorel.ini";
-    QTest::newRow("read-only, file there") << "cantorel" << "read-only" << true << true << "cantorel.ini";
-    QTest::newRow("read-only, no file") << "cantorel" << "read-only" << false << false << "cantorel.ini";
+    QTest::newRow("writable, extension replaced") << "cantorel.bin"
+                                                  << "writable" << false << true << "cantorel.ini";
+    QTest::newRow("writable, no extension") << "cantorel"
+                                            << "writable" << false << true << "cantorel.ini";
+    QTest::newRow("two dots, last replaced") << "cantorel.x86.64"
+                                             << "writable" << false << true << "cantorel.x86.ini";
+    QTest::newRow("dotted directory") << "cantorel"
+                                      << "dotted" << false << true << "cantorel.ini";
+    QTest::newRow("read-only, file there") << "cantorel"
+                                           << "read-only" << true << true << "cantorel.ini";
+    QTest::newRow("read-only, no file") << "cantorel"
+                                        << "read-only" << false << false << "cantorel.ini";
 }
 
 void TstSettingsFile::settingsFilePath()
@@ -488,7 +501,8 @@ void TstSettingsFile::settingsFilePath()
     QVERIFY(QDir().mkpath(dir));
     const QString config = Path("config/Cantorel");
     std::unique_ptr<TScratchMount> mount;
-    WriteBytes(dir + "/" + exeName, "\x7f" "ELF");
+    WriteBytes(dir + "/" + exeName, "\x7f"
+                                    "ELF");
     if (iniThere)
         WriteBytes(dir + "/" + iniName, "[Options]\n");
 

@@ -118,7 +118,7 @@ public:
     {
         path = file;
         QFile::remove(path);
-        rec.setStandardOutputFile(path);  // a pipe would fill while the test sleeps
+        rec.setStandardOutputFile(path); // a pipe would fill while the test sleeps
         rec.start("parec", {"--device=cantorel_null.monitor", "--format=float32le", "--rate=48000",
                             "--channels=1", "--raw", "--latency-msec=5"});
         if (!rec.waitForStarted(5000))

@@ -55,9 +55,9 @@ void TestFrameClock::followsAMovedTimelineAtOnce()
     for (int i = 0; i < 50; ++i)
         clock.observe(Truth + (i % 2 ? Ms : -Ms));
     QVERIFY(std::abs(clock.originNs() - Truth) < Ms / 2);
-    clock.observe(Truth + 20 * Ms);  // the server restarted its timeline
+    clock.observe(Truth + 20 * Ms); // the server restarted its timeline
     QCOMPARE(clock.originNs(), Truth + 20 * Ms);
-    clock.observe(Truth + 22 * Ms);  // inside the noise: averaged, not followed
+    clock.observe(Truth + 22 * Ms); // inside the noise: averaged, not followed
     QVERIFY(clock.originNs() < Truth + 21 * Ms);
     clock.reset();
     QVERIFY(!clock.valid());

@@ -15,7 +15,7 @@ void TestSndlib::routesToTheSink()
     RecordingToneSink sink;
     ToneSink *before = SetToneSink(&sink);
     StartTone(523);
-    StartTone(0);  // nothing at all: the tone sounds on
+    StartTone(0); // nothing at all: the tone sounds on
     StartTone(1319);
     ExpectNotes(true); // no sound of its own
     StopTone();

@@ -17,7 +17,7 @@ constexpr std::uint16_t KeyHz[] = {523, 587, 659, 698, 784, 880, 988, 1047, 1175
 
 std::vector<float> render(TSquareVoice &voice, std::size_t frames)
 {
-    std::vector<float> out(frames, 123.0f);  // garbage, to see untouched frames
+    std::vector<float> out(frames, 123.0f); // garbage, to see untouched frames
     voice.render(out.data(), frames);
     return out;
 }
@@ -66,7 +66,7 @@ double aliasingDb(const std::vector<float> &x, double hz)
         const double f = double(b) * binHz;
         bool near = false;
         for (double h = hz; h < Rate / 2.0; h += 2 * hz)
-            near = near || std::fabs(f - h) <= 5 * binHz;  // the window's main lobe
+            near = near || std::fabs(f - h) <= 5 * binHz; // the window's main lobe
         (near ? harmonic : other) += p;
     }
     return 10.0 * std::log10(other / harmonic);
@@ -134,7 +134,7 @@ void TestSquareVoice::keyPitch()
 void TestSquareVoice::rampAtStartAndStop_data()
 {
     QTest::addColumn<int>("hz");
-    QTest::addColumn<int>("stopAt");  // frames after the start; any phase
+    QTest::addColumn<int>("stopAt"); // frames after the start; any phase
     QTest::newRow("lowest key") << 523 << 4800;
     QTest::newRow("highest key, mid period") << 1319 << 4817;
     QTest::newRow("stopped during the start ramp") << 880 << 30;
@@ -146,7 +146,7 @@ void TestSquareVoice::rampAtStartAndStop()
     QFETCH(int, stopAt);
     TSquareVoice voice(Rate);
     const int ramp = voice.rampFrames();
-    QCOMPARE(ramp, 72);  // 1.5 ms
+    QCOMPARE(ramp, 72); // 1.5 ms
 
     QVERIFY(render(voice, 100) == std::vector<float>(100, 0.0f));
     voice.start(TimerPitch(std::uint16_t(hz)));
@@ -175,7 +175,7 @@ void TestSquareVoice::pitchChangeKeepsTheWave()
     const double from = TimerPitch(784), to = TimerPitch(1175);
     voice.start(from);
     std::vector<float> x = render(voice, 4801);
-    voice.start(to);  // while sounding, mid period
+    voice.start(to); // while sounding, mid period
     const std::vector<float> rest = render(voice, 4800);
     x.insert(x.end(), rest.begin(), rest.end());
 

@@ -52,7 +52,7 @@ private:
 
 struct Played {
     std::uint16_t hz;
-    double ms;  // as actually asked, from one post to the next
+    double ms; // as actually asked, from one post to the next
 };
 
 // Plays `notes` through the program's own entry points, each followed by a
@@ -156,8 +156,7 @@ void ExpectHeard(const std::vector<float> &x, const std::vector<Played> &asked, 
     // the server or the graph disturbed (no two notes in a row share a
     // pitch here: neighbours differ by more than 10 %, gaps are 60 ms).
     for (std::size_t k = 1; k < heard.size() && heard.size() > asked.size(); ++k) {
-        if (heard[k].begin - heard[k - 1].end < std::size_t(MonitorRecording::Rate * 55 / 1000) &&
-            std::fabs(heard[k].hz - heard[k - 1].hz) < 0.05 * heard[k].hz) {
+        if (heard[k].begin - heard[k - 1].end < std::size_t(MonitorRecording::Rate * 55 / 1000) && std::fabs(heard[k].hz - heard[k - 1].hz) < 0.05 * heard[k].hz) {
             qWarning("a note was split where the graph changed or the server ran dry:%s", qPrintable(list));
             const bool firstLonger = heard[k - 1].end - heard[k - 1].begin > heard[k].end - heard[k].begin;
             heard[k - 1].hz = firstLonger ? heard[k - 1].hz : heard[k].hz;
@@ -178,11 +177,11 @@ void ExpectHeard(const std::vector<float> &x, const std::vector<Played> &asked, 
         const double ms = (heard[i].end - heard[i].begin) * 1000.0 / MonitorRecording::Rate;
         const bool pitchRight = std::fabs(heard[i].hz - expected) < 0.005 * expected;
         const bool lengthRight = std::fabs(ms - asked[i].ms) < 12.0;
-        if (disturbed > 0 && (!pitchRight || !lengthRight) && std::fabs(heard[i].hz - expected) < 0.05 * expected &&
-            std::fabs(ms - asked[i].ms) < disturbedSlackMs) {
+        if (disturbed > 0 && (!pitchRight || !lengthRight) && std::fabs(heard[i].hz - expected) < 0.05 * expected && std::fabs(ms - asked[i].ms) < disturbedSlackMs) {
             --disturbed;
             qWarning("note %zu: %.1f Hz for %.1f ms, asked %.1f Hz for %.1f ms, where the graph changed or the server "
-                     "ran dry", i, heard[i].hz,
+                     "ran dry",
+                     i, heard[i].hz,
                      ms, expected, asked[i].ms);
             continue;
         }
@@ -261,10 +260,10 @@ TToneDevice::Options TestToneDevice::rowOptions() const
     return options;
 }
 
-#define USE_ROW_SERVER()                                                          \
-    PrivateServer *const rowServer = useRowServer();                              \
-    if (!rowServer)                                                               \
-        QSKIP("the row's sound server is not installed");                         \
+#define USE_ROW_SERVER()                                  \
+    PrivateServer *const rowServer = useRowServer();      \
+    if (!rowServer)                                       \
+        QSKIP("the row's sound server is not installed"); \
     (void)rowServer
 
 void TestToneDevice::playsWhatIsAsked_data()
@@ -506,17 +505,26 @@ void TestToneDevice::choosesTheBackend_data()
     QTest::addColumn<QString>("up");     // the server that answers: pipewire, pulseaudio or none
     QTest::addColumn<QString>("forced"); // CANTOREL_SOUND
     QTest::addColumn<int>("backend");
-    QTest::addColumn<QString>("line");   // what is said, in part; empty: nothing
-    QTest::newRow("PipeWire up") << "pipewire" << "" << int(TSoundBackend::PipeWire) << "";
-    QTest::newRow("only PulseAudio up") << "pulseaudio" << "" << int(TSoundBackend::Pulse) << "";
-    QTest::newRow("nothing up") << "none" << "" << int(TSoundBackend::Pulse) << "no sound (";
-    QTest::newRow("pipewire forced, up") << "pipewire" << "pipewire" << int(TSoundBackend::PipeWire) << "";
-    QTest::newRow("pulse forced on PipeWire") << "pipewire" << "pulse" << int(TSoundBackend::Pulse) << "";
-    QTest::newRow("none forced") << "pipewire" << "none" << int(TSoundBackend::None) << "sound is off (CANTOREL_SOUND=none)";
+    QTest::addColumn<QString>("line"); // what is said, in part; empty: nothing
+    QTest::newRow("PipeWire up") << "pipewire"
+                                 << "" << int(TSoundBackend::PipeWire) << "";
+    QTest::newRow("only PulseAudio up") << "pulseaudio"
+                                        << "" << int(TSoundBackend::Pulse) << "";
+    QTest::newRow("nothing up") << "none"
+                                << "" << int(TSoundBackend::Pulse) << "no sound (";
+    QTest::newRow("pipewire forced, up") << "pipewire"
+                                         << "pipewire" << int(TSoundBackend::PipeWire) << "";
+    QTest::newRow("pulse forced on PipeWire") << "pipewire"
+                                              << "pulse" << int(TSoundBackend::Pulse) << "";
+    QTest::newRow("none forced") << "pipewire"
+                                 << "none" << int(TSoundBackend::None) << "sound is off (CANTOREL_SOUND=none)";
     QTest::newRow("pipewire forced, only PulseAudio up")
-        << "pulseaudio" << "pipewire" << int(TSoundBackend::None) << "CANTOREL_SOUND=pipewire, but no PipeWire server answers";
-    QTest::newRow("pulse forced, nothing up") << "none" << "pulse" << int(TSoundBackend::Pulse) << "no sound (";
-    QTest::newRow("unknown value") << "pipewire" << "alsa" << int(TSoundBackend::None) << "CANTOREL_SOUND=alsa is not one of";
+        << "pulseaudio"
+        << "pipewire" << int(TSoundBackend::None) << "CANTOREL_SOUND=pipewire, but no PipeWire server answers";
+    QTest::newRow("pulse forced, nothing up") << "none"
+                                              << "pulse" << int(TSoundBackend::Pulse) << "no sound (";
+    QTest::newRow("unknown value") << "pipewire"
+                                   << "alsa" << int(TSoundBackend::None) << "CANTOREL_SOUND=alsa is not one of";
 }
 
 void TestToneDevice::choosesTheBackend()

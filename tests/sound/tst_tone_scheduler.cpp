@@ -30,7 +30,10 @@ struct Run {
             scheduler.render(out.data() + at, n, originNs, frameNs(double(at)) - lagNs);
         }
     }
-    void callbacks(int count) { callbacks(count, [](int) { return std::size_t(256); }); }
+    void callbacks(int count)
+    {
+        callbacks(count, [](int) { return std::size_t(256); });
+    }
     std::int64_t frameNs(double frame) const { return originNs + std::int64_t(frame * 1e9 / Rate); }
 };
 
@@ -53,7 +56,7 @@ std::vector<long> onsets(const std::vector<float> &x)
 }
 
 struct Sound {
-    long begin, end;  // frames; end: where the stop's ramp begins
+    long begin, end; // frames; end: where the stop's ramp begins
 };
 
 // Runs of sound in `x`, split by silences of more than 10 frames.
@@ -133,7 +136,7 @@ void TestToneScheduler::onsetsFollowTimeStampsNotBuffers()
     }
 }
 
-using Notes = QList<QPair<int, int>>;  // due frame of the start, of the stop
+using Notes = QList<QPair<int, int>>; // due frame of the start, of the stop
 
 void TestToneScheduler::lateTonesKeepTime_data()
 {
@@ -141,7 +144,7 @@ void TestToneScheduler::lateTonesKeepTime_data()
     // before 0 is late by that much. 48 frames are 1 ms; the tolerance is 20 ms.
     QTest::addColumn<Notes>("asked");
     QTest::addColumn<Notes>("heard");
-    QTest::addColumn<int>("stalls");  // stalls that dropped notes
+    QTest::addColumn<int>("stalls"); // stalls that dropped notes
     QTest::newRow("late by less than the tolerance: lengths kept, caught up in the silence")
         << Notes{{-480, 4320}, {9600, 12000}} << Notes{{0, 4800}, {9600, 12000}} << 0;
     QTest::newRow("late within its length: what is left, up to its own stop")
@@ -178,8 +181,7 @@ void TestToneScheduler::lateTonesKeepTime()
         expected += QString(" %1..%2").arg(start).arg(stop);
     bool same = found.size() == std::size_t(heard.size());
     for (std::size_t i = 0; same && i < found.size(); ++i)
-        same = std::abs(found[i].begin - heard[qsizetype(i)].first) <= 3 &&
-               std::abs(found[i].end - heard[qsizetype(i)].second) <= 3;
+        same = std::abs(found[i].begin - heard[qsizetype(i)].first) <= 3 && std::abs(found[i].end - heard[qsizetype(i)].second) <= 3;
     QVERIFY2(same, qPrintable("heard" + describe(found) + ", expected" + expected));
     QCOMPARE(run.scheduler.droppingStalls(), stalls);
 }
@@ -205,7 +207,7 @@ void TestToneScheduler::serverCatchingUpOnAStallKeepsTime()
     // a burst while its timeline says they are on time: what counts is that
     // they are rendered a second late.
     Run run;
-    run.callbacks(20);  // up to frame 5120, on time
+    run.callbacks(20); // up to frame 5120, on time
     const std::int64_t stallNs = 1000 * Ms;
     const std::int64_t resumedNs = run.frameNs(5120) - run.lagNs + stallNs;
     // Asked during the stall: one note over, one sounding when it ends, one still to come.
@@ -260,15 +262,15 @@ void TestToneScheduler::quietCountsOnlySilenceWithNothingWaiting()
     Run run;
     run.callbacks(4);
     QCOMPARE(run.scheduler.quietFrames(), 4 * 256);
-    run.queue.push({run.frameNs(3000), 660});  // heard at frame 3400
-    run.queue.push({run.frameNs(4000), 0});    // silent from 4400 on, after the ramp
+    run.queue.push({run.frameNs(3000), 660}); // heard at frame 3400
+    run.queue.push({run.frameNs(4000), 0});   // silent from 4400 on, after the ramp
     run.callbacks(8);                         // up to 3072: waiting
     QCOMPARE(run.scheduler.quietFrames(), 0);
-    run.callbacks(5);                         // up to 4352: sounding
+    run.callbacks(5); // up to 4352: sounding
     QCOMPARE(run.scheduler.quietFrames(), 0);
-    run.callbacks(5);                         // the stop's ramp ends in the first of these
+    run.callbacks(5); // the stop's ramp ends in the first of these
     QCOMPARE(run.scheduler.quietFrames(), 5 * 256);
-    run.queue.push({run.frameNs(9000), 0});    // even a stop to come is something waiting
+    run.queue.push({run.frameNs(9000), 0}); // even a stop to come is something waiting
     run.callbacks(1);
     QCOMPARE(run.scheduler.quietFrames(), 0);
 }

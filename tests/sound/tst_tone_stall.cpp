@@ -220,7 +220,7 @@ void TestToneStall::onlyTheNoteDueNowIsHeard()
     std::this_thread::sleep_until(held + 400ms);
     const auto heldEnd = Clock::now();
     StopTone();
-    const int underrunsAfter = device.underruns();  // the stall itself counts as some
+    const int underrunsAfter = device.underruns(); // the stall itself counts as some
     std::this_thread::sleep_for(60ms);
     // After: on time again.
     note(1175, 150ms, 60ms);
@@ -249,7 +249,7 @@ void TestToneStall::onlyTheNoteDueNowIsHeard()
     const std::vector<wave::Note> due = notesOf(heard, 1047);
     QVERIFY2(!due.empty(), qPrintable("the note due at the return was not heard:" + list));
     const wave::Note &last = due.back();
-    const double longestMs = catchesUp ? 400.0 + 25.0 : leftMs + 25.0;  // with a burst: never stretched
+    const double longestMs = catchesUp ? 400.0 + 25.0 : leftMs + 25.0; // with a burst: never stretched
     QVERIFY2(lengthMs(last) > 100.0 && lengthMs(last) < longestMs,
              qPrintable(QString("the held note lasted %1 ms, %2 ms were left:").arg(lengthMs(last)).arg(leftMs) + list));
     // The next keys on time: after the held note's gap, with their lengths and spacing.
@@ -257,7 +257,7 @@ void TestToneStall::onlyTheNoteDueNowIsHeard()
     QVERIFY2(next.size() == 1 && after.size() == 1, qPrintable("heard" + list));
     const double gapMs = double(next[0].begin - last.end) * 1000.0 / MonitorRecording::Rate;
     const double spacingMs = double(after[0].begin - next[0].begin) * 1000.0 / MonitorRecording::Rate;
-    const double slackMs = underran ? 50.0 : 12.0;  // a server that ran dry on a loaded machine: reported
+    const double slackMs = underran ? 50.0 : 12.0; // a server that ran dry on a loaded machine: reported
     if (underran)
         qWarning("the stream ran dry meanwhile; timing checked to %.0f ms", slackMs);
     QVERIFY2(std::fabs(gapMs - 60.0) < slackMs, qPrintable(QString("gap %1 ms:").arg(gapMs) + list));

@@ -27,7 +27,7 @@ inline double cyclesPerFrame(const std::vector<double> &rises)
 }
 
 struct Note {
-    std::size_t begin;  // frames
+    std::size_t begin; // frames
     std::size_t end;
     double hz;
 };

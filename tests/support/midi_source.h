@@ -85,7 +85,11 @@ public:
     }
 
 private:
-    enum { Idle, Pending, Sent };
+    enum {
+        Idle,
+        Pending,
+        Sent
+    };
 
     static void OnProcess(void *user, spa_io_position *position)
     {
