@@ -13,8 +13,8 @@
 #include "ui/plain_message.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDialog>
@@ -64,12 +64,11 @@ TMainWindow::TMainWindow(QWidget *parent)
     PnlStart->setObjectName(QStringLiteral("PnlStart"));
     PnlStart->setFixedHeight(40);
     PnlStart->SetColorRole(QPalette::Base);
-    BtnStart = new QPushButton(QStringLiteral("&Start"), PnlStart);
+    BtnStart = new QPushButton(PnlStart);
     BtnStart->setObjectName(QStringLiteral("BtnStart"));
     BtnStart->setGeometry(8, 4, 480, 27);
     BtnStart->setAutoDefault(true);
     PnlStart->installEventFilter(this); // the Start button spans its panel
-    connect(BtnStart, &QPushButton::clicked, this, &TMainWindow::MnuGameStartClick);
     column->addWidget(PnlStart);
 
     StatusBar = new TStatusBar(FClient);
@@ -78,6 +77,16 @@ TMainWindow::TMainWindow(QWidget *parent)
 
     setCentralWidget(FClient);
     CreateMenu();
+    // The toolbar's buttons show the commands' actions; Start is a push
+    // button of its own that gives the same command.
+    const std::pair<QToolButton *, QAction *> commands[] = {
+        {BtnExit, MnuGameExit}, {BtnHints, MnuOptHints}, {BtnFont, MnuOptFont}, {BtnSetting, MnuOptSetting}, {BtnLangUS, MnuOptLangUS}, {BtnLangNL, MnuOptLangNL}, {BtnHelp, MnuHelpRules}};
+    for (auto [button, command] : commands) {
+        command->setIcon(button->icon());
+        command->setIconVisibleInMenu(false); // the menu shows no pictures
+        button->setDefaultAction(command);
+    }
+    connect(BtnStart, &QPushButton::clicked, MnuGameStart, &QAction::trigger);
     CreateAccelerators();
 
     FontDialog = new TFontDialog(this);
@@ -100,7 +109,9 @@ TMainWindow::TMainWindow(QWidget *parent)
         previous = PnlKeys->Key(i);
     }
 
-    // Client size that gives the key panel its design size of 498 x 207.
+    // Client size that gives the key panel its design size of 498 x 207,
+    // measured with the captions the window shows: they come only from here.
+    Relabel();
     resize(498, menuBar()->sizeHint().height() + 24 + 32 + 207 + 40 + 26);
     FormCreate();
 
@@ -119,35 +130,15 @@ void TMainWindow::CreateToolBar(QWidget *client)
     ToolBar->SetBevels(TPanel::Bevel::Raised, TPanel::Bevel::None, 1);
     ToolBar->SetColorRole(QPalette::Button);
 
-    BtnExit = AddToolButton("BtnExit", 5, 20, "application-exit", ":/icons/exit.svg", QStringLiteral("Exit"));
-    BtnHints = AddToolButton("BtnHints", 30, 20, "help-hint", ":/icons/hints.svg", QStringLiteral("Hints"));
-    BtnFont = AddToolButton("BtnFont", 51, 20, "preferences-desktop-font", ":/icons/font.svg", QStringLiteral("Font"));
-    BtnSetting = AddToolButton("BtnSetting", 71, 20, "preferences-system", ":/icons/settings.svg",
-                               QStringLiteral("Settings"));
-    BtnLangUS = AddToolButton("BtnLangUS", 95, 30, nullptr, ":/icons/flag-us.svg", QStringLiteral("English"));
-    BtnLangNL = AddToolButton("BtnLangNL", 126, 30, nullptr, ":/icons/flag-nl.svg", QStringLiteral("Nederlands"));
-    BtnHelp = AddToolButton("BtnHelp", 160, 20, "help-contents", ":/icons/rules.svg", QStringLiteral("Rules"));
+    BtnExit = AddToolButton("BtnExit", 5, 20, "application-exit", ":/icons/exit.svg");
+    BtnHints = AddToolButton("BtnHints", 30, 20, "help-hint", ":/icons/hints.svg");
+    BtnFont = AddToolButton("BtnFont", 51, 20, "preferences-desktop-font", ":/icons/font.svg");
+    BtnSetting = AddToolButton("BtnSetting", 71, 20, "preferences-system", ":/icons/settings.svg");
+    BtnLangUS = AddToolButton("BtnLangUS", 95, 30, nullptr, ":/icons/flag-us.svg");
+    BtnLangNL = AddToolButton("BtnLangNL", 126, 30, nullptr, ":/icons/flag-nl.svg");
+    BtnHelp = AddToolButton("BtnHelp", 160, 20, "help-contents", ":/icons/rules.svg");
     for (QToolButton *flag : {BtnLangUS, BtnLangNL})
         flag->setIconSize(QSize(24, 16));
-
-    // Hints may be up or down on its own; the flags are a radio pair.
-    BtnHints->setCheckable(true);
-    BtnHints->setChecked(true);
-    FLanguageButtons = new QButtonGroup(this);
-    FLanguageButtons->setExclusive(true);
-    for (QToolButton *flag : {BtnLangUS, BtnLangNL}) {
-        flag->setCheckable(true);
-        FLanguageButtons->addButton(flag);
-    }
-    BtnLangUS->setChecked(true);
-
-    connect(BtnExit, &QToolButton::clicked, this, &TMainWindow::MnuGameExitClick);
-    connect(BtnHints, &QToolButton::clicked, this, &TMainWindow::MnuOptHintsClick);
-    connect(BtnFont, &QToolButton::clicked, this, &TMainWindow::MnuOptFontClick);
-    connect(BtnSetting, &QToolButton::clicked, this, &TMainWindow::MnuOptSettingClick);
-    connect(BtnLangUS, &QToolButton::clicked, this, &TMainWindow::MnuOptLangUSClick);
-    connect(BtnLangNL, &QToolButton::clicked, this, &TMainWindow::MnuOptLangNLClick);
-    connect(BtnHelp, &QToolButton::clicked, this, &TMainWindow::MnuHelpRulesClick);
 }
 
 namespace {
@@ -162,7 +153,7 @@ bool HasActionIconTheme()
 } // namespace
 
 QToolButton *TMainWindow::AddToolButton(const char *name, int left, int width, const char *themeIcon,
-                                        const char *fallback, const QString &hint)
+                                        const char *fallback)
 {
     auto *button = new QToolButton(ToolBar);
     button->setObjectName(QString::fromLatin1(name));
@@ -173,65 +164,62 @@ QToolButton *TMainWindow::AddToolButton(const char *name, int left, int width, c
     const QIcon bundled(QString::fromLatin1(fallback));
     button->setIcon(themeIcon && HasActionIconTheme() ? QIcon::fromTheme(QString::fromLatin1(themeIcon), bundled)
                                                       : bundled);
-    button->setToolTip(hint);
-    button->setAccessibleName(hint);
     button->installEventFilter(this);
     return button;
 }
 
 void TMainWindow::CreateMenu()
 {
-    auto addAction = [this](QMenu *menu, const char *name, const QString &caption, void (TMainWindow::*handler)(),
+    // No captions here: the relabelling gives every one from the string table.
+    auto addAction = [this](QMenu *menu, const char *name, void (TMainWindow::*handler)(),
                             const QKeySequence &shortcut = {}) {
-        QAction *action = menu->addAction(caption);
+        QAction *action = menu->addAction(QString());
         action->setObjectName(QString::fromLatin1(name));
         action->setShortcut(shortcut);
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
     QMenuBar *bar = menuBar();
-    auto addMenu = [bar](QMenu *parent, const char *name, const QString &caption) {
-        QMenu *menu = parent ? parent->addMenu(caption) : bar->addMenu(caption);
+    auto addMenu = [bar](QMenu *parent, const char *name) {
+        QMenu *menu = parent ? parent->addMenu(QString()) : bar->addMenu(QString());
         menu->setObjectName(QString::fromLatin1(name));
         return menu;
     };
     bar->setObjectName(QStringLiteral("MainMenu"));
 
-    MnuGame = addMenu(nullptr, "MnuGame", QStringLiteral("&Game"));
-    MnuGameStart = addAction(MnuGame, "MnuGameStart", QStringLiteral("&Start"), &TMainWindow::MnuGameStartClick,
-                             QKeySequence(Qt::Key_F2));
-    MnuGameExit = addAction(MnuGame, "MnuGameExit", QStringLiteral("E&xit"), &TMainWindow::MnuGameExitClick,
-                            QKeySequence(Qt::ALT | Qt::Key_X));
+    MnuGame = addMenu(nullptr, "MnuGame");
+    MnuGameStart = addAction(MnuGame, "MnuGameStart", &TMainWindow::MnuGameStartClick, QKeySequence(Qt::Key_F2));
+    MnuGameExit = addAction(MnuGame, "MnuGameExit", &TMainWindow::MnuGameExitClick, QKeySequence(Qt::ALT | Qt::Key_X));
 
-    MnuOptions = addMenu(nullptr, "MnuOptions", QStringLiteral("&Options"));
+    MnuOptions = addMenu(nullptr, "MnuOptions");
     connect(MnuOptions, &QMenu::aboutToShow, this, &TMainWindow::MnuOptionsClick);
-    MnuOptToolBar = addAction(MnuOptions, "MnuOptToolBar", QStringLiteral("&ToolBar"), &TMainWindow::MnuOptToolBarClick);
-    MnuOptHints = addAction(MnuOptions, "MnuOptHints", QStringLiteral("&Hints"), &TMainWindow::MnuOptHintsClick);
-    MnuOptFont = addAction(MnuOptions, "MnuOptFont", QStringLiteral("&Font..."), &TMainWindow::MnuOptFontClick);
-    MnuOptSetting = addAction(MnuOptions, "MnuOptSetting", QStringLiteral("Game &settings..."),
-                              &TMainWindow::MnuOptSettingClick, QKeySequence(Qt::Key_F3));
-    MnuOptMidi = addMenu(MnuOptions, "MnuOptMidi", QStringLiteral("&MIDI keyboard"));
+    MnuOptToolBar = addAction(MnuOptions, "MnuOptToolBar", &TMainWindow::MnuOptToolBarClick);
+    MnuOptHints = addAction(MnuOptions, "MnuOptHints", &TMainWindow::MnuOptHintsClick);
+    MnuOptFont = addAction(MnuOptions, "MnuOptFont", &TMainWindow::MnuOptFontClick);
+    MnuOptSetting = addAction(MnuOptions, "MnuOptSetting", &TMainWindow::MnuOptSettingClick, QKeySequence(Qt::Key_F3));
+    MnuOptMidi = addMenu(MnuOptions, "MnuOptMidi");
     connect(MnuOptMidi, &QMenu::aboutToShow, this, &TMainWindow::MnuOptMidiClick);
     // A keyboard plugged in or out while the list is open shows at once.
     connect(FMidi, &TMidiKeys::SourcesChanged, this, [this] {
         if (MnuOptMidi->isVisible())
             MnuOptMidiClick();
     });
-    MnuOptMidiInput = addAction(MnuOptMidi, "MnuOptMidiInput", QStringLiteral("&Play on MIDI keyboards"),
-                                &TMainWindow::MnuOptMidiInputClick);
-    MnuOptLanguage = addMenu(MnuOptions, "MnuOptLanguage", QStringLiteral("&Language"));
+    MnuOptMidiInput = addAction(MnuOptMidi, "MnuOptMidiInput", &TMainWindow::MnuOptMidiInputClick);
+    MnuOptLanguage = addMenu(MnuOptions, "MnuOptLanguage");
     connect(MnuOptLanguage, &QMenu::aboutToShow, this, &TMainWindow::MnuOptLanguageClick);
-    MnuOptLangUS = addAction(MnuOptLanguage, "MnuOptLangUS", QStringLiteral("&English"), &TMainWindow::MnuOptLangUSClick);
-    MnuOptLangNL = addAction(MnuOptLanguage, "MnuOptLangNL", QStringLiteral("&Nederlands"),
-                             &TMainWindow::MnuOptLangNLClick);
+    MnuOptLangUS = addAction(MnuOptLanguage, "MnuOptLangUS", &TMainWindow::MnuOptLangUSClick);
+    MnuOptLangNL = addAction(MnuOptLanguage, "MnuOptLangNL", &TMainWindow::MnuOptLangNLClick);
     for (QAction *item : {MnuOptToolBar, MnuOptHints, MnuOptMidiInput, MnuOptLangUS, MnuOptLangNL})
         item->setCheckable(true);
-    MnuOptLangUS->setChecked(true);
+    // The flags are a radio pair; Hints may be on or off on its own.
+    FLanguages = new QActionGroup(this);
+    FLanguages->addAction(MnuOptLangUS);
+    FLanguages->addAction(MnuOptLangNL);
 
-    MnuHelp = addMenu(nullptr, "MnuHelp", QStringLiteral("&Help"));
-    MnuHelpRules = addAction(MnuHelp, "MnuHelpRules", QStringLiteral("&Rules"), &TMainWindow::MnuHelpRulesClick,
-                             QKeySequence(Qt::Key_F1));
-    MnuHelpAbout = addAction(MnuHelp, "MnuHelpAbout", QStringLiteral("&About"), &TMainWindow::MnuHelpAboutClick);
+    MnuHelp = addMenu(nullptr, "MnuHelp");
+    MnuHelpRules = addAction(MnuHelp, "MnuHelpRules", &TMainWindow::MnuHelpRulesClick, QKeySequence(Qt::Key_F1));
+    MnuHelpAbout = addAction(MnuHelp, "MnuHelpAbout", &TMainWindow::MnuHelpAboutClick);
+    SyncToolButtons();
 }
 
 void TMainWindow::FormCreate()

@@ -12,7 +12,7 @@
 #include <optional>
 
 class QAction;
-class QButtonGroup;
+class QActionGroup;
 class QMenu;
 class QPushButton;
 class QShortcut;
@@ -45,7 +45,29 @@ public:
     // application object, no window.
     static QByteArray ComputeIniFileName();
 
-    // Components, named as in the form's design.
+    // A close asked for by a signal or the session: nothing waits on a
+    // person, open dialogs are dismissed, and a failed save ends the program
+    // with ExitStatus 1 instead of asking.
+    void CloseUnattended();
+    int ExitStatus() const { return FExitStatus; }
+
+    TSequencer &Game() { return FGame; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The few inner steps tests drive directly (tests/support/window_parts.h).
+    friend struct TWindowParts;
+
+    static constexpr QSize MinimumOuterSize{270, 210};
+
+    // Components, named as in the form's design; each carries its name as
+    // its object name.
     TPanel *ToolBar = nullptr;
     QToolButton *BtnExit = nullptr;
     QToolButton *BtnHints = nullptr;
@@ -62,6 +84,7 @@ public:
     TFontDialog *FontDialog = nullptr;
     QTimer *Timer = nullptr;
 
+    // One action per command: a tool button shows its command's action.
     QMenu *MnuGame = nullptr;
     QAction *MnuGameStart = nullptr;
     QAction *MnuGameExit = nullptr;
@@ -98,39 +121,15 @@ public:
     void TimerTimer();
     void FormCloseQuery(bool &canClose);
 
-    // A close asked for by a signal or the session: nothing waits on a
-    // person, open dialogs are dismissed, and a failed save ends the program
-    // with ExitStatus 1 instead of asking.
-    void CloseUnattended();
-    int ExitStatus() const { return FExitStatus; }
-
     void ApplyFont();
     void LoadSettings();
     bool SaveSettings();
     void ApplyLanguage(std::uint8_t language);
+    void Relabel();
     void SyncToolButtons();
     void LayoutKeys();
-
-    bool ShowHint() const { return FShowHint; }
-    void SetShowHint(bool show) { FShowHint = show; }
     // The font the window's controls inherit (the menu keeps the desktop's).
     QFont WindowFont() const;
-
-    TSequencer &Game() { return FGame; }
-    // The window's dialogs, made with it and shown from its commands.
-    TAboutBox *AboutBox() const { return FAboutBox; }
-    TSettingDialog *SettingDialog() const { return FSettingDialog; }
-    TMidiKeys *MidiKeys() const { return FMidi; }
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    static constexpr QSize MinimumOuterSize{270, 210};
 
     void FormCreate();
     void UpdateMinimumSize();
@@ -148,7 +147,7 @@ private:
     void SetStartAccelerator(const QString &caption);
     void StretchStartButton();
     QToolButton *AddToolButton(const char *name, int left, int width, const char *themeIcon,
-                               const char *fallback, const QString &hint);
+                               const char *fallback);
 
     // TSequencerHost
     void SetPrompt(const QString &text) override;
@@ -167,7 +166,7 @@ private:
     TSequencer FGame{*this};
     TTickSchedule FTickSchedule;
     QWidget *FClient = nullptr;
-    QButtonGroup *FLanguageButtons = nullptr;
+    QActionGroup *FLanguages = nullptr; // English and Dutch, one checked
     std::array<QShortcut *, 2> FStartShortcuts{};
     TAboutBox *FAboutBox = nullptr;
     TSettingDialog *FSettingDialog = nullptr;
