@@ -53,4 +53,3 @@ void TMainWindow::SetStartAccelerator(const QString &caption)
     FStartShortcuts[0]->setKey(key ? QKeySequence(key) : QKeySequence());
     FStartShortcuts[1]->setKey(key ? QKeySequence(Qt::ALT | key) : QKeySequence());
 }
-

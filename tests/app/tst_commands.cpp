@@ -62,6 +62,9 @@ private slots:
     void commandTable_data();
     void commandTable();
     void optionsMenuState();
+    void hintsButtonComesBackWithTheToolbar();
+    void toolButtonsShowTheirCommands_data();
+    void toolButtonsShowTheirCommands();
     void toolbarToggleRelaysTheKeys();
     void hintsFlagIsReal();
     void exitWithoutTunesClosesAtOnce();
@@ -190,6 +193,68 @@ void TestCommands::optionsMenuState()
     QTest::mouseClick(parts.BtnHints(), Qt::LeftButton); // the button's toggle shows in the menu next time
     parts.Open(parts.MnuOptions());
     QVERIFY(!parts.MnuOptHints()->isChecked());
+}
+
+void TestCommands::hintsButtonComesBackWithTheToolbar()
+{
+    TCommands c;
+    const TWindowParts &parts = c.parts;
+    // The button and the menu item are one command: greyed with the menu
+    // open over a hidden toolbar, the button must not stay greyed after it.
+    parts.MnuOptToolBar()->trigger();
+    parts.Open(parts.MnuOptions());
+    QVERIFY(!parts.MnuOptHints()->isEnabled());
+    parts.MnuOptToolBar()->trigger();
+    QVERIFY(parts.BtnHints()->isEnabled());
+    QVERIFY(parts.BtnHints()->isChecked());
+    QTest::mouseClick(parts.BtnHints(), Qt::LeftButton);
+    QVERIFY(!parts.ShowHint());
+    QVERIFY(!parts.BtnHints()->isChecked());
+    QVERIFY(!parts.MnuOptHints()->isChecked());
+}
+
+void TestCommands::toolButtonsShowTheirCommands_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("hints"); // English, Dutch
+    QTest::newRow("exit") << "BtnExit"
+                          << "MnuGameExit" << QStringList{"Exit", "Exit"};
+    QTest::newRow("hints") << "BtnHints"
+                           << "MnuOptHints" << QStringList{"Hints", "Hints"};
+    QTest::newRow("font") << "BtnFont"
+                          << "MnuOptFont" << QStringList{"Font", "Font"};
+    QTest::newRow("settings") << "BtnSetting"
+                              << "MnuOptSetting" << QStringList{"Settings", "Instelling"};
+    QTest::newRow("english") << "BtnLangUS"
+                             << "MnuOptLangUS" << QStringList{"English", "English"};
+    QTest::newRow("dutch") << "BtnLangNL"
+                           << "MnuOptLangNL" << QStringList{"Nederlands", "Nederlands"};
+    QTest::newRow("rules") << "BtnHelp"
+                           << "MnuHelpRules" << QStringList{"Rules", "Spelregels"};
+}
+
+void TestCommands::toolButtonsShowTheirCommands()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, command);
+    QFETCH(QStringList, hints);
+    TCommands c;
+    auto *tool = c.window->findChild<QToolButton *>(button);
+    auto *action = c.window->findChild<QAction *>(command);
+    QVERIFY(tool && action);
+    QCOMPARE(tool->defaultAction(), action);
+    QVERIFY(!tool->icon().isNull());
+    QCOMPARE(tool->focusPolicy(), Qt::NoFocus);
+    for (std::uint8_t language : {1, 0}) {
+        c.parts.ApplyLanguage(language);
+        // What the tip shows and what a screen reader says, in the language.
+        QCOMPARE(tool->toolTip(), hints[language]);
+        QCOMPARE(tool->accessibleName(), hints[language]);
+        QCOMPARE(tool->statusTip(), QString());
+    }
+    // The menu shows no pictures.
+    QVERIFY(!action->isIconVisibleInMenu());
 }
 
 void TestCommands::toolbarToggleRelaysTheKeys()

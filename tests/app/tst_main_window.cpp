@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -29,6 +30,7 @@ private slots:
     void layout();
     void blackKeysCoverTheUpperPart();
     void resizeBeforeTheKeyboardStageChangesNothing();
+    void captionsBeforeTheFirstShowAreTheTables();
     void everyResizeLaysOut_data();
     void everyResizeLaysOut();
 
@@ -330,6 +332,27 @@ void TestMainWindow::resizeBeforeTheKeyboardStageChangesNothing()
     QVERIFY(!parts.PnlKeys()->KeysReady());
     QCOMPARE(parts.PnlKeys()->Key(5)->geometry(), design);
     QCOMPARE(design, QRect(8 + 4 * 48, 8, 48, 193));
+}
+
+void TestMainWindow::captionsBeforeTheFirstShowAreTheTables()
+{
+    Language = 1;
+    TMainWindow dutch; // never shown
+    const TWindowParts parts(dutch);
+    QCOMPARE(parts.MnuOptToolBar()->text(), GetText(TText::MnuOptToolBar, 1));
+    QCOMPARE(parts.MnuOptFont()->text(), GetText(TText::MnuOptFont, 1));
+    QCOMPARE(parts.MnuHelp()->title(), GetText(TText::MnuHelp, 1));
+    QCOMPARE(parts.BtnStart()->text(), GetText(TText::BtnStart, 1));
+    QCOMPARE(parts.BtnSetting()->toolTip(), GetText(TText::HintSetting, 1));
+    QCOMPARE(parts.StatusBar()->PanelText(TStatusPanel::NotesLabel), GetText(TText::StatusNotes, 1));
+    Language = 0;
+    TMainWindow english;
+    const TWindowParts englishParts(english);
+    QCOMPARE(englishParts.MnuOptToolBar()->text(), QStringLiteral("&Toolbar"));
+    QCOMPARE(englishParts.MnuOptFont()->text(), QStringLiteral("&Font"));
+    // Measured with its menu bar's captions: the key panel gets its design height.
+    QCOMPARE(english.height(), english.menuBar()->sizeHint().height() + 24 + 32 + 207 + 40 + 26);
+    QVERIFY(english.menuBar()->sizeHint().height() > QFontMetrics(english.menuBar()->font()).height());
 }
 
 void TestMainWindow::everyResizeLaysOut_data()
