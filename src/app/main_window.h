@@ -67,40 +67,44 @@ private:
     static constexpr QSize MinimumOuterSize{270, 210};
 
     // Components, named as in the form's design; each carries its name as
-    // its object name.
-    TPanel *ToolBar = nullptr;
-    QToolButton *BtnExit = nullptr;
-    QToolButton *BtnHints = nullptr;
-    QToolButton *BtnFont = nullptr;
-    QToolButton *BtnSetting = nullptr;
-    QToolButton *BtnLangUS = nullptr;
-    QToolButton *BtnLangNL = nullptr;
-    QToolButton *BtnHelp = nullptr;
-    TPanel *PnlPrompt = nullptr;
-    TKeyboard *PnlKeys = nullptr; // Key01 ... Key10 and the black keys
-    TPanel *PnlStart = nullptr;
-    QPushButton *BtnStart = nullptr;
-    TStatusBar *StatusBar = nullptr;
-    TFontDialog *FontDialog = nullptr;
-    QTimer *Timer = nullptr;
+    // its object name. Made once with the window, in this order.
+    QWidget *const FClient; // everything but the menu bar
+    TPanel *const ToolBar;
+    QToolButton *const BtnExit;
+    QToolButton *const BtnHints;
+    QToolButton *const BtnFont;
+    QToolButton *const BtnSetting;
+    QToolButton *const BtnLangUS;
+    QToolButton *const BtnLangNL;
+    QToolButton *const BtnHelp;
+    TPanel *const PnlPrompt;
+    TKeyboard *const PnlKeys; // Key01 ... Key10 and the black keys
+    TMidiKeys *const FMidi;
+    TPanel *const PnlStart;
+    QPushButton *const BtnStart;
+    TStatusBar *const StatusBar;
 
     // One action per command: a tool button shows its command's action.
-    QMenu *MnuGame = nullptr;
-    QAction *MnuGameStart = nullptr;
-    QAction *MnuGameExit = nullptr;
-    QMenu *MnuOptions = nullptr;
-    QAction *MnuOptToolBar = nullptr;
-    QAction *MnuOptHints = nullptr;
-    QAction *MnuOptFont = nullptr;
-    QAction *MnuOptSetting = nullptr;
-    QMenu *MnuOptMidi = nullptr;
-    QAction *MnuOptMidiInput = nullptr;
-    QMenu *MnuOptLanguage = nullptr;
-    QAction *MnuOptLangUS = nullptr;
-    QAction *MnuOptLangNL = nullptr;
-    QMenu *MnuHelp = nullptr;
-    QAction *MnuHelpRules = nullptr;
-    QAction *MnuHelpAbout = nullptr;
+    QMenu *const MnuGame;
+    QAction *const MnuGameStart;
+    QAction *const MnuGameExit;
+    QMenu *const MnuOptions;
+    QAction *const MnuOptToolBar;
+    QAction *const MnuOptHints;
+    QAction *const MnuOptFont;
+    QAction *const MnuOptSetting;
+    QMenu *const MnuOptMidi;
+    QAction *const MnuOptMidiInput;
+    QMenu *const MnuOptLanguage;
+    QAction *const MnuOptLangUS;
+    QAction *const MnuOptLangNL;
+    QMenu *const MnuHelp;
+    QAction *const MnuHelpRules;
+    QAction *const MnuHelpAbout;
+    QActionGroup *const FLanguages; // English and Dutch, one checked
+
+    TFontDialog *const FontDialog;
+    QTimer *const Timer;
 
     // Handlers.
     void MnuGameStartClick();
@@ -141,8 +145,11 @@ private:
     void ApplyPendingBounds();
     TStoredSettings StoredSettings() const;
     void FormShow();
-    void CreateToolBar(QWidget *client);
-    void CreateMenu();
+    static QWidget *CreateClient(QWidget *window);
+    void SetUpToolBar();
+    void SetUpMenu();
+    QMenu *AddMenu(QMenu *parent, const char *name);
+    QAction *AddCommand(QMenu *menu, const char *name, void (TMainWindow::*handler)(), const QKeySequence &shortcut = {});
     void CreateAccelerators();
     void SetStartAccelerator(const QString &caption);
     void StretchStartButton();
@@ -165,12 +172,9 @@ private:
 
     TSequencer FGame{*this};
     TTickSchedule FTickSchedule;
-    QWidget *FClient = nullptr;
-    QActionGroup *FLanguages = nullptr; // English and Dutch, one checked
     std::array<QShortcut *, 2> FStartShortcuts{};
     TAboutBox *FAboutBox = nullptr;
     TSettingDialog *FSettingDialog = nullptr;
-    TMidiKeys *FMidi = nullptr;
     QList<QAction *> FMidiLines; // the submenu's lines below the switch
     bool FMidiWanted = true;     // as kept in the settings file; in force from the first show
     bool FShowHint = true;
