@@ -126,11 +126,12 @@ int main(int argc, char *argv[])
         SetPlainMessageHandler([&](QWidget *, const QString &text) { messages << text; });
         TMainWindow window;
         window.show();
+        auto *keys = window.findChild<TKeyboard *>(QStringLiteral("PnlKeys"));
         if (!QTest::qWaitForWindowExposed(&window))
             return 1;
         Grow(
-            "window", window.Game(), 1000, {10, 1000}, [&] { window.TimerTimer(); },
-            [&](std::uint8_t key) { window.PnlKeys->Key(key)->click(); }, [&] { return !messages.isEmpty(); });
+            "window", window.Game(), 1000, {10, 1000}, [&] { window.Game().TimerTimer(); },
+            [&](std::uint8_t key) { keys->Key(key)->click(); }, [&] { return !messages.isEmpty(); });
         SetPlainMessageHandler({});
     }
 

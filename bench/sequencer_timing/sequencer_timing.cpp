@@ -94,6 +94,7 @@ void Run(int speed)
     if (!QTest::qWaitForWindowExposed(&window))
         std::exit(1);
     TSequencer &game = window.Game();
+    auto *keys = window.findChild<TKeyboard *>(QStringLiteral("PnlKeys"));
 
     std::size_t queuedFrom = 0, playbackFrom = 0;
     Clock::time_point queuedOrigin, playbackOrigin;
@@ -126,11 +127,11 @@ void Run(int speed)
                 queuedOrigin = Clock::now();
             }
             for (int i = 1; i <= count; ++i)
-                window.PnlKeys->Key(game.Melody().NoteAt(i))->click();
+                keys->Key(game.Melody().NoteAt(i))->click();
         }
     });
     player.start();
-    window.MnuGameStartClick();
+    game.MnuGameStartClick();
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     player.stop();

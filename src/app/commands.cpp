@@ -1,12 +1,12 @@
 // The main window's general commands: exit, view options, font, rules.
 #include "app/font_dialog.h"
 #include "app/main_window.h"
+#include "app/midi_keys.h"
 #include "settings/game_settings.h"
 #include "text/string_table.h"
 #include "ui/plain_message.h"
 
 #include <QAction>
-#include <QToolButton>
 
 void TMainWindow::MnuGameExitClick()
 {
@@ -20,16 +20,13 @@ void TMainWindow::MnuGameExitClick()
 
 void TMainWindow::MnuOptionsClick()
 {
-    const bool toolbar = ToolBar->isVisibleTo(this);
-    MnuOptToolBar->setChecked(toolbar);
-    // Only the toolbar buttons carry hints.
-    MnuOptHints->setEnabled(toolbar);
-    MnuOptHints->setChecked(toolbar && FShowHint);
+    SyncToolButtons();
 }
 
 void TMainWindow::MnuOptToolBarClick()
 {
     ToolBar->setVisible(!ToolBar->isVisibleTo(this));
+    SyncToolButtons();
 }
 
 void TMainWindow::MnuOptHintsClick()
@@ -54,9 +51,14 @@ void TMainWindow::MnuHelpRulesClick()
     ShowPlainMessage(this, GetText(TText::Rules));
 }
 
+// The checked states of the commands, menu item and tool button alike.
 void TMainWindow::SyncToolButtons()
 {
-    BtnHints->setChecked(FShowHint);
-    BtnLangUS->setChecked(Language == 0);
-    BtnLangNL->setChecked(Language == 1);
+    const bool toolbar = ToolBar->isVisibleTo(this);
+    MnuOptToolBar->setChecked(toolbar);
+    // Only the toolbar's buttons carry hints: without them the command is greyed.
+    MnuOptHints->setEnabled(toolbar);
+    MnuOptHints->setChecked(toolbar && FShowHint);
+    (Language == 1 ? MnuOptLangNL : MnuOptLangUS)->setChecked(true);
+    MnuOptMidiInput->setChecked(FMidi->Enabled());
 }

@@ -4,8 +4,6 @@
 #include "settings/game_settings.h"
 #include "ui/accelerator.h"
 
-#include <QShortcut>
-
 namespace {
 constexpr int KeyDesignLeft = 8;
 constexpr int KeyDesignTop = 8;
@@ -18,9 +16,6 @@ constexpr struct {
     int key;
     int left;
 } BlackKeyDesign[] = {{1, 42}, {2, 90}, {4, 187}, {5, 234}, {6, 283}, {8, 379}, {9, 426}};
-
-constexpr int DigitKeys[10] = {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5,
-                               Qt::Key_6, Qt::Key_7, Qt::Key_8, Qt::Key_9, Qt::Key_0};
 } // namespace
 
 TKeyboard::TKeyboard(QWidget *parent)
@@ -55,19 +50,6 @@ TKeyboard::TKeyboard(QWidget *parent)
         black->setAttribute(Qt::WA_NoMousePropagation);
         black->raise();
         FBlackKeys[design.key - 1] = black;
-    }
-    CreateAccelerators();
-}
-
-void TKeyboard::CreateAccelerators()
-{
-    // Digits press keys at once, with or without Alt, main row or keypad.
-    // Qt's own mnemonics animate the click and deliver it ~100 ms late.
-    for (int i = 0; i < 10; ++i) {
-        for (QKeySequence sequence : {QKeySequence(DigitKeys[i]), QKeySequence(Qt::ALT | DigitKeys[i])}) {
-            auto *shortcut = new QShortcut(sequence, this);
-            connect(shortcut, &QShortcut::activated, this, [this, i] { PressAccelerator(FKeys[i]); });
-        }
     }
 }
 

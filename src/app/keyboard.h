@@ -42,7 +42,6 @@ protected:
 
 private:
     void KeyClick(QObject *sender);
-    void CreateAccelerators();
 
     std::array<TPianoKey *, 10> FKeys{};
     std::array<TPanel *, 10> FBlackKeys{}; // none after E, B and the tenth key

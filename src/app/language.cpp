@@ -13,7 +13,12 @@ void TMainWindow::ApplyLanguage(std::uint8_t language)
 {
     Language = language;
     SyncToolButtons();
+    Relabel();
+}
 
+// Every caption and hint of the window comes from here, in the current language.
+void TMainWindow::Relabel()
+{
     QApplication::setApplicationDisplayName(GetText(TText::AppTitle));
     setWindowTitle(GetText(TText::AppTitle));
     SetStartAccelerator(GetText(TText::BtnStart));
@@ -33,15 +38,21 @@ void TMainWindow::ApplyLanguage(std::uint8_t language)
     MnuHelpRules->setText(GetText(TText::MnuHelpRules));
     MnuHelpAbout->setText(GetText(TText::MnuHelpAbout));
 
-    const std::pair<QToolButton *, TText> hints[] = {{BtnExit, TText::HintExit},
-                                                     {BtnHints, TText::HintHints},
-                                                     {BtnFont, TText::HintFont},
-                                                     {BtnSetting, TText::HintSetting},
-                                                     {BtnHelp, TText::HintHelp}};
-    for (auto [button, id] : hints) {
-        button->setToolTip(GetText(id));
-        button->setAccessibleName(GetText(id));
-    }
+    // The tool buttons take their hints from their commands.
+    const std::pair<QAction *, TText> hints[] = {{MnuGameExit, TText::HintExit},
+                                                 {MnuOptHints, TText::HintHints},
+                                                 {MnuOptFont, TText::HintFont},
+                                                 {MnuOptSetting, TText::HintSetting},
+                                                 {MnuHelpRules, TText::HintHelp}};
+    for (auto [command, id] : hints)
+        command->setToolTip(GetText(id));
+    // The languages go by their own names in every language.
+    MnuOptLangUS->setText(QStringLiteral("&English"));
+    MnuOptLangUS->setToolTip(QStringLiteral("English"));
+    MnuOptLangNL->setText(QStringLiteral("&Nederlands"));
+    MnuOptLangNL->setToolTip(QStringLiteral("Nederlands"));
+    for (QToolButton *button : {BtnExit, BtnHints, BtnFont, BtnSetting, BtnLangUS, BtnLangNL, BtnHelp})
+        button->setAccessibleName(button->toolTip());
 
     StatusBar->SetPanelText(TStatusPanel::NotesLabel, GetText(TText::StatusNotes));
     StatusBar->SetPanelText(TStatusPanel::ScoreLabel, GetText(TText::StatusScore));
@@ -63,6 +74,5 @@ void TMainWindow::MnuOptLangNLClick()
 
 void TMainWindow::MnuOptLanguageClick()
 {
-    MnuOptLangUS->setChecked(Language == 0);
-    MnuOptLangNL->setChecked(Language == 1);
+    SyncToolButtons();
 }

@@ -13,8 +13,8 @@
 #include "ui/plain_message.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDialog>
@@ -26,69 +26,115 @@
 #include <QWindow>
 
 
+namespace {
+template <class T>
+T *Named(T *object, const char *name)
+{
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
+}
+
+// Without a desktop icon theme Qt falls back to "hicolor", which holds
+// application icons only: looking action icons up there finds nothing and
+// costs start-up some milliseconds of directory walking.
+bool HasActionIconTheme()
+{
+    const QString theme = QIcon::themeName();
+    return !theme.isEmpty() && theme != QLatin1String("hicolor");
+}
+} // namespace
+
 TMainWindow::TMainWindow(QWidget *parent)
     : QMainWindow(parent)
+    , FClient(CreateClient(this))
+    , ToolBar(Named(new TPanel(FClient), "ToolBar"))
+    , BtnExit(AddToolButton("BtnExit", 5, 20, "application-exit", ":/icons/exit.svg"))
+    , BtnHints(AddToolButton("BtnHints", 30, 20, "help-hint", ":/icons/hints.svg"))
+    , BtnFont(AddToolButton("BtnFont", 51, 20, "preferences-desktop-font", ":/icons/font.svg"))
+    , BtnSetting(AddToolButton("BtnSetting", 71, 20, "preferences-system", ":/icons/settings.svg"))
+    , BtnLangUS(AddToolButton("BtnLangUS", 95, 30, nullptr, ":/icons/flag-us.svg"))
+    , BtnLangNL(AddToolButton("BtnLangNL", 126, 30, nullptr, ":/icons/flag-nl.svg"))
+    , BtnHelp(AddToolButton("BtnHelp", 160, 20, "help-contents", ":/icons/rules.svg"))
+    , PnlPrompt(Named(new TPanel(FClient), "PnlPrompt"))
+    , PnlKeys(new TKeyboard(FClient))
+    , FMidi(new TMidiKeys(this))
+    , PnlStart(Named(new TPanel(FClient), "PnlStart"))
+    , BtnStart(Named(new QPushButton(PnlStart), "BtnStart"))
+    , StatusBar(Named(new TStatusBar(FClient), "StatusBar"))
+    // No captions here: the relabelling gives every one from the string table.
+    , MnuGame(AddMenu(nullptr, "MnuGame"))
+    , MnuGameStart(AddCommand(MnuGame, "MnuGameStart", &TMainWindow::MnuGameStartClick, QKeySequence(Qt::Key_F2)))
+    , MnuGameExit(
+          AddCommand(MnuGame, "MnuGameExit", &TMainWindow::MnuGameExitClick, QKeySequence(Qt::ALT | Qt::Key_X)))
+    , MnuOptions(AddMenu(nullptr, "MnuOptions"))
+    , MnuOptToolBar(AddCommand(MnuOptions, "MnuOptToolBar", &TMainWindow::MnuOptToolBarClick))
+    , MnuOptHints(AddCommand(MnuOptions, "MnuOptHints", &TMainWindow::MnuOptHintsClick))
+    , MnuOptFont(AddCommand(MnuOptions, "MnuOptFont", &TMainWindow::MnuOptFontClick))
+    , MnuOptSetting(
+          AddCommand(MnuOptions, "MnuOptSetting", &TMainWindow::MnuOptSettingClick, QKeySequence(Qt::Key_F3)))
+    , MnuOptMidi(AddMenu(MnuOptions, "MnuOptMidi"))
+    , MnuOptMidiInput(AddCommand(MnuOptMidi, "MnuOptMidiInput", &TMainWindow::MnuOptMidiInputClick))
+    , MnuOptLanguage(AddMenu(MnuOptions, "MnuOptLanguage"))
+    , MnuOptLangUS(AddCommand(MnuOptLanguage, "MnuOptLangUS", &TMainWindow::MnuOptLangUSClick))
+    , MnuOptLangNL(AddCommand(MnuOptLanguage, "MnuOptLangNL", &TMainWindow::MnuOptLangNLClick))
+    , MnuHelp(AddMenu(nullptr, "MnuHelp"))
+    , MnuHelpRules(AddCommand(MnuHelp, "MnuHelpRules", &TMainWindow::MnuHelpRulesClick, QKeySequence(Qt::Key_F1)))
+    , MnuHelpAbout(AddCommand(MnuHelp, "MnuHelpAbout", &TMainWindow::MnuHelpAboutClick))
+    , FLanguages(new QActionGroup(this))
+    , FontDialog(Named(new TFontDialog(this), "FontDialog"))
+    , Timer(Named(new QTimer(this), "Timer"))
 {
-    Q_INIT_RESOURCE(cantorel); // the pictures are compiled into this static library
-    InstallAccessibility();
     setObjectName(QStringLiteral("MainWindow"));
-    FClient = new QWidget(this);
-    FClient->setObjectName(QStringLiteral("Client"));
     auto *column = new QVBoxLayout(FClient);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    CreateToolBar(FClient);
+    SetUpToolBar();
     column->addWidget(ToolBar);
 
-    PnlPrompt = new TPanel(FClient);
-    PnlPrompt->setObjectName(QStringLiteral("PnlPrompt"));
     PnlPrompt->setFixedHeight(32);
     PnlPrompt->SetBevels(TPanel::Bevel::Raised, TPanel::Bevel::Lowered, 2);
     PnlPrompt->SetColorRole(QPalette::Button);
     PnlPrompt->setAccessibleDescription(QStringLiteral("Prompt"));
     column->addWidget(PnlPrompt);
 
-    PnlKeys = new TKeyboard(FClient);
     connect(PnlKeys, &TKeyboard::KeyPressed, this, [this](std::uint8_t key) { FGame.KeyClick(key); });
     column->addWidget(PnlKeys, 1);
     // A MIDI note enters where the key's digit does.
-    FMidi = new TMidiKeys(this);
     connect(FMidi, &TMidiKeys::KeyPlayed, this, [this](std::uint8_t key) {
         // A dialog holds the window: its keys take no mouse and no digit then.
         if (!QApplication::activeModalWidget())
             PnlKeys->PressKey(key);
     });
 
-    PnlStart = new TPanel(FClient);
-    PnlStart->setObjectName(QStringLiteral("PnlStart"));
     PnlStart->setFixedHeight(40);
     PnlStart->SetColorRole(QPalette::Base);
-    BtnStart = new QPushButton(QStringLiteral("&Start"), PnlStart);
-    BtnStart->setObjectName(QStringLiteral("BtnStart"));
     BtnStart->setGeometry(8, 4, 480, 27);
     BtnStart->setAutoDefault(true);
     PnlStart->installEventFilter(this); // the Start button spans its panel
-    connect(BtnStart, &QPushButton::clicked, this, &TMainWindow::MnuGameStartClick);
     column->addWidget(PnlStart);
 
-    StatusBar = new TStatusBar(FClient);
-    StatusBar->setObjectName(QStringLiteral("StatusBar"));
     column->addWidget(StatusBar);
 
     setCentralWidget(FClient);
-    CreateMenu();
+    SetUpMenu();
+    // The toolbar's buttons show the commands' actions; Start is a push
+    // button of its own that gives the same command.
+    const std::pair<QToolButton *, QAction *> commands[] = {
+        {BtnExit, MnuGameExit}, {BtnHints, MnuOptHints}, {BtnFont, MnuOptFont}, {BtnSetting, MnuOptSetting}, {BtnLangUS, MnuOptLangUS}, {BtnLangNL, MnuOptLangNL}, {BtnHelp, MnuHelpRules}};
+    for (auto [button, command] : commands) {
+        command->setIcon(button->icon());
+        command->setIconVisibleInMenu(false); // the menu shows no pictures
+        button->setDefaultAction(command);
+    }
+    connect(BtnStart, &QPushButton::clicked, MnuGameStart, &QAction::trigger);
     CreateAccelerators();
 
-    FontDialog = new TFontDialog(this);
-    FontDialog->setObjectName(QStringLiteral("FontDialog"));
     QFont initialFont(QStringLiteral("Arial"));
     initialFont.setPixelSize(13);
     FontDialog->SetFont(initialFont);
     connect(FontDialog, &TFontDialog::Apply, this, &TMainWindow::FontDialogApply);
 
-    Timer = new QTimer(this);
-    Timer->setObjectName(QStringLiteral("Timer"));
     Timer->setTimerType(Qt::PreciseTimer); // a coarse timer drifts by up to 5 % of a note
     Timer->setInterval(500);
     connect(Timer, &QTimer::timeout, this, &TMainWindow::TimerFired);
@@ -100,7 +146,9 @@ TMainWindow::TMainWindow(QWidget *parent)
         previous = PnlKeys->Key(i);
     }
 
-    // Client size that gives the key panel its design size of 498 x 207.
+    // Client size that gives the key panel its design size of 498 x 207,
+    // measured with the captions the window shows: they come only from here.
+    Relabel();
     resize(498, menuBar()->sizeHint().height() + 24 + 32 + 207 + 40 + 26);
     FormCreate();
 
@@ -111,61 +159,27 @@ TMainWindow::TMainWindow(QWidget *parent)
 
 TMainWindow::~TMainWindow() = default;
 
-void TMainWindow::CreateToolBar(QWidget *client)
+// The first component: what every component needs is in place before it.
+QWidget *TMainWindow::CreateClient(QWidget *window)
 {
-    ToolBar = new TPanel(client);
-    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    Q_INIT_RESOURCE(cantorel); // the pictures are compiled into this static library
+    InstallAccessibility();
+    return Named(new QWidget(window), "Client");
+}
+
+void TMainWindow::SetUpToolBar()
+{
     ToolBar->setFixedHeight(24);
     ToolBar->SetBevels(TPanel::Bevel::Raised, TPanel::Bevel::None, 1);
     ToolBar->SetColorRole(QPalette::Button);
-
-    BtnExit = AddToolButton("BtnExit", 5, 20, "application-exit", ":/icons/exit.svg", QStringLiteral("Exit"));
-    BtnHints = AddToolButton("BtnHints", 30, 20, "help-hint", ":/icons/hints.svg", QStringLiteral("Hints"));
-    BtnFont = AddToolButton("BtnFont", 51, 20, "preferences-desktop-font", ":/icons/font.svg", QStringLiteral("Font"));
-    BtnSetting = AddToolButton("BtnSetting", 71, 20, "preferences-system", ":/icons/settings.svg",
-                               QStringLiteral("Settings"));
-    BtnLangUS = AddToolButton("BtnLangUS", 95, 30, nullptr, ":/icons/flag-us.svg", QStringLiteral("English"));
-    BtnLangNL = AddToolButton("BtnLangNL", 126, 30, nullptr, ":/icons/flag-nl.svg", QStringLiteral("Nederlands"));
-    BtnHelp = AddToolButton("BtnHelp", 160, 20, "help-contents", ":/icons/rules.svg", QStringLiteral("Rules"));
     for (QToolButton *flag : {BtnLangUS, BtnLangNL})
         flag->setIconSize(QSize(24, 16));
-
-    // Hints may be up or down on its own; the flags are a radio pair.
-    BtnHints->setCheckable(true);
-    BtnHints->setChecked(true);
-    FLanguageButtons = new QButtonGroup(this);
-    FLanguageButtons->setExclusive(true);
-    for (QToolButton *flag : {BtnLangUS, BtnLangNL}) {
-        flag->setCheckable(true);
-        FLanguageButtons->addButton(flag);
-    }
-    BtnLangUS->setChecked(true);
-
-    connect(BtnExit, &QToolButton::clicked, this, &TMainWindow::MnuGameExitClick);
-    connect(BtnHints, &QToolButton::clicked, this, &TMainWindow::MnuOptHintsClick);
-    connect(BtnFont, &QToolButton::clicked, this, &TMainWindow::MnuOptFontClick);
-    connect(BtnSetting, &QToolButton::clicked, this, &TMainWindow::MnuOptSettingClick);
-    connect(BtnLangUS, &QToolButton::clicked, this, &TMainWindow::MnuOptLangUSClick);
-    connect(BtnLangNL, &QToolButton::clicked, this, &TMainWindow::MnuOptLangNLClick);
-    connect(BtnHelp, &QToolButton::clicked, this, &TMainWindow::MnuHelpRulesClick);
 }
-
-namespace {
-// Without a desktop icon theme Qt falls back to "hicolor", which holds
-// application icons only: looking action icons up there finds nothing and
-// costs start-up some milliseconds of directory walking.
-bool HasActionIconTheme()
-{
-    const QString theme = QIcon::themeName();
-    return !theme.isEmpty() && theme != QLatin1String("hicolor");
-}
-} // namespace
 
 QToolButton *TMainWindow::AddToolButton(const char *name, int left, int width, const char *themeIcon,
-                                        const char *fallback, const QString &hint)
+                                        const char *fallback)
 {
-    auto *button = new QToolButton(ToolBar);
-    button->setObjectName(QString::fromLatin1(name));
+    auto *button = Named(new QToolButton(ToolBar), name);
     button->setGeometry(left, 2, width, 20);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
@@ -173,65 +187,41 @@ QToolButton *TMainWindow::AddToolButton(const char *name, int left, int width, c
     const QIcon bundled(QString::fromLatin1(fallback));
     button->setIcon(themeIcon && HasActionIconTheme() ? QIcon::fromTheme(QString::fromLatin1(themeIcon), bundled)
                                                       : bundled);
-    button->setToolTip(hint);
-    button->setAccessibleName(hint);
     button->installEventFilter(this);
     return button;
 }
 
-void TMainWindow::CreateMenu()
+QMenu *TMainWindow::AddMenu(QMenu *parent, const char *name)
 {
-    auto addAction = [this](QMenu *menu, const char *name, const QString &caption, void (TMainWindow::*handler)(),
-                            const QKeySequence &shortcut = {}) {
-        QAction *action = menu->addAction(caption);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setShortcut(shortcut);
-        connect(action, &QAction::triggered, this, handler);
-        return action;
-    };
-    QMenuBar *bar = menuBar();
-    auto addMenu = [bar](QMenu *parent, const char *name, const QString &caption) {
-        QMenu *menu = parent ? parent->addMenu(caption) : bar->addMenu(caption);
-        menu->setObjectName(QString::fromLatin1(name));
-        return menu;
-    };
-    bar->setObjectName(QStringLiteral("MainMenu"));
+    return Named(parent ? parent->addMenu(QString()) : menuBar()->addMenu(QString()), name);
+}
 
-    MnuGame = addMenu(nullptr, "MnuGame", QStringLiteral("&Game"));
-    MnuGameStart = addAction(MnuGame, "MnuGameStart", QStringLiteral("&Start"), &TMainWindow::MnuGameStartClick,
-                             QKeySequence(Qt::Key_F2));
-    MnuGameExit = addAction(MnuGame, "MnuGameExit", QStringLiteral("E&xit"), &TMainWindow::MnuGameExitClick,
-                            QKeySequence(Qt::ALT | Qt::Key_X));
+QAction *TMainWindow::AddCommand(QMenu *menu, const char *name, void (TMainWindow::*handler)(),
+                                 const QKeySequence &shortcut)
+{
+    QAction *action = Named(menu->addAction(QString()), name);
+    action->setShortcut(shortcut);
+    connect(action, &QAction::triggered, this, handler);
+    return action;
+}
 
-    MnuOptions = addMenu(nullptr, "MnuOptions", QStringLiteral("&Options"));
+void TMainWindow::SetUpMenu()
+{
+    menuBar()->setObjectName(QStringLiteral("MainMenu"));
     connect(MnuOptions, &QMenu::aboutToShow, this, &TMainWindow::MnuOptionsClick);
-    MnuOptToolBar = addAction(MnuOptions, "MnuOptToolBar", QStringLiteral("&ToolBar"), &TMainWindow::MnuOptToolBarClick);
-    MnuOptHints = addAction(MnuOptions, "MnuOptHints", QStringLiteral("&Hints"), &TMainWindow::MnuOptHintsClick);
-    MnuOptFont = addAction(MnuOptions, "MnuOptFont", QStringLiteral("&Font..."), &TMainWindow::MnuOptFontClick);
-    MnuOptSetting = addAction(MnuOptions, "MnuOptSetting", QStringLiteral("Game &settings..."),
-                              &TMainWindow::MnuOptSettingClick, QKeySequence(Qt::Key_F3));
-    MnuOptMidi = addMenu(MnuOptions, "MnuOptMidi", QStringLiteral("&MIDI keyboard"));
     connect(MnuOptMidi, &QMenu::aboutToShow, this, &TMainWindow::MnuOptMidiClick);
     // A keyboard plugged in or out while the list is open shows at once.
     connect(FMidi, &TMidiKeys::SourcesChanged, this, [this] {
         if (MnuOptMidi->isVisible())
             MnuOptMidiClick();
     });
-    MnuOptMidiInput = addAction(MnuOptMidi, "MnuOptMidiInput", QStringLiteral("&Play on MIDI keyboards"),
-                                &TMainWindow::MnuOptMidiInputClick);
-    MnuOptLanguage = addMenu(MnuOptions, "MnuOptLanguage", QStringLiteral("&Language"));
     connect(MnuOptLanguage, &QMenu::aboutToShow, this, &TMainWindow::MnuOptLanguageClick);
-    MnuOptLangUS = addAction(MnuOptLanguage, "MnuOptLangUS", QStringLiteral("&English"), &TMainWindow::MnuOptLangUSClick);
-    MnuOptLangNL = addAction(MnuOptLanguage, "MnuOptLangNL", QStringLiteral("&Nederlands"),
-                             &TMainWindow::MnuOptLangNLClick);
     for (QAction *item : {MnuOptToolBar, MnuOptHints, MnuOptMidiInput, MnuOptLangUS, MnuOptLangNL})
         item->setCheckable(true);
-    MnuOptLangUS->setChecked(true);
-
-    MnuHelp = addMenu(nullptr, "MnuHelp", QStringLiteral("&Help"));
-    MnuHelpRules = addAction(MnuHelp, "MnuHelpRules", QStringLiteral("&Rules"), &TMainWindow::MnuHelpRulesClick,
-                             QKeySequence(Qt::Key_F1));
-    MnuHelpAbout = addAction(MnuHelp, "MnuHelpAbout", QStringLiteral("&About"), &TMainWindow::MnuHelpAboutClick);
+    // The flags are a radio pair; Hints may be on or off on its own.
+    FLanguages->addAction(MnuOptLangUS);
+    FLanguages->addAction(MnuOptLangNL);
+    SyncToolButtons();
 }
 
 void TMainWindow::FormCreate()

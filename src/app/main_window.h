@@ -12,7 +12,7 @@
 #include <optional>
 
 class QAction;
-class QButtonGroup;
+class QActionGroup;
 class QMenu;
 class QPushButton;
 class QShortcut;
@@ -45,39 +45,66 @@ public:
     // application object, no window.
     static QByteArray ComputeIniFileName();
 
-    // Components, named as in the form's design.
-    TPanel *ToolBar = nullptr;
-    QToolButton *BtnExit = nullptr;
-    QToolButton *BtnHints = nullptr;
-    QToolButton *BtnFont = nullptr;
-    QToolButton *BtnSetting = nullptr;
-    QToolButton *BtnLangUS = nullptr;
-    QToolButton *BtnLangNL = nullptr;
-    QToolButton *BtnHelp = nullptr;
-    TPanel *PnlPrompt = nullptr;
-    TKeyboard *PnlKeys = nullptr; // Key01 ... Key10 and the black keys
-    TPanel *PnlStart = nullptr;
-    QPushButton *BtnStart = nullptr;
-    TStatusBar *StatusBar = nullptr;
-    TFontDialog *FontDialog = nullptr;
-    QTimer *Timer = nullptr;
+    // A close asked for by a signal or the session: nothing waits on a
+    // person, open dialogs are dismissed, and a failed save ends the program
+    // with ExitStatus 1 instead of asking.
+    void CloseUnattended();
+    int ExitStatus() const { return FExitStatus; }
 
-    QMenu *MnuGame = nullptr;
-    QAction *MnuGameStart = nullptr;
-    QAction *MnuGameExit = nullptr;
-    QMenu *MnuOptions = nullptr;
-    QAction *MnuOptToolBar = nullptr;
-    QAction *MnuOptHints = nullptr;
-    QAction *MnuOptFont = nullptr;
-    QAction *MnuOptSetting = nullptr;
-    QMenu *MnuOptMidi = nullptr;
-    QAction *MnuOptMidiInput = nullptr;
-    QMenu *MnuOptLanguage = nullptr;
-    QAction *MnuOptLangUS = nullptr;
-    QAction *MnuOptLangNL = nullptr;
-    QMenu *MnuHelp = nullptr;
-    QAction *MnuHelpRules = nullptr;
-    QAction *MnuHelpAbout = nullptr;
+    TSequencer &Game() { return FGame; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The few inner steps tests drive directly (tests/support/window_parts.h).
+    friend struct TWindowParts;
+
+    static constexpr QSize MinimumOuterSize{270, 210};
+
+    // Components, named as in the form's design; each carries its name as
+    // its object name. Made once with the window, in this order.
+    QWidget *const FClient; // everything but the menu bar
+    TPanel *const ToolBar;
+    QToolButton *const BtnExit;
+    QToolButton *const BtnHints;
+    QToolButton *const BtnFont;
+    QToolButton *const BtnSetting;
+    QToolButton *const BtnLangUS;
+    QToolButton *const BtnLangNL;
+    QToolButton *const BtnHelp;
+    TPanel *const PnlPrompt;
+    TKeyboard *const PnlKeys; // Key01 ... Key10 and the black keys
+    TMidiKeys *const FMidi;
+    TPanel *const PnlStart;
+    QPushButton *const BtnStart;
+    TStatusBar *const StatusBar;
+
+    // One action per command: a tool button shows its command's action.
+    QMenu *const MnuGame;
+    QAction *const MnuGameStart;
+    QAction *const MnuGameExit;
+    QMenu *const MnuOptions;
+    QAction *const MnuOptToolBar;
+    QAction *const MnuOptHints;
+    QAction *const MnuOptFont;
+    QAction *const MnuOptSetting;
+    QMenu *const MnuOptMidi;
+    QAction *const MnuOptMidiInput;
+    QMenu *const MnuOptLanguage;
+    QAction *const MnuOptLangUS;
+    QAction *const MnuOptLangNL;
+    QMenu *const MnuHelp;
+    QAction *const MnuHelpRules;
+    QAction *const MnuHelpAbout;
+    QActionGroup *const FLanguages; // English and Dutch, one checked
+
+    TFontDialog *const FontDialog;
+    QTimer *const Timer;
 
     // Handlers.
     void MnuGameStartClick();
@@ -98,39 +125,15 @@ public:
     void TimerTimer();
     void FormCloseQuery(bool &canClose);
 
-    // A close asked for by a signal or the session: nothing waits on a
-    // person, open dialogs are dismissed, and a failed save ends the program
-    // with ExitStatus 1 instead of asking.
-    void CloseUnattended();
-    int ExitStatus() const { return FExitStatus; }
-
     void ApplyFont();
     void LoadSettings();
     bool SaveSettings();
     void ApplyLanguage(std::uint8_t language);
+    void Relabel();
     void SyncToolButtons();
     void LayoutKeys();
-
-    bool ShowHint() const { return FShowHint; }
-    void SetShowHint(bool show) { FShowHint = show; }
     // The font the window's controls inherit (the menu keeps the desktop's).
     QFont WindowFont() const;
-
-    TSequencer &Game() { return FGame; }
-    // The window's dialogs, made with it and shown from its commands.
-    TAboutBox *AboutBox() const { return FAboutBox; }
-    TSettingDialog *SettingDialog() const { return FSettingDialog; }
-    TMidiKeys *MidiKeys() const { return FMidi; }
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    static constexpr QSize MinimumOuterSize{270, 210};
 
     void FormCreate();
     void UpdateMinimumSize();
@@ -142,13 +145,16 @@ private:
     void ApplyPendingBounds();
     TStoredSettings StoredSettings() const;
     void FormShow();
-    void CreateToolBar(QWidget *client);
-    void CreateMenu();
+    static QWidget *CreateClient(QWidget *window);
+    void SetUpToolBar();
+    void SetUpMenu();
+    QMenu *AddMenu(QMenu *parent, const char *name);
+    QAction *AddCommand(QMenu *menu, const char *name, void (TMainWindow::*handler)(), const QKeySequence &shortcut = {});
     void CreateAccelerators();
     void SetStartAccelerator(const QString &caption);
     void StretchStartButton();
     QToolButton *AddToolButton(const char *name, int left, int width, const char *themeIcon,
-                               const char *fallback, const QString &hint);
+                               const char *fallback);
 
     // TSequencerHost
     void SetPrompt(const QString &text) override;
@@ -166,12 +172,9 @@ private:
 
     TSequencer FGame{*this};
     TTickSchedule FTickSchedule;
-    QWidget *FClient = nullptr;
-    QButtonGroup *FLanguageButtons = nullptr;
     std::array<QShortcut *, 2> FStartShortcuts{};
     TAboutBox *FAboutBox = nullptr;
     TSettingDialog *FSettingDialog = nullptr;
-    TMidiKeys *FMidi = nullptr;
     QList<QAction *> FMidiLines; // the submenu's lines below the switch
     bool FMidiWanted = true;     // as kept in the settings file; in force from the first show
     bool FShowHint = true;

@@ -8,7 +8,7 @@
 
 void TMainWindow::MnuOptMidiClick()
 {
-    MnuOptMidiInput->setChecked(FMidi->Enabled());
+    SyncToolButtons();
     for (QAction *line : std::as_const(FMidiLines))
         delete line;
     FMidiLines.clear();

@@ -14,10 +14,10 @@ struct PanelDesign {
 
 constexpr PanelDesign Panels[StatusPanelCount] = {
     {Qt::AlignHCenter, true, "", 24},
-    {Qt::AlignLeft, false, "notes", 40},
-    {Qt::AlignRight, false, "Score:", 40},
+    {Qt::AlignLeft, false, "", 40}, // the labels come with the relabelling
+    {Qt::AlignRight, false, "", 40},
     {Qt::AlignHCenter, true, "", 24},
-    {Qt::AlignRight, false, "Best score:", 70},
+    {Qt::AlignRight, false, "", 70},
     {Qt::AlignHCenter, true, "", 24},
     {Qt::AlignLeft, false, " ", 50},
 };

@@ -131,12 +131,6 @@ void TSettingDialog::FormShow()
     ShowSettings();
 }
 
-bool TSettingDialog::FormCloseQuery()
-{
-    ReadSettings();
-    return true;
-}
-
 void TSettingDialog::BtnDefaultClick()
 {
     FSettings = DefaultSettings;
@@ -151,8 +145,8 @@ void TSettingDialog::ScrlSpeedChange()
 // OK, Cancel, Esc and the close box all end here.
 void TSettingDialog::done(int result)
 {
-    if (FormCloseQuery())
-        QDialog::done(result);
+    ReadSettings();
+    QDialog::done(result);
 }
 
 // Qt's horizontal scroll bar takes Right as a step back. The bar's keys

@@ -28,7 +28,6 @@ public:
     void ReadSettings();
 
     void FormShow();
-    bool FormCloseQuery();
     void BtnDefaultClick();
     void ScrlSpeedChange();
 

@@ -1,27 +1,20 @@
 #include "ui/error_dialog.h"
 
+#include "ui/test_hook.h"
 #include "ui/title_width.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 #include <utility>
 
-namespace {
-ErrorDialogHandler &handlerSlot()
-{
-    static ErrorDialogHandler handler;
-    return handler;
-}
-} // namespace
-
 ErrorDialogHandler SetErrorDialogHandler(ErrorDialogHandler handler)
 {
-    return std::exchange(handlerSlot(), std::move(handler));
+    return std::exchange(TestHook<ErrorDialogHandler>(), std::move(handler));
 }
 
 bool AskErrorOkCancel(QWidget *parent, const QString &text)
 {
-    if (const auto &handler = handlerSlot())
+    if (const auto &handler = TestHook<ErrorDialogHandler>())
         return handler(parent, text);
     // These texts are fixed: they do not follow the interface language.
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::NoButton, parent);

@@ -1,26 +1,19 @@
 #include "ui/plain_message.h"
 
 #include "text/string_table.h"
+#include "ui/test_hook.h"
 #include "ui/title_width.h"
 
 #include <QMessageBox>
 
-namespace {
-PlainMessageHandler &handlerSlot()
-{
-    static PlainMessageHandler handler;
-    return handler;
-}
-} // namespace
-
 PlainMessageHandler SetPlainMessageHandler(PlainMessageHandler handler)
 {
-    return std::exchange(handlerSlot(), std::move(handler));
+    return std::exchange(TestHook<PlainMessageHandler>(), std::move(handler));
 }
 
 void ShowPlainMessage(QWidget *parent, const QString &text)
 {
-    if (const auto &handler = handlerSlot()) {
+    if (const auto &handler = TestHook<PlainMessageHandler>()) {
         handler(parent, text);
         return;
     }

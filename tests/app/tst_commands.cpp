@@ -45,7 +45,7 @@ struct TCommands : TWindowFixture {
     void tickToEnd()
     {
         for (int guard = 0; window->Game().Phase() == TPhase::Listening && guard < 1000; ++guard)
-            window->TimerTimer();
+            window->Game().TimerTimer();
     }
 };
 } // namespace
@@ -62,6 +62,9 @@ private slots:
     void commandTable_data();
     void commandTable();
     void optionsMenuState();
+    void hintsButtonComesBackWithTheToolbar();
+    void toolButtonsShowTheirCommands_data();
+    void toolButtonsShowTheirCommands();
     void toolbarToggleRelaysTheKeys();
     void hintsFlagIsReal();
     void exitWithoutTunesClosesAtOnce();
@@ -130,6 +133,7 @@ void TestCommands::commandTable()
     QFETCH(QString, effect);
     TCommands c;
     TMainWindow &w = *c.window;
+    const TWindowParts parts(w);
     bool dialogShown = false;
     if (effect == "font" || effect == "settings")
         TCommands::onModal([&](QWidget *dialog) {
@@ -138,7 +142,7 @@ void TestCommands::commandTable()
             static_cast<QDialog *>(dialog)->reject();
         });
     if (effect == "english")
-        w.ApplyLanguage(1);
+        parts.ApplyLanguage(1);
 
     c.trigger(control);
 
@@ -146,17 +150,17 @@ void TestCommands::commandTable()
         QCOMPARE(w.Game().Phase(), TPhase::Listening);
         QVERIFY(w.Game().InGame());
     } else if (effect == "toolbar") {
-        QVERIFY(!w.ToolBar->isVisible());
+        QVERIFY(!parts.ToolBar()->isVisible());
     } else if (effect == "hints") {
-        QVERIFY(!w.ShowHint());
-        QVERIFY(!w.BtnHints->isChecked());
+        QVERIFY(!parts.ShowHint());
+        QVERIFY(!parts.BtnHints()->isChecked());
     } else if (effect == "rules") {
         QCOMPARE(c.messages, QStringList{GetText(TText::Rules)});
     } else if (effect == "dutch" || effect == "english") {
         const int language = effect == "dutch" ? 1 : 0;
         QCOMPARE(int(Language), language);
-        QCOMPARE(w.BtnLangNL->isChecked(), language == 1);
-        QCOMPARE(w.BtnLangUS->isChecked(), language == 0);
+        QCOMPARE(parts.BtnLangNL()->isChecked(), language == 1);
+        QCOMPARE(parts.BtnLangUS()->isChecked(), language == 0);
     } else if (effect == "font" || effect == "settings") {
         QVERIFY(dialogShown);
     } else if (effect == "exit") {
@@ -168,60 +172,125 @@ void TestCommands::optionsMenuState()
 {
     TCommands c;
     TMainWindow &w = *c.window;
-    w.MnuOptionsClick();
-    QVERIFY(w.MnuOptToolBar->isChecked());
-    QVERIFY(w.MnuOptHints->isEnabled());
-    QVERIFY(w.MnuOptHints->isChecked());
+    const TWindowParts parts(w);
+    parts.Open(parts.MnuOptions());
+    QVERIFY(parts.MnuOptToolBar()->isChecked());
+    QVERIFY(parts.MnuOptHints()->isEnabled());
+    QVERIFY(parts.MnuOptHints()->isChecked());
 
-    w.MnuOptToolBarClick(); // hide: hints greyed and unchecked though still on
-    w.MnuOptionsClick();
-    QVERIFY(!w.MnuOptToolBar->isChecked());
-    QVERIFY(!w.MnuOptHints->isEnabled());
-    QVERIFY(!w.MnuOptHints->isChecked());
-    QVERIFY(w.ShowHint());
+    parts.MnuOptToolBar()->trigger(); // hide: hints greyed and unchecked though still on
+    parts.Open(parts.MnuOptions());
+    QVERIFY(!parts.MnuOptToolBar()->isChecked());
+    QVERIFY(!parts.MnuOptHints()->isEnabled());
+    QVERIFY(!parts.MnuOptHints()->isChecked());
+    QVERIFY(parts.ShowHint());
 
-    w.MnuOptToolBarClick();
-    w.MnuOptionsClick();
-    QVERIFY(w.MnuOptHints->isEnabled());
-    QVERIFY(w.MnuOptHints->isChecked());
+    parts.MnuOptToolBar()->trigger();
+    parts.Open(parts.MnuOptions());
+    QVERIFY(parts.MnuOptHints()->isEnabled());
+    QVERIFY(parts.MnuOptHints()->isChecked());
 
-    QTest::mouseClick(w.BtnHints, Qt::LeftButton); // the button's toggle shows in the menu next time
-    w.MnuOptionsClick();
-    QVERIFY(!w.MnuOptHints->isChecked());
+    QTest::mouseClick(parts.BtnHints(), Qt::LeftButton); // the button's toggle shows in the menu next time
+    parts.Open(parts.MnuOptions());
+    QVERIFY(!parts.MnuOptHints()->isChecked());
+}
+
+void TestCommands::hintsButtonComesBackWithTheToolbar()
+{
+    TCommands c;
+    const TWindowParts &parts = c.parts;
+    // The button and the menu item are one command: greyed with the menu
+    // open over a hidden toolbar, the button must not stay greyed after it.
+    parts.MnuOptToolBar()->trigger();
+    parts.Open(parts.MnuOptions());
+    QVERIFY(!parts.MnuOptHints()->isEnabled());
+    parts.MnuOptToolBar()->trigger();
+    QVERIFY(parts.BtnHints()->isEnabled());
+    QVERIFY(parts.BtnHints()->isChecked());
+    QTest::mouseClick(parts.BtnHints(), Qt::LeftButton);
+    QVERIFY(!parts.ShowHint());
+    QVERIFY(!parts.BtnHints()->isChecked());
+    QVERIFY(!parts.MnuOptHints()->isChecked());
+}
+
+void TestCommands::toolButtonsShowTheirCommands_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("hints"); // English, Dutch
+    QTest::newRow("exit") << "BtnExit"
+                          << "MnuGameExit" << QStringList{"Exit", "Exit"};
+    QTest::newRow("hints") << "BtnHints"
+                           << "MnuOptHints" << QStringList{"Hints", "Hints"};
+    QTest::newRow("font") << "BtnFont"
+                          << "MnuOptFont" << QStringList{"Font", "Font"};
+    QTest::newRow("settings") << "BtnSetting"
+                              << "MnuOptSetting" << QStringList{"Settings", "Instelling"};
+    QTest::newRow("english") << "BtnLangUS"
+                             << "MnuOptLangUS" << QStringList{"English", "English"};
+    QTest::newRow("dutch") << "BtnLangNL"
+                           << "MnuOptLangNL" << QStringList{"Nederlands", "Nederlands"};
+    QTest::newRow("rules") << "BtnHelp"
+                           << "MnuHelpRules" << QStringList{"Rules", "Spelregels"};
+}
+
+void TestCommands::toolButtonsShowTheirCommands()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, command);
+    QFETCH(QStringList, hints);
+    TCommands c;
+    auto *tool = c.window->findChild<QToolButton *>(button);
+    auto *action = c.window->findChild<QAction *>(command);
+    QVERIFY(tool && action);
+    QCOMPARE(tool->defaultAction(), action);
+    QVERIFY(!tool->icon().isNull());
+    QCOMPARE(tool->focusPolicy(), Qt::NoFocus);
+    for (std::uint8_t language : {1, 0}) {
+        c.parts.ApplyLanguage(language);
+        // What the tip shows and what a screen reader says, in the language.
+        QCOMPARE(tool->toolTip(), hints[language]);
+        QCOMPARE(tool->accessibleName(), hints[language]);
+        QCOMPARE(tool->statusTip(), QString());
+    }
+    // The menu shows no pictures.
+    QVERIFY(!action->isIconVisibleInMenu());
 }
 
 void TestCommands::toolbarToggleRelaysTheKeys()
 {
     TCommands c;
     TMainWindow &w = *c.window;
+    const TWindowParts parts(w);
     const QSize window = w.size();
-    const int keyHeight = w.PnlKeys->Key(1)->height();
+    const int keyHeight = parts.PnlKeys()->Key(1)->height();
     // The window keeps its size; the keys follow the key panel, so they neither
     // leave a strip empty nor hang past its bottom edge.
-    w.MnuOptToolBarClick();
-    QTRY_COMPARE(w.PnlKeys->Key(1)->height(), keyHeight + 24);
+    parts.MnuOptToolBar()->trigger();
+    QTRY_COMPARE(parts.PnlKeys()->Key(1)->height(), keyHeight + 24);
     QCOMPARE(w.size(), window);
-    w.MnuOptToolBarClick();
-    QTRY_COMPARE(w.PnlKeys->Key(1)->height(), keyHeight);
-    QCOMPARE(w.PnlKeys->Key(1)->geometry().bottom() + 1 + 8, w.PnlKeys->height());
+    parts.MnuOptToolBar()->trigger();
+    QTRY_COMPARE(parts.PnlKeys()->Key(1)->height(), keyHeight);
+    QCOMPARE(parts.PnlKeys()->Key(1)->geometry().bottom() + 1 + 8, parts.PnlKeys()->height());
 }
 
 void TestCommands::hintsFlagIsReal()
 {
     TCommands c;
     TMainWindow &w = *c.window;
+    const TWindowParts parts(w);
     // A tool tip lingers a moment after it is hidden, so each hover names the tip it should raise.
     auto hover = [&](QToolButton *button) {
         QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(button, &help);
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
-    QCOMPARE(hover(w.BtnFont), QStringLiteral("Font"));
-    w.MnuOptHintsClick();
-    QCOMPARE(hover(w.BtnExit), QStringLiteral("Font")); // no new tip
-    w.ApplyLanguage(1);
-    w.MnuOptHintsClick();
-    QCOMPARE(hover(w.BtnSetting), QStringLiteral("Instelling"));
+    QCOMPARE(hover(parts.BtnFont()), QStringLiteral("Font"));
+    parts.MnuOptHints()->trigger();
+    QCOMPARE(hover(parts.BtnExit()), QStringLiteral("Font")); // no new tip
+    parts.ApplyLanguage(1);
+    parts.MnuOptHints()->trigger();
+    QCOMPARE(hover(parts.BtnSetting()), QStringLiteral("Instelling"));
     QToolTip::hideText();
 }
 
@@ -237,8 +306,9 @@ void TestCommands::exitWithTunesClosesWhenTheTuneEnds()
 {
     TCommands c;
     TMainWindow &w = *c.window;
+    const TWindowParts parts(w);
     Settings.PlayTunes = true;
-    w.BtnStart->click(); // a game in progress is abandoned
+    parts.BtnStart()->click(); // a game in progress is abandoned
     c.trigger(QStringLiteral("MnuGameExit"));
     QCOMPARE(QString::fromStdString(w.Game().Melody().Text()), QStringLiteral("8271615141312113"));
     QCOMPARE(c.Prompt(), QStringLiteral("Listen carefully ...")); // left as it was
@@ -251,10 +321,11 @@ void TestCommands::startDuringTheClosingTuneCancelsTheClose()
 {
     TCommands c;
     TMainWindow &w = *c.window;
+    const TWindowParts parts(w);
     Settings.PlayTunes = true;
-    w.MnuGameExitClick();
-    w.TimerTimer();
-    w.BtnStart->click();
+    parts.MnuGameExit()->trigger();
+    w.Game().TimerTimer();
+    parts.BtnStart()->click();
     c.tickToEnd();
     QVERIFY(w.isVisible());
     QCOMPARE(w.Game().Phase(), TPhase::PlayerTurn);
@@ -304,6 +375,7 @@ void TestCommands::fontApplyThenCancelKeepsTheApplied()
     QFETCH(QString, closing);
     TCommands c;
     TMainWindow &w = *c.window;
+    const TWindowParts parts(w);
     TCommands::onModal([closing](QWidget *dialog) {
         auto *fonts = static_cast<TFontDialog *>(dialog);
         QFont applied(QStringLiteral("Liberation Serif"), 14);
@@ -321,14 +393,14 @@ void TestCommands::fontApplyThenCancelKeepsTheApplied()
         else
             fonts->close();
     });
-    w.MnuOptFontClick();
-    QVERIFY(!w.FontDialog->isVisible());
-    QCOMPARE(w.WindowFont().family(), QStringLiteral("Liberation Serif"));
-    QCOMPARE(w.WindowFont().pixelSize(), 19); // 14 points at 96 pixels per inch
-    QVERIFY(w.WindowFont().bold());
-    QCOMPARE(w.FontDialog->Font().family(), QStringLiteral("Liberation Serif"));
-    QCOMPARE(w.FontDialog->Color(), TColor(0x800000));
-    QCOMPARE(w.BtnStart->palette().color(QPalette::ButtonText), QColor(0, 0, 0x80));
+    parts.MnuOptFont()->trigger();
+    QVERIFY(!parts.FontDialog()->isVisible());
+    QCOMPARE(parts.WindowFont().family(), QStringLiteral("Liberation Serif"));
+    QCOMPARE(parts.WindowFont().pixelSize(), 19); // 14 points at 96 pixels per inch
+    QVERIFY(parts.WindowFont().bold());
+    QCOMPARE(parts.FontDialog()->Font().family(), QStringLiteral("Liberation Serif"));
+    QCOMPARE(parts.FontDialog()->Color(), TColor(0x800000));
+    QCOMPARE(parts.BtnStart()->palette().color(QPalette::ButtonText), QColor(0, 0, 0x80));
     // The next open starts from what was applied.
     TCommands::onModal([](QWidget *dialog) {
         auto *fonts = static_cast<TFontDialog *>(dialog);
@@ -336,7 +408,7 @@ void TestCommands::fontApplyThenCancelKeepsTheApplied()
         QCOMPARE(fonts->ColorBox()->currentText(), QStringLiteral("Navy"));
         fonts->reject();
     });
-    w.MnuOptFontClick();
+    parts.MnuOptFont()->trigger();
 }
 
 void TestCommands::fontEscapeCancelsAtEveryOpen_data()
@@ -357,7 +429,8 @@ void TestCommands::fontEscapeCancelsAtEveryOpen()
     QFETCH(QString, from);
     TCommands c;
     TMainWindow &w = *c.window;
-    const QFont before = w.WindowFont();
+    const TWindowParts parts(w);
+    const QFont before = parts.WindowFont();
     for (int open = 1; open <= opens; ++open) {
         bool seen = false;
         TCommands::onModal([&](QWidget *dialog) {
@@ -375,23 +448,24 @@ void TestCommands::fontEscapeCancelsAtEveryOpen()
             QTest::keyClick(target, Qt::Key_Escape);
             seen = true;
         });
-        w.MnuOptFontClick(); // returns once the dialog has closed
+        parts.MnuOptFont()->trigger(); // returns once the dialog has closed
         QVERIFY(seen);
-        QVERIFY(!w.FontDialog->isVisible());
-        QCOMPARE(w.WindowFont(), before);
+        QVERIFY(!parts.FontDialog()->isVisible());
+        QCOMPARE(parts.WindowFont(), before);
     }
     // And the open after is whole too.
     TCommands::onModal([](QWidget *dialog) {
         VerifyWholeChooser(static_cast<TFontDialog *>(dialog));
         static_cast<QDialog *>(dialog)->reject();
     });
-    w.MnuOptFontClick();
+    parts.MnuOptFont()->trigger();
 }
 
 void TestCommands::fontReturnIsOkFromEveryControl()
 {
     TCommands c;
     TMainWindow &w = *c.window;
+    const TWindowParts parts(w);
     // Every control of the dialog that can hold the focus, found at a first open.
     QStringList names;
     int controls = 0;
@@ -402,7 +476,7 @@ void TestCommands::fontReturnIsOkFromEveryControl()
         controls = int(names.size());
         static_cast<QDialog *>(dialog)->reject();
     });
-    w.MnuOptFontClick();
+    parts.MnuOptFont()->trigger();
     QVERIFY(controls >= 11); // 3 edits and 3 lists, 2 effects, sample, writing system, colour, 3 buttons
 
     for (int i = 0; i < controls; ++i) {
@@ -424,8 +498,8 @@ void TestCommands::fontReturnIsOkFromEveryControl()
             control->setFocus();
             QTest::keyClick(control, Qt::Key_Return);
         });
-        w.MnuOptFontClick();
-        QVERIFY2(w.WindowFont().pixelSize() == FontHeightFromSize(size),
+        parts.MnuOptFont()->trigger();
+        QVERIFY2(parts.WindowFont().pixelSize() == FontHeightFromSize(size),
                  qPrintable(QStringLiteral("Return on %1 did not take the font").arg(pressed)));
     }
 }
@@ -434,7 +508,8 @@ void TestCommands::fontSampleShowsTheColour()
 {
     TCommands c;
     TMainWindow &w = *c.window;
-    w.FontDialog->SetColor(0x008000); // green, from an earlier choice
+    const TWindowParts parts(w);
+    parts.FontDialog()->SetColor(0x008000); // green, from an earlier choice
     TCommands::onModal([](QWidget *dialog) {
         auto *fonts = static_cast<TFontDialog *>(dialog);
         auto *sample = fonts->Chooser()->findChild<QLineEdit *>(QStringLiteral("qt_fontDialog_sampleEdit"));
@@ -455,14 +530,15 @@ void TestCommands::fontSampleShowsTheColour()
         QVERIFY(drawnIn(QColor(0xFF, 0, 0xFF)));
         fonts->reject();
     });
-    w.MnuOptFontClick();
+    parts.MnuOptFont()->trigger();
 }
 
 void TestCommands::fontColour()
 {
     TCommands c;
     TMainWindow &w = *c.window;
-    QCOMPARE(w.FontDialog->Color(), clWindowText);
+    const TWindowParts parts(w);
+    QCOMPARE(parts.FontDialog()->Color(), clWindowText);
     TCommands::onModal([](QWidget *dialog) {
         auto *fonts = static_cast<TFontDialog *>(dialog);
         QComboBox *colors = fonts->ColorBox();
@@ -471,18 +547,19 @@ void TestCommands::fontColour()
         colors->setCurrentIndex(colors->findText(QStringLiteral("Red")));
         static_cast<QDialog *>(dialog)->accept();
     });
-    w.MnuOptFontClick();
-    QCOMPARE(w.FontDialog->Color(), TColor(0x0000FF));
-    QCOMPARE(w.FontDialog->Font().family(), QStringLiteral("Arial")); // the face was not touched
-    QCOMPARE(w.FontDialog->Font().pixelSize(), 13);
-    QCOMPARE(w.BtnStart->palette().color(QPalette::ButtonText), QColor(Qt::red));
-    QCOMPARE(w.PnlPrompt->palette().color(QPalette::WindowText), QColor(Qt::red));
+    parts.MnuOptFont()->trigger();
+    QCOMPARE(parts.FontDialog()->Color(), TColor(0x0000FF));
+    QCOMPARE(parts.FontDialog()->Font().family(), QStringLiteral("Arial")); // the face was not touched
+    QCOMPARE(parts.FontDialog()->Font().pixelSize(), 13);
+    QCOMPARE(parts.BtnStart()->palette().color(QPalette::ButtonText), QColor(Qt::red));
+    QCOMPARE(parts.PnlPrompt()->palette().color(QPalette::WindowText), QColor(Qt::red));
 }
 
 void TestCommands::minimumSize()
 {
     TCommands c;
     TMainWindow &w = *c.window;
+    const TWindowParts parts(w);
     const QSize frame = w.frameGeometry().size() - w.size();
     QCOMPARE(w.minimumSize() + frame, QSize(270, 210));
     w.resize(100, 100);
@@ -501,29 +578,30 @@ void TestCommands::settingsCommand()
     QFETCH(bool, accept);
     TCommands c;
     TMainWindow &w = *c.window;
+    const TWindowParts parts(w);
     // A game with a best score and a melody playing.
-    w.BtnStart->click();
-    w.TimerTimer();
-    w.TimerTimer();
-    w.PnlKeys->Key(w.Game().Melody().NoteAt(1) % 8 + 1)->click();
-    w.TimerTimer();
+    parts.BtnStart()->click();
+    w.Game().TimerTimer();
+    w.Game().TimerTimer();
+    parts.PnlKeys()->Key(w.Game().Melody().NoteAt(1) % 8 + 1)->click();
+    w.Game().TimerTimer();
     w.Game().MnuGameStartClick();
-    w.TimerTimer();
+    w.Game().TimerTimer();
     bool timerRanBehindTheDialog = false;
     TCommands::onModal([&](QWidget *dialog) {
-        timerRanBehindTheDialog = w.Timer->isActive();
+        timerRanBehindTheDialog = parts.Timer()->isActive();
         auto *speed = dialog->findChild<QScrollBar *>(QStringLiteral("ScrlSpeed"));
         speed->setValue(20);
         auto *button = dialog->findChild<QPushButton *>(accept ? QStringLiteral("BtnOK") : QStringLiteral("BtnCancel"));
         QTest::mouseClick(button, Qt::LeftButton);
     });
-    w.MnuOptSettingClick();
+    parts.MnuOptSetting()->trigger();
     QVERIFY(timerRanBehindTheDialog);
     QCOMPARE(int(Settings.Speed), accept ? 20 : 12);
     // Either way the game ends and the best score starts again.
     QCOMPARE(w.Game().Phase(), TPhase::Idle);
     QCOMPARE(w.Game().BestScore(), 0);
-    QCOMPARE(w.StatusBar->PanelText(TStatusPanel::BestScore), QString());
+    QCOMPARE(parts.StatusBar()->PanelText(TStatusPanel::BestScore), QString());
     QCOMPARE(c.Prompt(), GetText(TText::PromptIdle));
     QCOMPARE(int(w.Game().Tempo()), int(Settings.Speed));
 }
@@ -553,57 +631,59 @@ void TestCommands::relabelling()
     QFETCH(int, language);
     TCommands c;
     TMainWindow &w = *c.window;
+    const TWindowParts parts(w);
     if (QByteArray(QTest::currentDataTag()) == "Dutch again")
-        w.ApplyLanguage(1);
-    w.ApplyLanguage(language);
+        parts.ApplyLanguage(1);
+    parts.ApplyLanguage(language);
 
     auto text = [&](TText id) { return GetText(id, language); };
     QCOMPARE(w.windowTitle(), text(TText::AppTitle));
     QCOMPARE(QApplication::applicationDisplayName(), text(TText::AppTitle));
-    QCOMPARE(w.BtnStart->text(), text(TText::BtnStart));
-    const std::pair<QMenu *, TText> menus[] = {{w.MnuGame, TText::MnuGame},
-                                               {w.MnuOptions, TText::MnuOptions},
-                                               {w.MnuOptMidi, TText::MnuOptMidi},
-                                               {w.MnuOptLanguage, TText::MnuOptLanguage},
-                                               {w.MnuHelp, TText::MnuHelp}};
+    QCOMPARE(parts.BtnStart()->text(), text(TText::BtnStart));
+    const std::pair<QMenu *, TText> menus[] = {{parts.MnuGame(), TText::MnuGame},
+                                               {parts.MnuOptions(), TText::MnuOptions},
+                                               {parts.MnuOptMidi(), TText::MnuOptMidi},
+                                               {parts.MnuOptLanguage(), TText::MnuOptLanguage},
+                                               {parts.MnuHelp(), TText::MnuHelp}};
     for (auto [menu, id] : menus)
         QCOMPARE(menu->title(), text(id));
     const std::pair<QAction *, TText> items[] = {
-        {w.MnuGameStart, TText::MnuGameStart}, {w.MnuGameExit, TText::MnuGameExit}, {w.MnuOptToolBar, TText::MnuOptToolBar}, {w.MnuOptHints, TText::MnuOptHints}, {w.MnuOptFont, TText::MnuOptFont}, {w.MnuOptSetting, TText::MnuOptSetting}, {w.MnuOptMidiInput, TText::MnuOptMidiInput}, {w.MnuHelpRules, TText::MnuHelpRules}, {w.MnuHelpAbout, TText::MnuHelpAbout}};
+        {parts.MnuGameStart(), TText::MnuGameStart}, {parts.MnuGameExit(), TText::MnuGameExit}, {parts.MnuOptToolBar(), TText::MnuOptToolBar}, {parts.MnuOptHints(), TText::MnuOptHints}, {parts.MnuOptFont(), TText::MnuOptFont}, {parts.MnuOptSetting(), TText::MnuOptSetting}, {parts.MnuOptMidiInput(), TText::MnuOptMidiInput}, {parts.MnuHelpRules(), TText::MnuHelpRules}, {parts.MnuHelpAbout(), TText::MnuHelpAbout}};
     for (auto [item, id] : items)
         QCOMPARE(item->text(), text(id));
-    const std::pair<QToolButton *, TText> hints[] = {{w.BtnExit, TText::HintExit},
-                                                     {w.BtnHints, TText::HintHints},
-                                                     {w.BtnFont, TText::HintFont},
-                                                     {w.BtnSetting, TText::HintSetting},
-                                                     {w.BtnHelp, TText::HintHelp}};
+    const std::pair<QToolButton *, TText> hints[] = {{parts.BtnExit(), TText::HintExit},
+                                                     {parts.BtnHints(), TText::HintHints},
+                                                     {parts.BtnFont(), TText::HintFont},
+                                                     {parts.BtnSetting(), TText::HintSetting},
+                                                     {parts.BtnHelp(), TText::HintHelp}};
     for (auto [button, id] : hints)
         QCOMPARE(button->toolTip(), text(id));
-    QCOMPARE(w.StatusBar->PanelText(TStatusPanel::NotesLabel), text(TText::StatusNotes));
-    QCOMPARE(w.StatusBar->PanelText(TStatusPanel::ScoreLabel), text(TText::StatusScore));
-    QCOMPARE(w.StatusBar->PanelText(TStatusPanel::BestScoreLabel), text(TText::StatusBestScore));
+    QCOMPARE(parts.StatusBar()->PanelText(TStatusPanel::NotesLabel), text(TText::StatusNotes));
+    QCOMPARE(parts.StatusBar()->PanelText(TStatusPanel::ScoreLabel), text(TText::StatusScore));
+    QCOMPARE(parts.StatusBar()->PanelText(TStatusPanel::BestScoreLabel), text(TText::StatusBestScore));
     QCOMPARE(c.Prompt(), text(TText::PromptIdle));
     // Fixed in both languages.
-    QCOMPARE(w.MnuOptLangUS->text(), QStringLiteral("&English"));
-    QCOMPARE(w.MnuOptLangNL->text(), QStringLiteral("&Nederlands"));
-    QCOMPARE(w.BtnLangUS->toolTip(), QStringLiteral("English"));
-    QCOMPARE(w.BtnLangNL->toolTip(), QStringLiteral("Nederlands"));
-    QCOMPARE(w.BtnLangNL->isChecked(), language == 1);
+    QCOMPARE(parts.MnuOptLangUS()->text(), QStringLiteral("&English"));
+    QCOMPARE(parts.MnuOptLangNL()->text(), QStringLiteral("&Nederlands"));
+    QCOMPARE(parts.BtnLangUS()->toolTip(), QStringLiteral("English"));
+    QCOMPARE(parts.BtnLangNL()->toolTip(), QStringLiteral("Nederlands"));
+    QCOMPARE(parts.BtnLangNL()->isChecked(), language == 1);
 }
 
 void TestCommands::promptFollowsThePhase()
 {
     TCommands c;
     TMainWindow &w = *c.window;
+    const TWindowParts parts(w);
     w.Game().PlayOpeningTune(); // a tune leaves the prompt alone ...
     QCOMPARE(c.Prompt(), QStringLiteral("Press Start to begin"));
-    w.ApplyLanguage(1); // ... but a switch sets it by the phase
+    parts.ApplyLanguage(1); // ... but a switch sets it by the phase
     QCOMPARE(c.Prompt(), QStringLiteral("Luister goed ..."));
     c.tickToEnd();
     QCOMPARE(c.Prompt(), QStringLiteral("Luister goed ...")); // kept until something sets it
-    w.BtnStart->click();
+    parts.BtnStart()->click();
     c.tickToEnd();
-    w.ApplyLanguage(0);
+    parts.ApplyLanguage(0);
     QCOMPARE(c.Prompt(), QStringLiteral("Your turn ..."));
 }
 
@@ -611,20 +691,22 @@ void TestCommands::languageMenuChecksFollow()
 {
     TCommands c;
     TMainWindow &w = *c.window;
-    QTest::mouseClick(w.BtnLangNL, Qt::LeftButton);
-    w.MnuOptLanguageClick();
-    QVERIFY(w.MnuOptLangNL->isChecked());
-    QVERIFY(!w.MnuOptLangUS->isChecked());
-    w.MnuOptLangUS->trigger();
-    QVERIFY(w.BtnLangUS->isChecked()); // the flag follows at once
-    QVERIFY(!w.BtnLangNL->isChecked());
+    const TWindowParts parts(w);
+    QTest::mouseClick(parts.BtnLangNL(), Qt::LeftButton);
+    parts.Open(parts.MnuOptLanguage());
+    QVERIFY(parts.MnuOptLangNL()->isChecked());
+    QVERIFY(!parts.MnuOptLangUS()->isChecked());
+    parts.MnuOptLangUS()->trigger();
+    QVERIFY(parts.BtnLangUS()->isChecked()); // the flag follows at once
+    QVERIFY(!parts.BtnLangNL()->isChecked());
 }
 
 void TestCommands::startAcceleratorFollowsTheLanguage()
 {
     TCommands c;
     TMainWindow &w = *c.window;
-    w.ApplyLanguage(1);
+    const TWindowParts parts(w);
+    parts.ApplyLanguage(1);
     QTest::keyClick(&w, Qt::Key_S); // S no longer starts in Dutch
     QCOMPARE(w.Game().Phase(), TPhase::Idle);
     QTest::keyClick(&w, Qt::Key_B, Qt::AltModifier);

@@ -175,17 +175,18 @@ void TestDialogTexts::noDialogClipsText()
     }
     TWindowFixture f;
     TMainWindow &w = *f.window;
+    const TWindowParts parts(w);
     SetPlainMessageHandler({}); // the real boxes, not the fixture's record
-    w.ApplyLanguage(std::uint8_t(language));
+    parts.ApplyLanguage(std::uint8_t(language));
     // The settings file cannot be written where a folder stands in its way.
     QVERIFY(QDir(f.settingsDir.path()).mkdir(QStringLiteral("cantorel.ini")));
 
     const std::pair<const char *, std::function<void()>> dialogs[] = {
-        {"font dialog", [&] { w.MnuOptFontClick(); }},
-        {"settings dialog", [&] { w.MnuOptSettingClick(); }},
-        {"About box", [&] { w.MnuHelpAboutClick(); }},
+        {"font dialog", [&] { parts.MnuOptFont()->trigger(); }},
+        {"settings dialog", [&] { parts.MnuOptSetting()->trigger(); }},
+        {"About box", [&] { parts.MnuHelpAbout()->trigger(); }},
         {"Game over", [&] { ShowPlainMessage(&w, GetText(TText::GameOver)); }},
-        {"rules", [&] { w.MnuHelpRulesClick(); }},
+        {"rules", [&] { parts.MnuHelpRules()->trigger(); }},
         {"no mail program", [&] { ShowPlainMessage(&w, GetText(TText::MailFailed)); }},
         {"no browser", [&] { ShowPlainMessage(&w, GetText(TText::WebFailed)); }},
         {"write error", [&] { w.close(); }},

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -29,6 +30,7 @@ private slots:
     void layout();
     void blackKeysCoverTheUpperPart();
     void resizeBeforeTheKeyboardStageChangesNothing();
+    void captionsBeforeTheFirstShowAreTheTables();
     void everyResizeLaysOut_data();
     void everyResizeLaysOut();
 
@@ -67,7 +69,7 @@ void TestMainWindow::toolbarButtons()
     TWindowFixture f;
     auto *button = f.window->findChild<QToolButton *>(name);
     QVERIFY(button);
-    QCOMPARE(button->parentWidget(), f.window->ToolBar);
+    QCOMPARE(button->parentWidget(), f.parts.ToolBar());
     QCOMPARE(button->geometry(), geometry);
     QCOMPARE(button->toolTip(), hint);
     QCOMPARE(button->isCheckable(), checkable);
@@ -119,16 +121,17 @@ void TestMainWindow::panelsAndStatusBar()
 {
     TWindowFixture f;
     TMainWindow &w = *f.window;
+    const TWindowParts parts(w);
     QCOMPARE(w.windowTitle(), QStringLiteral("Cantorel"));
-    QCOMPARE(w.ToolBar->height(), 24);
-    QCOMPARE(w.PnlPrompt->height(), 32);
-    QCOMPARE(w.PnlStart->height(), 40);
-    QCOMPARE(w.StatusBar->height(), 26);
-    QCOMPARE(w.BtnStart->text(), QStringLiteral("&Start"));
-    QCOMPARE(w.BtnStart->pos(), QPoint(8, 4));
+    QCOMPARE(parts.ToolBar()->height(), 24);
+    QCOMPARE(parts.PnlPrompt()->height(), 32);
+    QCOMPARE(parts.PnlStart()->height(), 40);
+    QCOMPARE(parts.StatusBar()->height(), 26);
+    QCOMPARE(parts.BtnStart()->text(), QStringLiteral("&Start"));
+    QCOMPARE(parts.BtnStart()->pos(), QPoint(8, 4));
     QCOMPARE(f.Prompt(), QStringLiteral("Press Start to begin"));
-    QCOMPARE(w.Timer->timerType(), Qt::PreciseTimer);
-    QVERIFY(!w.Timer->isActive());
+    QCOMPARE(parts.Timer()->timerType(), Qt::PreciseTimer);
+    QVERIFY(!parts.Timer()->isActive());
 
     const struct {
         int width;
@@ -137,7 +140,7 @@ void TestMainWindow::panelsAndStatusBar()
         const char *text;
     } panels[] = {{24, Qt::AlignHCenter, true, ""}, {40, Qt::AlignLeft, false, "notes"}, {40, Qt::AlignRight, false, "Score:"}, {24, Qt::AlignHCenter, true, ""}, {70, Qt::AlignRight, false, "Best score:"}, {24, Qt::AlignHCenter, true, ""}, {50, Qt::AlignLeft, false, " "}};
     for (int i = 0; i < StatusPanelCount; ++i) {
-        QLabel *panel = w.StatusBar->Panel(TStatusPanel(i));
+        QLabel *panel = parts.StatusBar()->Panel(TStatusPanel(i));
         QCOMPARE(panel->width(), panels[i].width);
         QCOMPARE(panel->alignment() & Qt::AlignHorizontal_Mask, panels[i].alignment);
         QCOMPARE(panel->frameShadow() == QFrame::Sunken && panel->frameShape() == QFrame::Panel, panels[i].lowered);
@@ -149,10 +152,11 @@ void TestMainWindow::focusAndTabOrder()
 {
     TWindowFixture f;
     TMainWindow &w = *f.window;
-    QCOMPARE(QApplication::focusWidget(), w.BtnStart);
+    const TWindowParts parts(w);
+    QCOMPARE(QApplication::focusWidget(), parts.BtnStart());
     // Tab walks Start, then the keys in play; nothing else takes the focus.
-    QWidget *expected[] = {w.PnlKeys->Key(1), w.PnlKeys->Key(2), w.PnlKeys->Key(3), w.PnlKeys->Key(4), w.PnlKeys->Key(5), w.PnlKeys->Key(6), w.PnlKeys->Key(7), w.PnlKeys->Key(8),
-                           w.BtnStart};
+    QWidget *expected[] = {parts.PnlKeys()->Key(1), parts.PnlKeys()->Key(2), parts.PnlKeys()->Key(3), parts.PnlKeys()->Key(4), parts.PnlKeys()->Key(5), parts.PnlKeys()->Key(6), parts.PnlKeys()->Key(7), parts.PnlKeys()->Key(8),
+                           parts.BtnStart()};
     for (QWidget *next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -163,19 +167,20 @@ void TestMainWindow::fontRule()
 {
     TWindowFixture f;
     TMainWindow &w = *f.window;
+    const TWindowParts parts(w);
     // The window takes the font dialog's font, not its design font.
-    QCOMPARE(w.WindowFont().family(), QStringLiteral("Arial"));
-    QCOMPARE(w.WindowFont().pixelSize(), 13);
-    QCOMPARE(w.BtnStart->font().family(), QStringLiteral("Arial"));
-    QCOMPARE(w.PnlKeys->Key(1)->font().pixelSize(), 13);
+    QCOMPARE(parts.WindowFont().family(), QStringLiteral("Arial"));
+    QCOMPARE(parts.WindowFont().pixelSize(), 13);
+    QCOMPARE(parts.BtnStart()->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(parts.PnlKeys()->Key(1)->font().pixelSize(), 13);
     // The status bar keeps its own font whatever the window gets.
     QFont large(QStringLiteral("Liberation Serif"));
     large.setPixelSize(20);
-    w.FontDialog->SetFont(large);
-    w.ApplyFont();
-    QCOMPARE(w.BtnStart->font().pixelSize(), 20);
-    QCOMPARE(w.StatusBar->Panel(TStatusPanel::NotesLabel)->font().family(), QStringLiteral("Arial Narrow"));
-    QCOMPARE(w.StatusBar->Panel(TStatusPanel::NotesLabel)->font().pixelSize(), 13);
+    parts.FontDialog()->SetFont(large);
+    parts.ApplyFont();
+    QCOMPARE(parts.BtnStart()->font().pixelSize(), 20);
+    QCOMPARE(parts.StatusBar()->Panel(TStatusPanel::NotesLabel)->font().family(), QStringLiteral("Arial Narrow"));
+    QCOMPARE(parts.StatusBar()->Panel(TStatusPanel::NotesLabel)->font().pixelSize(), 13);
 }
 
 void TestMainWindow::statusBarKeepsItsOwnFont_data()
@@ -213,13 +218,14 @@ void TestMainWindow::statusBarKeepsItsOwnFont()
     QFETCH(TColor, windowColor);
     TWindowFixture f;
     TMainWindow &w = *f.window;
-    w.FontDialog->SetFont(windowFont);
-    w.FontDialog->SetColor(windowColor);
-    w.ApplyFont();
-    QCOMPARE(w.BtnStart->font().pixelSize(), windowFont.pixelSize()); // the window took it
+    const TWindowParts parts(w);
+    parts.FontDialog()->SetFont(windowFont);
+    parts.FontDialog()->SetColor(windowColor);
+    parts.ApplyFont();
+    QCOMPARE(parts.BtnStart()->font().pixelSize(), windowFont.pixelSize()); // the window took it
     const QColor systemText = QApplication::palette().color(QPalette::WindowText);
     for (int i = 0; i < StatusPanelCount; ++i) {
-        QLabel *panel = w.StatusBar->Panel(TStatusPanel(i));
+        QLabel *panel = parts.StatusBar()->Panel(TStatusPanel(i));
         const QFont font = panel->font();
         QCOMPARE(font.family(), QStringLiteral("Arial Narrow"));
         QCOMPARE(font.pixelSize(), 13);
@@ -236,9 +242,9 @@ void TestMainWindow::statusBarKeepsItsOwnFont()
         QCOMPARE(panel->palette().color(QPalette::WindowText), systemText);
     }
     // No pixel of the drawn labels takes the window's colour.
-    w.StatusBar->SetPanelText(TStatusPanel::Notes, QStringLiteral("88"));
-    const QImage shot = w.StatusBar->grab().toImage();
-    const QColor windowText = w.FontDialog->QtColor(QApplication::palette());
+    parts.StatusBar()->SetPanelText(TStatusPanel::Notes, QStringLiteral("88"));
+    const QImage shot = parts.StatusBar()->grab().toImage();
+    const QColor windowText = parts.FontDialog()->QtColor(QApplication::palette());
     if (windowText != systemText)
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x)
@@ -271,20 +277,21 @@ void TestMainWindow::layout()
     QFETCH(QList<int>, blackWidths);
     TWindowFixture f;
     TMainWindow &w = *f.window;
+    const TWindowParts parts(w);
     Settings.KeyCount = keyCount;
     Settings.BlackKeys = blackKeys;
     f.SetKeyPanelSize(498, 207);
-    w.LayoutKeys();
+    parts.LayoutKeys();
 
     for (int i = 1; i <= 10; ++i) {
-        QCOMPARE(w.PnlKeys->Key(i)->isVisible(), i <= keyCount);
+        QCOMPARE(parts.PnlKeys()->Key(i)->isVisible(), i <= keyCount);
         if (i > keyCount) {
-            if (w.PnlKeys->BlackKey(i))
-                QVERIFY(!w.PnlKeys->BlackKey(i)->isVisible());
+            if (parts.PnlKeys()->BlackKey(i))
+                QVERIFY(!parts.PnlKeys()->BlackKey(i)->isVisible());
             continue;
         }
-        QCOMPARE(w.PnlKeys->Key(i)->geometry(), QRect(8 + (i - 1) * whiteWidth, 8, whiteWidth, 191));
-        TPanel *black = w.PnlKeys->BlackKey(i);
+        QCOMPARE(parts.PnlKeys()->Key(i)->geometry(), QRect(8 + (i - 1) * whiteWidth, 8, whiteWidth, 191));
+        TPanel *black = parts.PnlKeys()->BlackKey(i);
         if (blackLefts[i - 1] < 0) {
             QVERIFY(!black || !black->isVisible());
             continue;
@@ -292,23 +299,24 @@ void TestMainWindow::layout()
         QVERIFY(black && black->isVisible());
         QCOMPARE(black->geometry(), QRect(blackLefts[i - 1], 8, blackWidths[i - 1], 114));
     }
-    QCOMPARE(w.BtnStart->width(), w.PnlStart->width() - 16);
+    QCOMPARE(parts.BtnStart()->width(), parts.PnlStart()->width() - 16);
     if (keyCount == 10)
-        QCOMPARE(w.PnlKeys->Key(10)->geometry().right() + 1, 498);
+        QCOMPARE(parts.PnlKeys()->Key(10)->geometry().right() + 1, 498);
 }
 
 void TestMainWindow::blackKeysCoverTheUpperPart()
 {
     TWindowFixture f;
     TMainWindow &w = *f.window;
+    const TWindowParts parts(w);
     f.SetKeyPanelSize(498, 207);
     // Over a black key the click lands on the black key and presses nothing.
-    QCOMPARE(w.PnlKeys->childAt(60, 20), w.PnlKeys->BlackKey(1));
-    QTest::mouseClick(w.PnlKeys->BlackKey(1), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(parts.PnlKeys()->childAt(60, 20), parts.PnlKeys()->BlackKey(1));
+    QTest::mouseClick(parts.PnlKeys()->BlackKey(1), Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(f.tones.events.empty());
     // Below it the white key takes the click.
-    QCOMPARE(w.PnlKeys->childAt(60, 180), w.PnlKeys->Key(1));
-    QTest::mouseClick(w.PnlKeys->Key(1), Qt::LeftButton, {}, QPoint(52, 170));
+    QCOMPARE(parts.PnlKeys()->childAt(60, 180), parts.PnlKeys()->Key(1));
+    QTest::mouseClick(parts.PnlKeys()->Key(1), Qt::LeftButton, {}, QPoint(52, 170));
     QCOMPARE(f.tones.events.size(), size_t(1));
     QCOMPARE(f.tones.events[0].hz, 523);
 }
@@ -317,12 +325,34 @@ void TestMainWindow::resizeBeforeTheKeyboardStageChangesNothing()
 {
     Settings = DefaultSettings;
     TMainWindow w; // never shown: the keyboard stage has not run
-    const QRect design = w.PnlKeys->Key(5)->geometry();
+    const TWindowParts parts(w);
+    const QRect design = parts.PnlKeys()->Key(5)->geometry();
     w.resize(700, 500);
-    w.LayoutKeys();
-    QVERIFY(!w.PnlKeys->KeysReady());
-    QCOMPARE(w.PnlKeys->Key(5)->geometry(), design);
+    parts.LayoutKeys();
+    QVERIFY(!parts.PnlKeys()->KeysReady());
+    QCOMPARE(parts.PnlKeys()->Key(5)->geometry(), design);
     QCOMPARE(design, QRect(8 + 4 * 48, 8, 48, 193));
+}
+
+void TestMainWindow::captionsBeforeTheFirstShowAreTheTables()
+{
+    Language = 1;
+    TMainWindow dutch; // never shown
+    const TWindowParts parts(dutch);
+    QCOMPARE(parts.MnuOptToolBar()->text(), GetText(TText::MnuOptToolBar, 1));
+    QCOMPARE(parts.MnuOptFont()->text(), GetText(TText::MnuOptFont, 1));
+    QCOMPARE(parts.MnuHelp()->title(), GetText(TText::MnuHelp, 1));
+    QCOMPARE(parts.BtnStart()->text(), GetText(TText::BtnStart, 1));
+    QCOMPARE(parts.BtnSetting()->toolTip(), GetText(TText::HintSetting, 1));
+    QCOMPARE(parts.StatusBar()->PanelText(TStatusPanel::NotesLabel), GetText(TText::StatusNotes, 1));
+    Language = 0;
+    TMainWindow english;
+    const TWindowParts englishParts(english);
+    QCOMPARE(englishParts.MnuOptToolBar()->text(), QStringLiteral("&Toolbar"));
+    QCOMPARE(englishParts.MnuOptFont()->text(), QStringLiteral("&Font"));
+    // Measured with its menu bar's captions: the key panel gets its design height.
+    QCOMPARE(english.height(), english.menuBar()->sizeHint().height() + 24 + 32 + 207 + 40 + 26);
+    QVERIFY(english.menuBar()->sizeHint().height() > QFontMetrics(english.menuBar()->font()).height());
 }
 
 void TestMainWindow::everyResizeLaysOut_data()
@@ -341,31 +371,32 @@ void TestMainWindow::everyResizeLaysOut()
     QFETCH(QList<QSize>, sizes);
     TWindowFixture f;
     TMainWindow &w = *f.window;
+    const TWindowParts parts(w);
     const int n = Settings.KeyCount;
     for (const QSize &size : sizes) {
         w.resize(size);
         QTRY_COMPARE(w.size(), size.expandedTo(w.minimumSize()));
         const QString at = QStringLiteral("at %1 x %2").arg(w.width()).arg(w.height());
         // The Start button spans its panel, whatever width it had before.
-        QCOMPARE(w.PnlStart->width(), w.PnlKeys->width());
-        QVERIFY2(w.BtnStart->geometry() == QRect(8, 4, w.PnlStart->width() - 16, 27),
-                 qPrintable(at + QStringLiteral(": Start is %1 wide").arg(w.BtnStart->width())));
+        QCOMPARE(parts.PnlStart()->width(), parts.PnlKeys()->width());
+        QVERIFY2(parts.BtnStart()->geometry() == QRect(8, 4, parts.PnlStart()->width() - 16, 27),
+                 qPrintable(at + QStringLiteral(": Start is %1 wide").arg(parts.BtnStart()->width())));
         // The keys fill the key panel as it is now.
-        const int keyWidth = (w.PnlKeys->width() - 8) / n;
+        const int keyWidth = (parts.PnlKeys()->width() - 8) / n;
         for (int i = 1; i <= n; ++i)
-            QVERIFY2(w.PnlKeys->Key(i)->geometry() == QRect(8 + (i - 1) * keyWidth, 8, keyWidth, w.PnlKeys->height() - 16),
+            QVERIFY2(parts.PnlKeys()->Key(i)->geometry() == QRect(8 + (i - 1) * keyWidth, 8, keyWidth, parts.PnlKeys()->height() - 16),
                      qPrintable(at + QStringLiteral(", key %1").arg(i)));
-        TPanel *last = w.PnlKeys->BlackKey(8);
-        QCOMPARE(last->geometry().right(), w.PnlKeys->Key(8)->geometry().right());
+        TPanel *last = parts.PnlKeys()->BlackKey(8);
+        QCOMPARE(last->geometry().right(), parts.PnlKeys()->Key(8)->geometry().right());
         // Status panels keep their places, left to right, apart; the bar cuts what does not fit.
         int left = 2;
         for (int i = 0; i < StatusPanelCount; ++i) {
-            const QRect panel = w.StatusBar->Panel(TStatusPanel(i))->geometry();
+            const QRect panel = parts.StatusBar()->Panel(TStatusPanel(i))->geometry();
             QVERIFY2(panel.left() == left && panel.top() == 3 && panel.height() == 20,
                      qPrintable(at + QStringLiteral(", status panel %1 at %2").arg(i).arg(panel.left())));
             left = panel.right() + 1 + 2;
         }
-        QCOMPARE(w.StatusBar->width(), w.width());
+        QCOMPARE(parts.StatusBar()->width(), w.width());
     }
 }
 
@@ -392,7 +423,7 @@ void TestMainWindow::digitAccelerators()
     QFETCH(int, expectedKey);
     TWindowFixture f;
     Settings.KeyCount = keyCount;
-    f.window->LayoutKeys();
+    f.parts.LayoutKeys();
     // The press reaches the key at once, not after an animated click.
     QTest::keyClick(f.window.get(), Qt::Key(qtKey), modifiers);
     pressesOf(f, expectedKey);
@@ -407,7 +438,7 @@ void TestMainWindow::pressesOf(TWindowFixture &f, int expectedKey)
     }
     QCOMPARE(f.tones.events.size(), size_t(1));
     QCOMPARE(int(f.tones.events[0].hz), hz[expectedKey]);
-    QCOMPARE(QApplication::focusWidget(), f.window->PnlKeys->Key(expectedKey));
+    QCOMPARE(QApplication::focusWidget(), f.parts.PnlKeys()->Key(expectedKey));
 }
 
 void TestMainWindow::startLetter_data()
@@ -426,11 +457,11 @@ void TestMainWindow::startLetter()
     QFETCH(int, qtKey);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     TWindowFixture f;
-    f.window->ApplyLanguage(language);
+    f.parts.ApplyLanguage(language);
     QTest::keyClick(f.window.get(), Qt::Key(qtKey), modifiers);
     QCOMPARE(f.window->Game().Phase(), TPhase::Listening);
     QCOMPARE(f.Prompt(), GetText(TText::PromptListening));
-    f.window->ApplyLanguage(0);
+    f.parts.ApplyLanguage(0);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -29,10 +29,11 @@ struct TStampingSink : RecordingToneSink {
 // The lines the MIDI submenu shows below its switch.
 QStringList MenuLines(TMainWindow &w)
 {
-    w.MnuOptMidiClick();
+    const TWindowParts parts(w);
+    parts.Open(parts.MnuOptMidi());
     QStringList lines;
-    for (QAction *a : w.MnuOptMidi->actions())
-        if (a != w.MnuOptMidiInput && !a->isSeparator())
+    for (QAction *a : parts.MnuOptMidi()->actions())
+        if (a != parts.MnuOptMidiInput() && !a->isSeparator())
             lines << a->text();
     return lines;
 }
@@ -97,11 +98,12 @@ void TestMidiWindow::noPipeWire()
     qunsetenv("PIPEWIRE_REMOTE");
     TWindowFixture f;
     TMainWindow &w = *f.window;
-    w.ApplyLanguage(std::uint8_t(language));
-    QTRY_VERIFY(w.MidiKeys()->NoServer());
+    const TWindowParts parts(w);
+    parts.ApplyLanguage(std::uint8_t(language));
+    QTRY_VERIFY(parts.MidiKeys()->NoServer());
     QCOMPARE(MenuLines(w), QStringList{GetText(TText::MidiNeedsPipeWire, std::uint8_t(language))});
-    QVERIFY(w.MnuOptMidiInput->isChecked());
-    QCOMPARE(w.MnuOptMidi->title(), GetText(TText::MnuOptMidi, std::uint8_t(language)));
+    QVERIFY(parts.MnuOptMidiInput()->isChecked());
+    QCOMPARE(parts.MnuOptMidi()->title(), GetText(TText::MnuOptMidi, std::uint8_t(language)));
     // The game as before: a digit sounds its key.
     QTest::keyClick(&w, Qt::Key_3);
     QCOMPARE(f.tones.events.front().hz, NoteFrequency[3]);
@@ -111,9 +113,9 @@ void TestMidiWindow::switchIsKept()
 {
     qputenv("PIPEWIRE_RUNTIME_DIR", (dir.path() + "/no-pipewire").toLocal8Bit());
     TWindowFixture f;
-    f.window->MnuOptMidiInput->trigger();
-    QVERIFY(!f.window->MidiKeys()->Enabled());
-    QVERIFY(!f.window->MnuOptMidiInput->isChecked());
+    f.parts.MnuOptMidiInput()->trigger();
+    QVERIFY(!f.parts.MidiKeys()->Enabled());
+    QVERIFY(!f.parts.MnuOptMidiInput()->isChecked());
     QVERIFY(MenuLines(*f.window).isEmpty()); // off: nothing to list
     QVERIFY(f.window->close());
     QFile file(f.IniPath());
@@ -122,12 +124,13 @@ void TestMidiWindow::switchIsKept()
 
     // The next start reads it back, and the switch turns it on again.
     TMainWindow again;
+    const TWindowParts againParts(again);
     again.show();
     QVERIFY(QTest::qWaitForWindowExposed(&again));
-    QVERIFY(!again.MidiKeys()->Enabled());
-    again.MnuOptMidiInput->trigger();
-    QVERIFY(again.MidiKeys()->Enabled());
-    QVERIFY(again.MnuOptMidiInput->isChecked());
+    QVERIFY(!againParts.MidiKeys()->Enabled());
+    againParts.MnuOptMidiInput()->trigger();
+    QVERIFY(againParts.MidiKeys()->Enabled());
+    QVERIFY(againParts.MnuOptMidiInput()->isChecked());
 }
 
 bool TestMidiWindow::StartServer()
@@ -163,14 +166,15 @@ void TestMidiWindow::noteEntersWhereTheDigitDoes()
     for (bool midi : {false, true}) {
         TWindowFixture f;
         TMainWindow &w = *f.window;
-        QTRY_VERIFY_WITH_TIMEOUT(!w.MidiKeys()->Sources().isEmpty(), 5000);
-        QVERIFY(WaitLive(*w.MidiKeys(), source));
+        const TWindowParts parts(w);
+        QTRY_VERIFY_WITH_TIMEOUT(!parts.MidiKeys()->Sources().isEmpty(), 5000);
+        QVERIFY(WaitLive(*parts.MidiKeys(), source));
         QCOMPARE(MenuLines(w), QStringList{"kbd_window:output"});
         if (phase != int(TPhase::Idle)) {
-            w.BtnStart->click();
+            parts.BtnStart()->click();
             if (phase == int(TPhase::PlayerTurn))
                 for (int guard = 0; w.Game().Phase() == TPhase::Listening && guard < 1000; ++guard)
-                    w.TimerTimer();
+                    w.Game().TimerTimer();
         }
         QCOMPARE(int(w.Game().Phase()), phase);
         const int starts = Starts(f.tones);
@@ -194,22 +198,23 @@ void TestMidiWindow::hiddenKeysAndDialogsTakeNoNote()
         QSKIP("no private PipeWire");
     TWindowFixture f;
     TMainWindow &w = *f.window;
+    const TWindowParts parts(w);
     Settings.KeyCount = 5;
-    w.LayoutKeys();
+    parts.LayoutKeys();
     TMidiSource source("kbd_hidden");
-    QTRY_VERIFY_WITH_TIMEOUT(!w.MidiKeys()->Sources().isEmpty(), 5000);
-    QVERIFY(WaitLive(*w.MidiKeys(), source));
+    QTRY_VERIFY_WITH_TIMEOUT(!parts.MidiKeys()->Sources().isEmpty(), 5000);
+    QVERIFY(WaitLive(*parts.MidiKeys(), source));
     QVERIFY(source.Send({0x90, 76, 90}) >= 0); // key 10
     QVERIFY(source.Send({0x90, 61, 90}) >= 0); // C#: no key
     QTest::qWait(150);
     QCOMPARE(Starts(f.tones), 0);
     // A dialog holds the window: the keys take no note.
-    w.SettingDialog()->open();
+    parts.SettingDialog()->open();
     QTRY_VERIFY(QApplication::activeModalWidget());
     QVERIFY(source.Send({0x90, 60, 90}) >= 0);
     QTest::qWait(150);
     QCOMPARE(Starts(f.tones), 0);
-    w.SettingDialog()->reject();
+    parts.SettingDialog()->reject();
     QVERIFY(source.Send({0x90, 60, 90}) >= 0);
     QTRY_COMPARE(Starts(f.tones), 1);
     QCOMPARE(f.tones.events.back().hz, NoteFrequency[1]);
@@ -223,8 +228,8 @@ void TestMidiWindow::toneKeepsTheCycleTime()
     TStampingSink sink;
     SetToneSink(&sink);
     TMidiSource source("kbd_stamp");
-    QTRY_VERIFY_WITH_TIMEOUT(!f.window->MidiKeys()->Sources().isEmpty(), 5000);
-    QVERIFY(WaitLive(*f.window->MidiKeys(), source));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.parts.MidiKeys()->Sources().isEmpty(), 5000);
+    QVERIFY(WaitLive(*f.parts.MidiKeys(), source));
     const std::int64_t cycle = source.Send({0x90, 67, 90});
     QVERIFY(cycle > 0);
     QTRY_COMPARE(Starts(sink), 1);
@@ -245,7 +250,7 @@ void TestMidiWindow::restartedServerIsFollowed()
     if (!StartServer())
         QSKIP("no private PipeWire");
     TWindowFixture f;
-    TMidiKeys &keys = *f.window->MidiKeys();
+    TMidiKeys &keys = *f.parts.MidiKeys();
     {
         TMidiSource source("kbd_before_restart");
         QTRY_VERIFY_WITH_TIMEOUT(!keys.Sources().isEmpty(), 5000);

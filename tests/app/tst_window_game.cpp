@@ -17,10 +17,10 @@ struct TGame : TWindowFixture {
     using TWindowFixture::TWindowFixture;
 
     TSequencer &game() { return window->Game(); }
-    void tick() { window->TimerTimer(); }
-    int armed() const { return window->Timer->isActive() ? window->Timer->interval() : 0; }
-    void press(int key) { QTest::mouseClick(window->PnlKeys->Key(key), Qt::LeftButton); }
-    QString status(TStatusPanel panel) const { return window->StatusBar->PanelText(panel); }
+    void tick() { window->Game().TimerTimer(); }
+    int armed() const { return parts.Timer()->isActive() ? parts.Timer()->interval() : 0; }
+    void press(int key) { QTest::mouseClick(parts.PnlKeys()->Key(key), Qt::LeftButton); }
+    QString status(TStatusPanel panel) const { return parts.StatusBar()->PanelText(panel); }
     std::vector<std::uint16_t> heard() const
     {
         std::vector<std::uint16_t> hz;
@@ -80,7 +80,7 @@ private slots:
 void TestWindowGame::firstRoundAtDefaultSpeed()
 {
     TGame g;
-    g.window->BtnStart->click();
+    g.parts.BtnStart()->click();
     QCOMPARE(g.game().Phase(), TPhase::Listening);
     QCOMPARE(g.Prompt(), QStringLiteral("Listen carefully ..."));
     QCOMPARE(g.status(TStatusPanel::Notes), QStringLiteral("1"));
@@ -92,11 +92,11 @@ void TestWindowGame::firstRoundAtDefaultSpeed()
     // The lead-in's tick silences whatever sounded, then the note starts.
     QCOMPARE(g.heard(), (std::vector<std::uint16_t>{0, NoteFrequency[key]}));
     QCOMPARE(g.armed(), 420); // a game note: 3 units
-    QCOMPARE(QApplication::focusWidget(), g.window->PnlKeys->Key(key));
+    QCOMPARE(QApplication::focusWidget(), g.parts.PnlKeys()->Key(key));
 
     g.tick();
     QCOMPARE(g.heard(), (std::vector<std::uint16_t>{0, NoteFrequency[key], 0}));
-    QCOMPARE(QApplication::focusWidget(), g.window->BtnStart);
+    QCOMPARE(QApplication::focusWidget(), g.parts.BtnStart());
     QCOMPARE(g.game().Phase(), TPhase::PlayerTurn);
     QCOMPARE(g.Prompt(), QStringLiteral("Your turn ..."));
     QCOMPARE(g.armed(), 0); // the player's turn has no time limit
@@ -121,14 +121,14 @@ void TestWindowGame::unitFollowsSpeed()
     g.press(1);
     QCOMPARE(g.armed(), 3 * unit);
     g.tick();
-    g.window->BtnStart->click();
+    g.parts.BtnStart()->click();
     QCOMPARE(g.armed(), 2 * unit);
 }
 
 void TestWindowGame::keysDuringPlaybackAreLost()
 {
     TGame g;
-    g.window->BtnStart->click();
+    g.parts.BtnStart()->click();
     g.press(3); // during the lead-in
     QVERIFY(g.tones.events.empty());
     g.tick();
@@ -142,7 +142,7 @@ void TestWindowGame::keysDuringPlaybackAreLost()
 void TestWindowGame::keyDuringPlayersNoteIsQueuedAndJudgedAfterIt()
 {
     TGame g;
-    g.window->BtnStart->click();
+    g.parts.BtnStart()->click();
     g.listen();
     const int right = g.game().Melody().NoteAt(1);
     g.press(right);
@@ -157,7 +157,7 @@ void TestWindowGame::keyDuringPlayersNoteIsQueuedAndJudgedAfterIt()
 void TestWindowGame::twoQuickPressesAreJudgedAgainstConsecutiveNotes()
 {
     TGame g;
-    g.window->BtnStart->click();
+    g.parts.BtnStart()->click();
     g.listen();
     g.playBack(); // round one complete: a two-note melody plays
     g.listen();
@@ -179,7 +179,7 @@ void TestWindowGame::twoQuickPressesAreJudgedAgainstConsecutiveNotes()
 void TestWindowGame::completingTheMelodyDiscardsTheQueue()
 {
     TGame g;
-    g.window->BtnStart->click();
+    g.parts.BtnStart()->click();
     g.listen();
     g.press(g.game().Melody().NoteAt(1));
     g.press(1);
@@ -198,9 +198,9 @@ void TestWindowGame::wrongNoteEndsTheGameWhenItsNoteEnds()
     bool timerStoppedDuringMessage = false;
     SetPlainMessageHandler([&](QWidget *, const QString &text) {
         g.messages << text;
-        timerStoppedDuringMessage = !g.window->Timer->isActive();
+        timerStoppedDuringMessage = !g.parts.Timer()->isActive();
     });
-    g.window->BtnStart->click();
+    g.parts.BtnStart()->click();
     g.listen();
     g.press(g.wrongKeyFor(1));
     QVERIFY(g.messages.isEmpty()); // judged only when its three units end
@@ -220,7 +220,7 @@ void TestWindowGame::bestScoreKeepsTheHighest()
     QString bestShownWithMessage;
     SetPlainMessageHandler([&](QWidget *, const QString &) { bestShownWithMessage = g.status(TStatusPanel::BestScore); });
     auto playGame = [&](int rounds) {
-        g.window->BtnStart->click();
+        g.parts.BtnStart()->click();
         for (int r = 0; r < rounds; ++r) {
             g.listen();
             g.playBack();
@@ -245,7 +245,7 @@ void TestWindowGame::startDuringATunePlaysAtTuneTempo()
     g.game().PlayOpeningTune();
     g.tick();
     g.tick();
-    g.window->BtnStart->click();
+    g.parts.BtnStart()->click();
     QCOMPARE(g.armed(), 280); // tempo 12 still: the tempo returns only when a playback ends
     g.tick();
     QCOMPARE(g.armed(), 420);
@@ -260,7 +260,7 @@ void TestWindowGame::startWhileANoteSoundsDoesNotCutIt()
     TGame g;
     g.press(5);
     QCOMPARE(g.heard(), std::vector<std::uint16_t>{784});
-    g.window->BtnStart->click();
+    g.parts.BtnStart()->click();
     QCOMPARE(g.heard(), std::vector<std::uint16_t>{784}); // not silenced by Start
     QCOMPARE(g.armed(), 280);                             // the lead-in counts from Start
     g.tick();
@@ -273,12 +273,12 @@ void TestWindowGame::startWhileANoteSoundsDoesNotCutIt()
 void TestWindowGame::startDuringAGameKeepsTheScore()
 {
     TGame g;
-    g.window->BtnStart->click();
+    g.parts.BtnStart()->click();
     g.listen();
     g.playBack();
     g.listen();
     QCOMPARE(g.game().Score(), 1);
-    g.window->BtnStart->click();
+    g.parts.BtnStart()->click();
     QCOMPARE(g.game().Score(), 1);
     QCOMPARE(g.game().Melody().NoteCount(), 1);
 }
@@ -296,8 +296,8 @@ void TestWindowGame::growth()
     TGame g;
     Settings.FixedStart = fixedStart;
     Settings.KeyCount = 3;
-    g.window->LayoutKeys();
-    g.window->BtnStart->click();
+    g.parts.LayoutKeys();
+    g.parts.BtnStart()->click();
     bool prefixKept = true;
     std::string previous;
     for (int round = 1; round <= 12; ++round) {
@@ -317,7 +317,7 @@ void TestWindowGame::tunesSoundHiddenKeys()
 {
     TGame g;
     Settings.KeyCount = 3;
-    g.window->LayoutKeys();
+    g.parts.LayoutKeys();
     g.game().PlayClosingTune();
     QCOMPARE(QString::fromStdString(g.game().Melody().Text()), QStringLiteral("8271615141312113"));
     std::vector<int> intervals;
@@ -327,8 +327,8 @@ void TestWindowGame::tunesSoundHiddenKeys()
         const std::uint16_t hz = g.heard().back();
         for (int key = 1; key <= 8; ++key) {
             if (hz == NoteFrequency[key]) // a visible key lights up; a hidden one cannot
-                QCOMPARE(QApplication::focusWidget(), key <= 3 ? static_cast<QWidget *>(g.window->PnlKeys->Key(key))
-                                                               : g.window->BtnStart);
+                QCOMPARE(QApplication::focusWidget(), key <= 3 ? static_cast<QWidget *>(g.parts.PnlKeys()->Key(key))
+                                                               : g.parts.BtnStart());
         }
     }
     std::vector<std::uint16_t> expected{0}; // the lead-in ends
@@ -372,7 +372,7 @@ void TestWindowGame::keysAreUniform()
     TGame g;
     Settings.FixedStart = true;
     Settings.KeyCount = 5;
-    g.window->BtnStart->click();
+    g.parts.BtnStart()->click();
     // Grow one long melody through the game's own rounds (no playback needed).
     std::map<int, int> counts;
     for (int round = 0; round < 5000; ++round) {
@@ -392,7 +392,7 @@ void TestWindowGame::resetLeavesAPendingTickHarmless()
     g.press(4);
     g.game().ResetGame();
     QCOMPARE(g.heard(), (std::vector<std::uint16_t>{698, 0}));
-    QVERIFY(g.window->Timer->isActive()); // the reset does not stop the timer
+    QVERIFY(g.parts.Timer()->isActive()); // the reset does not stop the timer
     g.tick();
     QCOMPARE(g.heard(), (std::vector<std::uint16_t>{698, 0}));
     QCOMPARE(g.game().Phase(), TPhase::Idle);

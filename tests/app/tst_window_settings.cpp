@@ -53,9 +53,11 @@ void ReadNextBox(QObject *context, TSeenBox &seen)
 // A second start of the program on the same file.
 struct TRestart {
     std::unique_ptr<TMainWindow> window;
+    TWindowParts parts;
     explicit TRestart()
     {
         window = std::make_unique<TMainWindow>();
+        parts = TWindowParts(*window);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -95,12 +97,13 @@ void TestWindowSettings::noFileMeansDefaultsAndCloseCreatesIt()
 {
     TWindowFixture f(true);
     TMainWindow &w = *f.window;
+    const TWindowParts parts(w);
     QVERIFY(!QFile::exists(f.IniPath()));
     QCOMPARE(IniFileName, QFile::encodeName(f.IniPath()));
     QCOMPARE(Settings, DefaultSettings);
     QCOMPARE(int(Language), 0);
-    QCOMPARE(w.WindowFont().family(), QStringLiteral("Arial"));
-    QCOMPARE(w.WindowFont().pixelSize(), 13);
+    QCOMPARE(parts.WindowFont().family(), QStringLiteral("Arial"));
+    QCOMPARE(parts.WindowFont().pixelSize(), 13);
 
     QVERIFY(w.close());
     const QStringList keys = [&] {
@@ -126,18 +129,19 @@ void TestWindowSettings::roundTrip()
 {
     TWindowFixture f;
     TMainWindow &w = *f.window;
+    const TWindowParts parts(w);
     w.resize(640, 420);
     QFont font(QStringLiteral("Liberation Serif"));
     font.setPixelSize(16); // 12 points
     font.setItalic(true);
     font.setUnderline(true); // not stored: comes back without it
-    w.FontDialog->SetFont(font);
-    w.FontDialog->SetColor(0x00800000); // navy
-    w.ApplyFont();
-    w.MnuOptToolBarClick();
-    w.MnuOptHintsClick();
+    parts.FontDialog()->SetFont(font);
+    parts.FontDialog()->SetColor(0x00800000); // navy
+    parts.ApplyFont();
+    parts.MnuOptHints()->trigger(); // while the toolbar shows: it carries the hints
+    parts.MnuOptToolBar()->trigger();
     Settings = TGameSettings{5, false, false, false, 20};
-    w.ApplyLanguage(1);
+    parts.ApplyLanguage(1);
     const QSize size = w.frameGeometry().size();
     QVERIFY(w.close());
 
@@ -145,24 +149,25 @@ void TestWindowSettings::roundTrip()
     Language = 0;
     TRestart again;
     TMainWindow &r = *again.window;
+    const TWindowParts rParts(r);
     QCOMPARE(r.frameGeometry().size(), size);
-    QCOMPARE(r.WindowFont().family(), QStringLiteral("Liberation Serif"));
-    QCOMPARE(r.WindowFont().pixelSize(), 16);
-    QVERIFY(r.WindowFont().italic());
-    QVERIFY(!r.WindowFont().bold());
-    QVERIFY(!r.WindowFont().underline());
-    QCOMPARE(r.FontDialog->Color(), TColor(0x00800000));
-    QVERIFY(!r.ToolBar->isVisibleTo(&r));
-    QVERIFY(!r.ShowHint());
-    QVERIFY(!r.BtnHints->isChecked());
+    QCOMPARE(rParts.WindowFont().family(), QStringLiteral("Liberation Serif"));
+    QCOMPARE(rParts.WindowFont().pixelSize(), 16);
+    QVERIFY(rParts.WindowFont().italic());
+    QVERIFY(!rParts.WindowFont().bold());
+    QVERIFY(!rParts.WindowFont().underline());
+    QCOMPARE(rParts.FontDialog()->Color(), TColor(0x00800000));
+    QVERIFY(!rParts.ToolBar()->isVisibleTo(&r));
+    QVERIFY(!rParts.ShowHint());
+    QVERIFY(!rParts.BtnHints()->isChecked());
     QCOMPARE(Settings, (TGameSettings{5, false, false, false, 20}));
     QCOMPARE(int(Language), 1);
     QCOMPARE(r.windowTitle(), QStringLiteral("Kantorel"));
-    QVERIFY(r.BtnLangNL->isChecked());
-    QVERIFY(r.PnlKeys->Key(5)->isVisible());
-    QVERIFY(!r.PnlKeys->Key(6)->isVisible());
+    QVERIFY(rParts.BtnLangNL()->isChecked());
+    QVERIFY(rParts.PnlKeys()->Key(5)->isVisible());
+    QVERIFY(!rParts.PnlKeys()->Key(6)->isVisible());
     QCOMPARE(r.Game().Phase(), TPhase::Idle); // tunes off: a silent start
-    r.Timer->stop();
+    rParts.Timer()->stop();
 }
 
 void TestWindowSettings::tunesOffInTheFileMeansASilentStart()
@@ -172,11 +177,11 @@ void TestWindowSettings::tunesOffInTheFileMeansASilentStart()
     WriteFile(f.IniPath(), "[Options]\nPlayTunes=0\n");
     TRestart again;
     QCOMPARE(again.window->Game().Phase(), TPhase::Idle);
-    QVERIFY(!again.window->Timer->isActive());
+    QVERIFY(!again.parts.Timer()->isActive());
     WriteFile(f.IniPath(), "[options]\nplaytunes=1\n");
     TRestart third;
     QCOMPARE(third.window->Game().Phase(), TPhase::Listening);
-    third.window->Timer->stop();
+    third.parts.Timer()->stop();
 }
 
 void TestWindowSettings::repairsWhatAHandEditBroke()
@@ -186,13 +191,14 @@ void TestWindowSettings::repairsWhatAHandEditBroke()
     WriteFile(f.IniPath(), "[Font]\nSize=-4\nName=\n[Options]\nKeyCount=42\nSpeed=0\nLanguage=7\n");
     TRestart again;
     TMainWindow &r = *again.window;
+    const TWindowParts rParts(r);
     QCOMPARE(int(Settings.KeyCount), 10);
     QCOMPARE(int(Settings.Speed), 1);
     QCOMPARE(int(Language), 0);
-    QCOMPARE(r.WindowFont().pixelSize(), 13); // a nonsense size keeps the current one
-    QCOMPARE(r.WindowFont().family(), QStringLiteral("Arial"));
-    QVERIFY(r.PnlKeys->Key(10)->isVisible());
-    r.Timer->stop();
+    QCOMPARE(rParts.WindowFont().pixelSize(), 13); // a nonsense size keeps the current one
+    QCOMPARE(rParts.WindowFont().family(), QStringLiteral("Arial"));
+    QVERIFY(rParts.PnlKeys()->Key(10)->isVisible());
+    rParts.Timer()->stop();
 }
 
 // Hand-edited or foreign bounds, as 32-bit values: the window comes out on
@@ -233,7 +239,7 @@ void TestWindowSettings::boundsComeOntoTheScreen()
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QTRY_COMPARE(again.window->frameGeometry(), expected);
     QVERIFY(area.contains(again.window->frameGeometry()));
-    again.window->Timer->stop();
+    again.parts.Timer()->stop();
 }
 
 void TestWindowSettings::placementAmongScreens_data()
@@ -271,13 +277,14 @@ void TestWindowSettings::writeFailure()
     QFETCH(bool, closeAnyway);
     TWindowFixture f;
     TMainWindow &w = *f.window;
+    const TWindowParts parts(w);
     QVERIFY(QDir().mkdir(f.IniPath())); // a directory where the file should be
     QString asked;
     SetErrorDialogHandler([&](QWidget *, const QString &text) {
         asked = text;
         return closeAnyway;
     });
-    w.BtnStart->click();
+    parts.BtnStart()->click();
     QCOMPARE(w.close(), closeAnyway);
     QCOMPARE(asked, QStringLiteral("Unable to write to ") + f.IniPath() + QStringLiteral("\nIs a directory"));
     QCOMPARE(w.isVisible(), !closeAnyway);
@@ -290,9 +297,10 @@ void TestWindowSettings::closeBoxDuringAMelodySilencesAndSaves()
 {
     TWindowFixture f;
     TMainWindow &w = *f.window;
+    const TWindowParts parts(w);
     Settings.PlayTunes = true;
-    w.BtnStart->click();
-    w.TimerTimer();
+    parts.BtnStart()->click();
+    w.Game().TimerTimer();
     QVERIFY(f.tones.events.back().hz != 0);
     QVERIFY(w.close()); // the close box: no closing tune on this path
     QCOMPARE(f.tones.events.back().hz, 0);
@@ -335,23 +343,24 @@ void TestWindowSettings::hostileFile()
     WriteFile(f.IniPath(), file);
     TRestart again;
     TMainWindow &r = *again.window;
-    r.Timer->stop();
+    const TWindowParts rParts(r);
+    rParts.Timer()->stop();
     int keys = 0;
     for (int i = 1; i <= 10; ++i)
-        keys += r.PnlKeys->Key(i)->isVisibleTo(&r) ? 1 : 0;
-    const QVariant actual = what == "pixels"    ? QVariant(r.WindowFont().pixelSize())
-                            : what == "family"  ? QVariant(r.WindowFont().family())
-                            : what == "toolbar" ? QVariant(r.ToolBar->isVisibleTo(&r))
-                            : what == "hints"   ? QVariant(r.ShowHint())
+        keys += rParts.PnlKeys()->Key(i)->isVisibleTo(&r) ? 1 : 0;
+    const QVariant actual = what == "pixels"    ? QVariant(rParts.WindowFont().pixelSize())
+                            : what == "family"  ? QVariant(rParts.WindowFont().family())
+                            : what == "toolbar" ? QVariant(rParts.ToolBar()->isVisibleTo(&r))
+                            : what == "hints"   ? QVariant(rParts.ShowHint())
                                                 : QVariant(keys);
     QCOMPARE(actual, shown);
     // The next save writes what the window shows, and a restart shows it again.
     QVERIFY(r.close());
     TRestart third;
-    QCOMPARE(third.window->WindowFont().pixelSize(), r.WindowFont().pixelSize());
-    QCOMPARE(third.window->WindowFont().family(), r.WindowFont().family());
+    QCOMPARE(third.parts.WindowFont().pixelSize(), rParts.WindowFont().pixelSize());
+    QCOMPARE(third.parts.WindowFont().family(), rParts.WindowFont().family());
     QCOMPARE(Settings.KeyCount, std::uint8_t(keys));
-    third.window->Timer->stop();
+    third.parts.Timer()->stop();
 }
 
 void TestWindowSettings::unattendedCloseNeverWaits_data()
@@ -370,6 +379,7 @@ void TestWindowSettings::unattendedCloseNeverWaits()
     QFETCH(QString, open);
     TWindowFixture f;
     TMainWindow &w = *f.window;
+    const TWindowParts parts(w);
     const QByteArray old = "[Options]\nSpeed=3\n";
     WriteFile(f.IniPath(), old);
     if (!writable)
@@ -412,6 +422,7 @@ void TestWindowSettings::writeErrorBoxShowsThePathAsText()
 {
     TWindowFixture f;
     TMainWindow &w = *f.window;
+    const TWindowParts parts(w);
     // "<b>x</b>" is a folder "<b>x<" with a file "b>" in it, so the write fails.
     const QString dir = QFileInfo(f.IniPath()).absolutePath() + "/<b>x<";
     QVERIFY(QDir().mkpath(dir));

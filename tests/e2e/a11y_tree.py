@@ -1,6 +1,6 @@
 """Reads the running program through AT-SPI as a screen reader does, and
-checks that the keys, the prompt line, the status panels and the Game over
-message can be read. Exits 1 with a list of what is missing.
+checks that the keys, the toolbar buttons, the prompt line, the status panels
+and the Game over message can be read. Exits 1 with a list of what is missing.
 
     a11y_tree.py MAIN_WINDOW_ID
 """
@@ -19,6 +19,9 @@ warnings.simplefilter("ignore", DeprecationWarning)  # get_text_iface, the one t
 KEY_NAMES = ["C5 (1)", "D5 (2)", "E5 (3)", "F5 (4)", "G5 (5)", "A5 (6)", "B5 (7)", "C6 (8)",
              "D6 (9)", "E6 (0)"]
 STATUS_LABELS = ["notes", "Score:", "Best score:"]
+# The toolbar's buttons by their hints, and whether each is down at start.
+TOOL_BUTTONS = {"Exit": False, "Hints": True, "Font": False, "Settings": False, "English": True,
+                "Nederlands": False, "Rules": False}
 problems = []
 
 
@@ -84,6 +87,13 @@ def main(window_id):
     keys = [n for n in nodes if n.get_role() == Atspi.Role.PUSH_BUTTON and "(" in (n.get_name() or "")]
     if [k.get_name() for k in keys] != KEY_NAMES:
         problems.append("key buttons read %s, expected %s" % ([k.get_name() for k in keys], KEY_NAMES))
+
+    # The two-state ones read as check boxes; the menu's items of the same names are not buttons.
+    tools = {n.get_name(): n.get_state_set().contains(Atspi.StateType.CHECKED) for n in nodes
+             if n.get_role() in (Atspi.Role.PUSH_BUTTON, Atspi.Role.CHECK_BOX, Atspi.Role.TOGGLE_BUTTON)
+             and n.get_name() in TOOL_BUTTONS}
+    if tools != TOOL_BUTTONS:
+        problems.append("toolbar buttons read %s, expected %s" % (tools, TOOL_BUTTONS))
 
     prompt = prompt_node(frame)
     if prompt is None:

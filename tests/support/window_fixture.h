@@ -6,6 +6,7 @@
 #include "settings/game_settings.h"
 #include "sound/recording_tone_sink.h"
 #include "ui/plain_message.h"
+#include "window_parts.h"
 
 #include <QPushButton>
 #include <QStringList>
@@ -21,6 +22,7 @@ struct TWindowFixture {
     RecordingToneSink tones;
     QStringList messages;
     std::unique_ptr<TMainWindow> window;
+    TWindowParts parts;
 
     explicit TWindowFixture(bool playTunes = false)
     {
@@ -28,12 +30,13 @@ struct TWindowFixture {
         SetToneSink(&tones);
         SetPlainMessageHandler([this](QWidget *, const QString &text) { messages << text; });
         window = std::make_unique<TMainWindow>();
+        parts = TWindowParts(*window);
         window->show();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         if (!playTunes) {
             window->Game().ResetGame(); // silence the opening tune
-            window->Timer->stop();
+            parts.Timer()->stop();
         }
         Settings.PlayTunes = playTunes;
         tones.events.clear();
@@ -48,7 +51,7 @@ struct TWindowFixture {
     // Resize the window so that the key panel gets the given size.
     void SetKeyPanelSize(int width, int height)
     {
-        TKeyboard *panel = window->PnlKeys;
+        TKeyboard *panel = parts.PnlKeys();
         window->resize(window->width() + width - panel->width(), window->height() + height - panel->height());
         QTRY_COMPARE(panel->size(), QSize(width, height));
     }
@@ -56,5 +59,5 @@ struct TWindowFixture {
     // The window's settings file: absent until a test writes it or the window closes.
     QString IniPath() const { return settingsDir.filePath(QStringLiteral("cantorel.ini")); }
 
-    QString Prompt() const { return window->PnlPrompt->Caption(); }
+    QString Prompt() const { return parts.PnlPrompt()->Caption(); }
 };
