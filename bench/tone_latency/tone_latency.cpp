@@ -158,7 +158,7 @@ struct Onsets {
 // of a slow drift too.
 Onsets measureOnsets(TToneDevice &device, int starts, int spacingMs)
 {
-    SetToneSink(&device);
+    TToneOutput tones(&device);
     Recorder rec;
     if (!rec.start())
         std::exit(1);
@@ -168,13 +168,12 @@ Onsets measureOnsets(TToneDevice &device, int starts, int spacingMs)
     for (int i = 0; i < starts; ++i) {
         std::this_thread::sleep_for(std::chrono::microseconds(spacingMs * 1000 + random() % 30000));
         asked.push_back(toSeconds(Clock::now()));
-        StartTone(880);
+        tones.StartTone(880);
         std::this_thread::sleep_for(30ms);
-        StopTone();
+        tones.StopTone();
     }
     std::this_thread::sleep_for(300ms);
     const std::vector<float> x = rec.stop();
-    SetToneSink(nullptr);
 
     const std::vector<std::size_t> heard = onsets(x);
     Onsets r;
@@ -202,9 +201,9 @@ std::size_t measureDropouts(TToneDevice &device, std::chrono::milliseconds lengt
     Recorder rec;
     if (!rec.start())
         std::exit(1);
-    device.startTone(523);
+    device.StartTone(523);
     std::this_thread::sleep_for(length);
-    device.stopTone();
+    device.StopTone();
     std::this_thread::sleep_for(100ms);
     return dropouts(rec.stop());
 }
@@ -212,14 +211,14 @@ std::size_t measureDropouts(TToneDevice &device, std::chrono::milliseconds lengt
 double cpuPercent(std::chrono::seconds span, bool sounding, TToneDevice &device)
 {
     if (sounding)
-        device.startTone(659);
+        device.StartTone(659);
     const auto t = Clock::now();
     const double c = cpuSeconds();
     std::this_thread::sleep_for(span);
     const double used = cpuSeconds() - c;
     const double wall = secondsSince(t);
     if (sounding)
-        device.stopTone();
+        device.StopTone();
     return 100.0 * used / wall;
 }
 

@@ -87,10 +87,9 @@ int RunApplication(int argc, char *argv[])
 
     // Opens on a thread of its own: the first paint never waits for the sound server.
     TToneDevice toneDevice;
-    SetToneSink(&toneDevice);
 
     // The main window makes its dialogs; closing it ends the program.
-    TMainWindow window;
+    TMainWindow window(&toneDevice);
     // Neither a signal nor the session (Qt asks for the data only at log-off
     // and shut-down) has anyone to answer the write-error box. Should a save
     // hang on a dead file system, SIGALRM ends the program all the same.
@@ -105,6 +104,5 @@ int RunApplication(int argc, char *argv[])
     int result = app.exec();
     if (result == 0)
         result = window.ExitStatus();
-    SetToneSink(nullptr);
     return result;
 }

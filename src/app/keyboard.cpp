@@ -1,7 +1,6 @@
 #include "app/keyboard.h"
 
 #include "app/piano_key.h"
-#include "settings/game_settings.h"
 #include "ui/accelerator.h"
 
 #include <QShortcut>
@@ -82,6 +81,13 @@ void TKeyboard::resizeEvent(QResizeEvent *event)
     LayoutKeys();
 }
 
+void TKeyboard::LayoutKeys(int keyCount, bool blackKeys)
+{
+    FKeyCount = keyCount;
+    FShowBlackKeys = blackKeys;
+    LayoutKeys();
+}
+
 void TKeyboard::LayoutKeys()
 {
     if (!FKeysReady)
@@ -92,7 +98,7 @@ void TKeyboard::LayoutKeys()
         if (black)
             black->hide();
 
-    const int n = Settings.KeyCount;
+    const int n = FKeyCount;
     if (n == 0)
         return;
     // Key 1 keeps its design left and top, which are the margins.
@@ -106,7 +112,7 @@ void TKeyboard::LayoutKeys()
         white->setGeometry(x, top, w, h);
         white->show();
         TPanel *black = BlackKey(i);
-        if (!Settings.BlackKeys || !black)
+        if (!FShowBlackKeys || !black)
             continue;
         int bw = (w * 3) / 5;
         const int bh = (h * 3) / 5;

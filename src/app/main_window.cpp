@@ -26,8 +26,9 @@
 #include <QWindow>
 
 
-TMainWindow::TMainWindow(QWidget *parent)
+TMainWindow::TMainWindow(TToneSink *tones, QWidget *parent)
     : QMainWindow(parent)
+    , FTones(tones)
 {
     Q_INIT_RESOURCE(cantorel); // the pictures are compiled into this static library
     InstallAccessibility();
@@ -53,7 +54,7 @@ TMainWindow::TMainWindow(QWidget *parent)
     connect(PnlKeys, &TKeyboard::KeyPressed, this, [this](std::uint8_t key) { FGame.KeyClick(key); });
     column->addWidget(PnlKeys, 1);
     // A MIDI note enters where the key's digit does.
-    FMidi = new TMidiKeys(this);
+    FMidi = new TMidiKeys(FTones, this);
     connect(FMidi, &TMidiKeys::KeyPlayed, this, [this](std::uint8_t key) {
         // A dialog holds the window: its keys take no mouse and no digit then.
         if (!QApplication::activeModalWidget())

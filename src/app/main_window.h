@@ -4,6 +4,8 @@
 #include "app/tick_schedule.h"
 #include "game/sequencer.h"
 #include "game/sequencer_host.h"
+#include "settings/game_settings.h"
+#include "sound/sndlib.h"
 
 #include <QMainWindow>
 #include <QMargins>
@@ -38,7 +40,8 @@ void SetSettingsFileOverride(const QString &path);
 class TMainWindow : public QMainWindow, private TSequencerHost {
     Q_OBJECT
 public:
-    explicit TMainWindow(QWidget *parent = nullptr);
+    // The game sounds through tones, or nowhere; not owned.
+    explicit TMainWindow(TToneSink *tones = nullptr, QWidget *parent = nullptr);
     ~TMainWindow() override;
 
     // Where the settings file is, or would be created; needs only an
@@ -164,7 +167,8 @@ private:
 
     void TimerFired();
 
-    TSequencer FGame{*this};
+    TToneOutput FTones; // the game's notes and the MIDI keys' stamps
+    TSequencer FGame{*this, Settings, FTones};
     TTickSchedule FTickSchedule;
     QWidget *FClient = nullptr;
     QButtonGroup *FLanguageButtons = nullptr;

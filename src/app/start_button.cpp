@@ -2,6 +2,7 @@
 // width, which spans its panel.
 #include "app/keyboard.h"
 #include "app/main_window.h"
+#include "settings/game_settings.h"
 #include "ui/accelerator.h"
 
 #include <QPushButton>
@@ -53,5 +54,5 @@ void TMainWindow::StretchStartButton()
 void TMainWindow::LayoutKeys()
 {
     StretchStartButton();
-    PnlKeys->LayoutKeys();
+    PnlKeys->LayoutKeys(Settings.KeyCount, Settings.BlackKeys);
 }

@@ -19,7 +19,7 @@ public:
     virtual void post(std::uint16_t hz, std::int64_t atNs) = 0; // 0: stop; atNs on the steady clock
     // Notes are expected soon: hold the stream through silence up to
     // Options::expectedCloseMs instead of idleCloseMs. UI thread, never waits.
-    virtual void expectNotes(bool expected) = 0;
+    virtual void ExpectNotes(bool expected) = 0;
 
     virtual bool isOpen() const = 0; // samples are flowing to a server
     virtual bool waitUntilOpen(std::chrono::milliseconds timeout) const = 0;

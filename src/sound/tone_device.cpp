@@ -37,32 +37,32 @@ TToneDevice::TToneDevice(const Options &options)
 
 TToneDevice::~TToneDevice() = default;
 
-void TToneDevice::startTone(std::uint16_t hz)
+void TToneDevice::StartTone(std::uint16_t hz)
 {
-    startToneAt(hz, tone_backend::steadyNs());
+    StartToneAt(hz, tone_backend::steadyNs());
 }
 
-void TToneDevice::stopTone()
+void TToneDevice::StopTone()
 {
-    stopToneAt(tone_backend::steadyNs());
+    StopToneAt(tone_backend::steadyNs());
 }
 
-void TToneDevice::startToneAt(std::uint16_t hz, std::int64_t atNs)
+void TToneDevice::StartToneAt(std::uint16_t hz, std::int64_t atNs)
 {
     if (hz != 0 && d)
         d->post(hz, atNs);
 }
 
-void TToneDevice::stopToneAt(std::int64_t atNs)
+void TToneDevice::StopToneAt(std::int64_t atNs)
 {
     if (d)
         d->post(0, atNs);
 }
 
-void TToneDevice::expectNotes(bool expected)
+void TToneDevice::ExpectNotes(bool expected)
 {
     if (d)
-        d->expectNotes(expected);
+        d->ExpectNotes(expected);
 }
 
 bool TToneDevice::isOpen() const { return d && d->isOpen(); }

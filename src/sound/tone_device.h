@@ -16,12 +16,12 @@ class TToneBackend;
 // is up. A few seconds after the last note the stream stops (a running
 // stream costs the server and us a wake-up per buffer, and on PipeWire
 // holds the whole graph at our small quantum) and the next tone starts it
-// again. While notes are expected (expectNotes) it runs on through
+// again. While notes are expected (ExpectNotes) it runs on through
 // silence, up to a minute: a stream started again waits for whatever
 // quantum the graph runs at meanwhile, tens of ms behind another program's
 // stream. Without a server the game plays on in silence, and a later tone
 // tries again (at most once a second).
-class TToneDevice : public ToneSink {
+class TToneDevice : public TToneSink {
 public:
     struct Options {
         // PulseAudio: asked for; the server may give another size. Measured:
@@ -50,11 +50,11 @@ public:
     TToneDevice(const TToneDevice &) = delete;
     TToneDevice &operator=(const TToneDevice &) = delete;
 
-    void startTone(std::uint16_t hz) override;
-    void stopTone() override;
-    void startToneAt(std::uint16_t hz, std::int64_t atNs) override;
-    void stopToneAt(std::int64_t atNs) override;
-    void expectNotes(bool expected) override;
+    void StartTone(std::uint16_t hz) override;
+    void StopTone() override;
+    void StartToneAt(std::uint16_t hz, std::int64_t atNs) override;
+    void StopToneAt(std::int64_t atNs) override;
+    void ExpectNotes(bool expected) override;
 
     TSoundBackend backend() const { return taken; }
 

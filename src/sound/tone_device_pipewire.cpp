@@ -118,7 +118,7 @@ public:
             pw_loop_signal_event(loop, wakeEvent);
     }
 
-    void expectNotes(bool expected) override
+    void ExpectNotes(bool expected) override
     {
         expecting.store(expected, std::memory_order_relaxed);
         // Ready for the first note: a paused stream starts now, in the

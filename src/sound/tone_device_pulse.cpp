@@ -115,7 +115,7 @@ public:
 
     // A stream opens for it now, in the game's lead-in; on this path an
     // open costs a new stream at the server.
-    void expectNotes(bool expected) override
+    void ExpectNotes(bool expected) override
     {
         expecting.store(expected);
         if (!expected)
@@ -391,7 +391,7 @@ public:
                 }
                 closeStream();
                 // Expected just now, too late for the check above, and
-                // expectNotes() saw the stream still running: open again.
+                // ExpectNotes() saw the stream still running: open again.
                 if (!expected && expecting.load())
                     wanted = true;
                 break;

@@ -293,9 +293,9 @@ void TestWindowSettings::closeBoxDuringAMelodySilencesAndSaves()
     Settings.PlayTunes = true;
     w.BtnStart->click();
     w.TimerTimer();
-    QVERIFY(f.tones.events.back().hz != 0);
+    QVERIFY(f.tones.Events.back().Hz != 0);
     QVERIFY(w.close()); // the close box: no closing tune on this path
-    QCOMPARE(f.tones.events.back().hz, 0);
+    QCOMPARE(f.tones.Events.back().Hz, 0);
     QVERIFY(QFile::exists(f.IniPath()));
     QVERIFY(w.Game().Melody().Text().empty());
 }

@@ -12,35 +12,33 @@ private slots:
 
 void TestSndlib::routesToTheSink()
 {
-    RecordingToneSink sink;
-    ToneSink *before = SetToneSink(&sink);
-    StartTone(523);
-    StartTone(0); // nothing at all: the tone sounds on
-    StartTone(1319);
-    ExpectNotes(true); // no sound of its own
-    StopTone();
-    StopTone();
-    QVERIFY(sink.expecting);
-    ExpectNotes(false);
-    QVERIFY(!sink.expecting);
-    QCOMPARE(SetToneSink(before), &sink);
+    TRecordingToneSink sink;
+    TToneOutput tones(&sink);
+    tones.StartTone(523);
+    tones.StartTone(0); // nothing at all: the tone sounds on
+    tones.StartTone(1319);
+    tones.ExpectNotes(true); // no sound of its own
+    tones.StopTone();
+    tones.StopTone();
+    QVERIFY(sink.Expecting);
+    tones.ExpectNotes(false);
+    QVERIFY(!sink.Expecting);
 
     const std::vector<std::uint16_t> expected = {523, 1319, 0, 0};
     std::vector<std::uint16_t> asked;
-    for (const auto &e : sink.events)
-        asked.push_back(e.hz);
+    for (const auto &e : sink.Events)
+        asked.push_back(e.Hz);
     QCOMPARE(asked, expected);
-    for (std::size_t i = 1; i < sink.events.size(); ++i)
-        QVERIFY(sink.events[i - 1].at <= sink.events[i].at);
+    for (std::size_t i = 1; i < sink.Events.size(); ++i)
+        QVERIFY(sink.Events[i - 1].At <= sink.Events[i].At);
 }
 
 void TestSndlib::withoutSinkIsHarmless()
 {
-    ToneSink *before = SetToneSink(nullptr);
-    StartTone(440);
-    ExpectNotes(true);
-    StopTone();
-    SetToneSink(before);
+    TToneOutput tones;
+    tones.StartTone(440);
+    tones.ExpectNotes(true);
+    tones.StopTone();
 }
 
 QTEST_APPLESS_MAIN(TestSndlib)

@@ -57,21 +57,21 @@ struct Played {
 
 // Plays `notes` through the program's own entry points, each followed by a
 // stop and `gapMs` of silence (0: the next note follows in the same tick).
-std::vector<Played> play(const std::vector<std::pair<std::uint16_t, int>> &notes, int gapMs)
+std::vector<Played> play(TToneOutput &tones, const std::vector<std::pair<std::uint16_t, int>> &notes, int gapMs)
 {
     std::vector<Played> asked;
     for (const auto &[hz, ms] : notes) {
         const auto t0 = std::chrono::steady_clock::now();
-        StartTone(hz);
+        tones.StartTone(hz);
         std::this_thread::sleep_until(t0 + std::chrono::milliseconds(ms));
         const auto t1 = std::chrono::steady_clock::now();
         if (gapMs > 0)
-            StopTone();
+            tones.StopTone();
         asked.push_back({hz, std::chrono::duration<double, std::milli>(t1 - t0).count()});
         if (gapMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
     }
-    StopTone();
+    tones.StopTone();
     return asked;
 }
 
@@ -209,7 +209,6 @@ void TestToneDevice::initTestCase()
 
 void TestToneDevice::cleanup()
 {
-    SetToneSink(nullptr);
     qunsetenv("CANTOREL_SOUND");
     // A test that stopped its server leaves it running for the next.
     if (pulse)
@@ -277,15 +276,14 @@ void TestToneDevice::playsWhatIsAsked()
     USE_ROW_SERVER();
     TToneDevice device(rowOptions());
     QVERIFY(device.waitUntilOpen(10s));
-    SetToneSink(&device);
+    TToneOutput tones(&device);
     const int underrunsBefore = device.underruns();
 
     MonitorRecording rec;
     QVERIFY(rec.start(dir.filePath("monitor.raw")));
-    const std::vector<Played> asked = play(Melody, gapMs);
+    const std::vector<Played> asked = play(tones, Melody, gapMs);
     std::this_thread::sleep_for(200ms);
     const std::vector<float> x = rec.stop();
-    SetToneSink(nullptr);
 
     if (qEnvironmentVariableIsSet("CANTOREL_KEEP_RECORDING")) {
         QFile f(qEnvironmentVariable("CANTOREL_KEEP_RECORDING") + QTest::currentDataTag());
@@ -305,19 +303,18 @@ void TestToneDevice::closesInSilenceAndOpensForTheNextTone()
     const int underrunsBefore = device.underruns();
     MonitorRecording rec;
     QVERIFY(rec.start(dir.filePath("monitor.raw")));
-    SetToneSink(&device);
+    TToneOutput tones(&device);
 
     // Each note finds the stream stopped; it must still sound whole.
     std::vector<Played> asked;
     for (const std::uint16_t hz : {659, 1175}) {
         QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), 5000);
         const int streams = device.streamsOpened();
-        asked.push_back(play({{hz, 150}}, 60).front());
+        asked.push_back(play(tones, {{hz, 150}}, 60).front());
         QCOMPARE(device.streamsOpened(), streams + 1);
     }
     QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), 5000);
     const std::vector<float> x = rec.stop();
-    SetToneSink(nullptr);
     ExpectHeard(x, asked, device.underruns() > underrunsBefore);
 }
 
@@ -334,21 +331,20 @@ void TestToneDevice::holdsWhileNotesAreExpected()
     const int underrunsBefore = device.underruns();
     MonitorRecording rec;
     QVERIFY(rec.start(dir.filePath("monitor.raw")));
-    SetToneSink(&device);
+    TToneOutput tones(&device);
 
-    ExpectNotes(true);
-    std::vector<Played> asked = play({{659, 150}}, 60);
+    tones.ExpectNotes(true);
+    std::vector<Played> asked = play(tones, {{659, 150}}, 60);
     const int streams = device.streamsOpened();
     std::this_thread::sleep_for(20s);
     QVERIFY(device.isStreaming());
-    asked.push_back(play({{1175, 150}}, 60).front());
+    asked.push_back(play(tones, {{1175, 150}}, 60).front());
     QCOMPARE(device.streamsOpened(), streams);
 
-    ExpectNotes(false);
+    tones.ExpectNotes(false);
     // A stall of the loaded machine may add a second or two, never the hold again.
     QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), options.idleCloseMs + 3000);
     const std::vector<float> x = rec.stop();
-    SetToneSink(nullptr);
     ExpectHeard(x, asked, device.underruns() > underrunsBefore);
 }
 
@@ -363,11 +359,11 @@ void TestToneDevice::readyWhenAskedUpToTheCap()
     options.expectedCloseMs = 2000;
     TToneDevice device(options);
     QVERIFY(device.waitUntilOpen(10s));
-    SetToneSink(&device);
+    TToneOutput tones(&device);
     QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), 5000);
 
     const int streams = device.streamsOpened();
-    ExpectNotes(true);
+    tones.ExpectNotes(true);
     QTRY_VERIFY_WITH_TIMEOUT(device.isStreaming(), 5000);
     QCOMPARE(device.streamsOpened(), streams + 1);
     // Silence is counted in frames played, so a stall cannot shorten the hold.
@@ -375,13 +371,12 @@ void TestToneDevice::readyWhenAskedUpToTheCap()
     QVERIFY2(device.isStreaming(), "let go at the free-play hold while notes are expected");
     QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), options.expectedCloseMs + 3000);
 
-    ExpectNotes(false);
-    ExpectNotes(true);
+    tones.ExpectNotes(false);
+    tones.ExpectNotes(true);
     QTRY_VERIFY_WITH_TIMEOUT(device.isStreaming(), 5000);
     QCOMPARE(device.streamsOpened(), streams + 2);
-    ExpectNotes(false);
+    tones.ExpectNotes(false);
     QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), options.idleCloseMs + 3000);
-    SetToneSink(nullptr);
 }
 
 void TestToneDevice::followsTheGraph_data()
@@ -403,7 +398,7 @@ void TestToneDevice::followsTheGraph()
     USE_ROW_SERVER();
     TToneDevice device(rowOptions());
     QVERIFY(device.waitUntilOpen(10s));
-    SetToneSink(&device);
+    TToneOutput tones(&device);
     const int underrunsBefore = device.underruns();
     const int streams = device.streamsOpened();
 
@@ -411,13 +406,12 @@ void TestToneDevice::followsTheGraph()
     QVERIFY(rec.start(dir.filePath("monitor.raw")));
     // The other program's request lands between two notes; the graph
     // applies it within its next cycles.
-    std::vector<Played> asked = play(Melody, 60);
+    std::vector<Played> asked = play(tones, Melody, 60);
     pipewire->setGraph(qPrintable(key), value);
-    const std::vector<Played> after = play(Melody, 60);
+    const std::vector<Played> after = play(tones, Melody, 60);
     asked.insert(asked.end(), after.begin(), after.end());
     std::this_thread::sleep_for(200ms);
     std::vector<float> x = rec.stop();
-    SetToneSink(nullptr);
     if (qEnvironmentVariableIsSet("CANTOREL_KEEP_RECORDING")) {
         QFile f(qEnvironmentVariable("CANTOREL_KEEP_RECORDING") + QTest::currentDataTag());
         f.open(QIODevice::WriteOnly);
@@ -444,24 +438,24 @@ void TestToneDevice::survivesLossOfTheServer()
     {
         TToneDevice device(rowOptions());
         QVERIFY(device.waitUntilOpen(10s));
-        device.startTone(660);
+        device.StartTone(660);
         std::this_thread::sleep_for(100ms);
         s->stop(); // while the tone sounds
         QTRY_VERIFY_WITH_TIMEOUT(!device.isOpen(), 5000);
-        device.stopTone();
-        device.startTone(700);
-        device.stopTone();
+        device.StopTone();
+        device.StartTone(700);
+        device.StopTone();
 
         // When the server is back, a tone finds it; what was asked meanwhile
         // is not played.
         QVERIFY(s->start());
         MonitorRecording rec;
         QVERIFY(rec.start(dir.filePath("monitor.raw")));
-        QTRY_VERIFY_WITH_TIMEOUT((device.startTone(880), device.stopTone(), device.isOpen()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((device.StartTone(880), device.StopTone(), device.isOpen()), 5000);
         std::this_thread::sleep_for(300ms);
-        device.startTone(1047);
+        device.StartTone(1047);
         std::this_thread::sleep_for(150ms);
-        device.stopTone();
+        device.StopTone();
         std::this_thread::sleep_for(200ms);
         std::vector<wave::Note> heard = wave::notes(rec.stop(), MonitorRecording::Rate);
         wave::joinDropouts(heard, MonitorRecording::Rate);
@@ -487,16 +481,16 @@ void TestToneDevice::silentWithoutServerThenFindsIt()
         QVERIFY(!device.waitUntilOpen(1s));
         // Tones keep coming, each retry fails: still one line.
         for (int i = 0; i < 15; ++i) {
-            device.startTone(523);
+            device.StartTone(523);
             std::this_thread::sleep_for(50ms);
-            device.stopTone();
+            device.StopTone();
             std::this_thread::sleep_for(50ms);
         }
         QVERIFY(!device.isOpen());
         QCOMPARE(SilenceLines(err.release()), 1);
 
         QVERIFY(s->start());
-        QTRY_VERIFY_WITH_TIMEOUT((device.startTone(523), device.stopTone(), device.isOpen()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((device.StartTone(523), device.StopTone(), device.isOpen()), 5000);
     }
 }
 
@@ -557,9 +551,9 @@ void TestToneDevice::choosesTheBackend()
             QVERIFY(device.waitUntilOpen(10s));
         } else {
             // The device's thread says why there is no sound, once.
-            device.startTone(523);
+            device.StartTone(523);
             std::this_thread::sleep_for(1s);
-            device.stopTone();
+            device.StopTone();
         }
         text = err.release();
     }
