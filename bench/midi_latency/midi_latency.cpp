@@ -184,7 +184,7 @@ int main(int argc, char *argv[])
         }
     }
     std::printf("quantum %d frames at 48 kHz (%.2f ms); tone device delay %d frames; underruns %d\n",
-                device.bufferFrames(), device.bufferFrames() / 48.0, device.delayFrames(), device.underruns());
+                device.BufferFrames(), device.BufferFrames() / 48.0, device.DelayFrames(), device.Underruns());
     Print("stamped by its cycle", results[0], notes);
     Print("placed on arrival", results[1], notes);
     return 0;

@@ -58,7 +58,7 @@ Figures Judge(const std::vector<TRecordingToneSink::TEvent> &events, std::size_t
             break;
         const double ideal = (firstOffsetUnits + 3.0 * n) * unitMs;
         const double startErr = Ms(events[i].At - origin) - ideal;
-        const double lengthErr = Ms(stop->at - events[i].At) - 3.0 * unitMs;
+        const double lengthErr = Ms(stop->At - events[i].At) - 3.0 * unitMs;
         f.meanStart += std::abs(startErr);
         f.meanLength += std::abs(lengthErr);
         f.worstStart = std::max(f.worstStart, std::abs(startErr));

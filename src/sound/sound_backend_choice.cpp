@@ -47,9 +47,9 @@ bool PipeWireServerAnswers()
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     // A listening local socket takes the connection at once, or refuses it.
     const TFileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!fd.valid())
+    if (!fd.Valid())
         return false;
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+    if (::connect(fd.Get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
         return true;
     return errno == EAGAIN; // a full backlog: busy, but there
 }

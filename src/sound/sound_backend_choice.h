@@ -10,8 +10,8 @@ enum class TSoundBackend {
 };
 
 struct TSoundBackendChoice {
-    TSoundBackend backend;
-    std::string line; // to log, once; empty: nothing to say
+    TSoundBackend Backend;
+    std::string Line; // to log, once; empty: nothing to say
 };
 
 // The backend the device takes: native PipeWire when a PipeWire server

@@ -117,7 +117,7 @@ private:
     PrivateServer *server(const QString &name) const;
     // The row's server, pointed at; skips where it is not installed.
     PrivateServer *useRowServer();
-    TToneDevice::Options rowOptions() const;
+    TToneDevice::TOptions rowOptions() const;
 
     QTemporaryDir dir;
     std::unique_ptr<PrivatePulse> pulse;
@@ -251,11 +251,11 @@ PrivateServer *TestToneDevice::useRowServer()
     return s;
 }
 
-TToneDevice::Options TestToneDevice::rowOptions() const
+TToneDevice::TOptions TestToneDevice::rowOptions() const
 {
     QFETCH(int, backend);
-    TToneDevice::Options options;
-    options.backend = TSoundBackend(backend);
+    TToneDevice::TOptions options;
+    options.Backend = TSoundBackend(backend);
     return options;
 }
 
@@ -275,9 +275,9 @@ void TestToneDevice::playsWhatIsAsked()
     QFETCH(int, gapMs);
     USE_ROW_SERVER();
     TToneDevice device(rowOptions());
-    QVERIFY(device.waitUntilOpen(10s));
+    QVERIFY(device.WaitUntilOpen(10s));
     TToneOutput tones(&device);
-    const int underrunsBefore = device.underruns();
+    const int underrunsBefore = device.Underruns();
 
     MonitorRecording rec;
     QVERIFY(rec.start(dir.filePath("monitor.raw")));
@@ -290,17 +290,17 @@ void TestToneDevice::playsWhatIsAsked()
         f.open(QIODevice::WriteOnly);
         f.write(reinterpret_cast<const char *>(x.data()), qint64(x.size() * sizeof(float)));
     }
-    ExpectHeard(x, asked, device.underruns() > underrunsBefore);
+    ExpectHeard(x, asked, device.Underruns() > underrunsBefore);
 }
 
 void TestToneDevice::closesInSilenceAndOpensForTheNextTone()
 {
     USE_ROW_SERVER();
-    TToneDevice::Options options = rowOptions();
-    options.idleCloseMs = 300;
+    TToneDevice::TOptions options = rowOptions();
+    options.IdleCloseMs = 300;
     TToneDevice device(options);
-    QVERIFY(device.waitUntilOpen(10s));
-    const int underrunsBefore = device.underruns();
+    QVERIFY(device.WaitUntilOpen(10s));
+    const int underrunsBefore = device.Underruns();
     MonitorRecording rec;
     QVERIFY(rec.start(dir.filePath("monitor.raw")));
     TToneOutput tones(&device);
@@ -308,14 +308,14 @@ void TestToneDevice::closesInSilenceAndOpensForTheNextTone()
     // Each note finds the stream stopped; it must still sound whole.
     std::vector<Played> asked;
     for (const std::uint16_t hz : {659, 1175}) {
-        QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), 5000);
-        const int streams = device.streamsOpened();
+        QTRY_VERIFY_WITH_TIMEOUT(!device.IsStreaming(), 5000);
+        const int streams = device.StreamsOpened();
         asked.push_back(play(tones, {{hz, 150}}, 60).front());
-        QCOMPARE(device.streamsOpened(), streams + 1);
+        QCOMPARE(device.StreamsOpened(), streams + 1);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!device.IsStreaming(), 5000);
     const std::vector<float> x = rec.stop();
-    ExpectHeard(x, asked, device.underruns() > underrunsBefore);
+    ExpectHeard(x, asked, device.Underruns() > underrunsBefore);
 }
 
 // A player thinks for 20 s in the middle of a game: the next note finds the
@@ -324,28 +324,28 @@ void TestToneDevice::closesInSilenceAndOpensForTheNextTone()
 void TestToneDevice::holdsWhileNotesAreExpected()
 {
     USE_ROW_SERVER();
-    const TToneDevice::Options options = rowOptions();
-    QVERIFY(options.idleCloseMs < 15000 && options.expectedCloseMs >= 60000);
+    const TToneDevice::TOptions options = rowOptions();
+    QVERIFY(options.IdleCloseMs < 15000 && options.ExpectedCloseMs >= 60000);
     TToneDevice device(options);
-    QVERIFY(device.waitUntilOpen(10s));
-    const int underrunsBefore = device.underruns();
+    QVERIFY(device.WaitUntilOpen(10s));
+    const int underrunsBefore = device.Underruns();
     MonitorRecording rec;
     QVERIFY(rec.start(dir.filePath("monitor.raw")));
     TToneOutput tones(&device);
 
     tones.ExpectNotes(true);
     std::vector<Played> asked = play(tones, {{659, 150}}, 60);
-    const int streams = device.streamsOpened();
+    const int streams = device.StreamsOpened();
     std::this_thread::sleep_for(20s);
-    QVERIFY(device.isStreaming());
+    QVERIFY(device.IsStreaming());
     asked.push_back(play(tones, {{1175, 150}}, 60).front());
-    QCOMPARE(device.streamsOpened(), streams);
+    QCOMPARE(device.StreamsOpened(), streams);
 
     tones.ExpectNotes(false);
     // A stall of the loaded machine may add a second or two, never the hold again.
-    QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), options.idleCloseMs + 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!device.IsStreaming(), options.IdleCloseMs + 3000);
     const std::vector<float> x = rec.stop();
-    ExpectHeard(x, asked, device.underruns() > underrunsBefore);
+    ExpectHeard(x, asked, device.Underruns() > underrunsBefore);
 }
 
 // Start asks for readiness before the first note: a stopped stream starts
@@ -354,29 +354,29 @@ void TestToneDevice::holdsWhileNotesAreExpected()
 void TestToneDevice::readyWhenAskedUpToTheCap()
 {
     USE_ROW_SERVER();
-    TToneDevice::Options options = rowOptions();
-    options.idleCloseMs = 300;
-    options.expectedCloseMs = 2000;
+    TToneDevice::TOptions options = rowOptions();
+    options.IdleCloseMs = 300;
+    options.ExpectedCloseMs = 2000;
     TToneDevice device(options);
-    QVERIFY(device.waitUntilOpen(10s));
+    QVERIFY(device.WaitUntilOpen(10s));
     TToneOutput tones(&device);
-    QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!device.IsStreaming(), 5000);
 
-    const int streams = device.streamsOpened();
+    const int streams = device.StreamsOpened();
     tones.ExpectNotes(true);
-    QTRY_VERIFY_WITH_TIMEOUT(device.isStreaming(), 5000);
-    QCOMPARE(device.streamsOpened(), streams + 1);
+    QTRY_VERIFY_WITH_TIMEOUT(device.IsStreaming(), 5000);
+    QCOMPARE(device.StreamsOpened(), streams + 1);
     // Silence is counted in frames played, so a stall cannot shorten the hold.
     std::this_thread::sleep_for(1s);
-    QVERIFY2(device.isStreaming(), "let go at the free-play hold while notes are expected");
-    QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), options.expectedCloseMs + 3000);
+    QVERIFY2(device.IsStreaming(), "let go at the free-play hold while notes are expected");
+    QTRY_VERIFY_WITH_TIMEOUT(!device.IsStreaming(), options.ExpectedCloseMs + 3000);
 
     tones.ExpectNotes(false);
     tones.ExpectNotes(true);
-    QTRY_VERIFY_WITH_TIMEOUT(device.isStreaming(), 5000);
-    QCOMPARE(device.streamsOpened(), streams + 2);
+    QTRY_VERIFY_WITH_TIMEOUT(device.IsStreaming(), 5000);
+    QCOMPARE(device.StreamsOpened(), streams + 2);
     tones.ExpectNotes(false);
-    QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), options.idleCloseMs + 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!device.IsStreaming(), options.IdleCloseMs + 3000);
 }
 
 void TestToneDevice::followsTheGraph_data()
@@ -397,10 +397,10 @@ void TestToneDevice::followsTheGraph()
     QFETCH(int, value);
     USE_ROW_SERVER();
     TToneDevice device(rowOptions());
-    QVERIFY(device.waitUntilOpen(10s));
+    QVERIFY(device.WaitUntilOpen(10s));
     TToneOutput tones(&device);
-    const int underrunsBefore = device.underruns();
-    const int streams = device.streamsOpened();
+    const int underrunsBefore = device.Underruns();
+    const int streams = device.StreamsOpened();
 
     MonitorRecording rec;
     QVERIFY(rec.start(dir.filePath("monitor.raw")));
@@ -420,13 +420,13 @@ void TestToneDevice::followsTheGraph()
     if (key == "clock.force-rate")
         x = wave::gated(std::move(x)); // resampled to the graph's rate and back for the recording
     if (key == "clock.force-quantum")
-        QCOMPARE(device.bufferFrames(), value);
-    QCOMPARE(device.streamsOpened(), streams);
+        QCOMPARE(device.BufferFrames(), value);
+    QCOMPARE(device.StreamsOpened(), streams);
     // A note sounding when the quantum grows ends in the first long cycle,
     // heard a cycle later: up to two new cycles late. A change of rate
     // restarts the graph at the new rate, which may cut into a note.
     // The notes after it are placed exactly again.
-    ExpectHeard(x, asked, device.underruns() > underrunsBefore, 1, 12.0 + 2 * 1024 * 1000.0 / 48000);
+    ExpectHeard(x, asked, device.Underruns() > underrunsBefore, 1, 12.0 + 2 * 1024 * 1000.0 / 48000);
 }
 
 void TestToneDevice::survivesLossOfTheServer()
@@ -437,11 +437,11 @@ void TestToneDevice::survivesLossOfTheServer()
     StderrCapture err;
     {
         TToneDevice device(rowOptions());
-        QVERIFY(device.waitUntilOpen(10s));
+        QVERIFY(device.WaitUntilOpen(10s));
         device.StartTone(660);
         std::this_thread::sleep_for(100ms);
         s->stop(); // while the tone sounds
-        QTRY_VERIFY_WITH_TIMEOUT(!device.isOpen(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!device.IsOpen(), 5000);
         device.StopTone();
         device.StartTone(700);
         device.StopTone();
@@ -451,7 +451,7 @@ void TestToneDevice::survivesLossOfTheServer()
         QVERIFY(s->start());
         MonitorRecording rec;
         QVERIFY(rec.start(dir.filePath("monitor.raw")));
-        QTRY_VERIFY_WITH_TIMEOUT((device.StartTone(880), device.StopTone(), device.isOpen()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((device.StartTone(880), device.StopTone(), device.IsOpen()), 5000);
         std::this_thread::sleep_for(300ms);
         device.StartTone(1047);
         std::this_thread::sleep_for(150ms);
@@ -478,7 +478,7 @@ void TestToneDevice::silentWithoutServerThenFindsIt()
     StderrCapture err;
     {
         TToneDevice device(rowOptions());
-        QVERIFY(!device.waitUntilOpen(1s));
+        QVERIFY(!device.WaitUntilOpen(1s));
         // Tones keep coming, each retry fails: still one line.
         for (int i = 0; i < 15; ++i) {
             device.StartTone(523);
@@ -486,11 +486,11 @@ void TestToneDevice::silentWithoutServerThenFindsIt()
             device.StopTone();
             std::this_thread::sleep_for(50ms);
         }
-        QVERIFY(!device.isOpen());
+        QVERIFY(!device.IsOpen());
         QCOMPARE(SilenceLines(err.release()), 1);
 
         QVERIFY(s->start());
-        QTRY_VERIFY_WITH_TIMEOUT((device.StartTone(523), device.StopTone(), device.isOpen()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((device.StartTone(523), device.StopTone(), device.IsOpen()), 5000);
     }
 }
 
@@ -546,9 +546,9 @@ void TestToneDevice::choosesTheBackend()
     QString text;
     {
         TToneDevice device;
-        QCOMPARE(int(device.backend()), backend);
+        QCOMPARE(int(device.Backend()), backend);
         if (up != "none" && backend != int(TSoundBackend::None)) {
-            QVERIFY(device.waitUntilOpen(10s));
+            QVERIFY(device.WaitUntilOpen(10s));
         } else {
             // The device's thread says why there is no sound, once.
             device.StartTone(523);

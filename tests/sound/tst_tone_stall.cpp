@@ -170,10 +170,10 @@ void TestToneStall::onlyTheNoteDueNowIsHeard()
     const QString runDir = serverDir + "/run";
 
     StderrCapture err;
-    TToneDevice::Options options;
-    options.backend = TSoundBackend(backend);
+    TToneDevice::TOptions options;
+    options.Backend = TSoundBackend(backend);
     TToneDevice device(options);
-    QVERIFY(device.waitUntilOpen(10s));
+    QVERIFY(device.WaitUntilOpen(10s));
     TToneOutput tones(&device);
     MonitorRecording rec;
     QVERIFY(rec.start(dir.filePath("monitor.raw")));
@@ -219,7 +219,7 @@ void TestToneStall::onlyTheNoteDueNowIsHeard()
     std::this_thread::sleep_until(held + 400ms);
     const auto heldEnd = Clock::now();
     tones.StopTone();
-    const int underrunsAfter = device.underruns(); // the stall itself counts as some
+    const int underrunsAfter = device.Underruns(); // the stall itself counts as some
     std::this_thread::sleep_for(60ms);
     // After: on time again.
     note(1175, 150ms, 60ms);
@@ -227,7 +227,7 @@ void TestToneStall::onlyTheNoteDueNowIsHeard()
     std::this_thread::sleep_for(300ms);
     std::vector<wave::Note> heard = wave::notes(rec.stop(), MonitorRecording::Rate);
     wave::joinDropouts(heard, MonitorRecording::Rate);
-    const bool underran = device.underruns() > underrunsAfter;
+    const bool underran = device.Underruns() > underrunsAfter;
     const QString list = describe(heard);
     const double leftMs = msBetween(back, heldEnd);
     qInfo("heard:%s", qPrintable(list));
