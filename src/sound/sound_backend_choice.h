@@ -24,5 +24,3 @@ TSoundBackendChoice ChooseSoundBackend(const char *forced, bool pipewireAnswers)
 // Whether a PipeWire server listens where the client library would connect
 // (PIPEWIRE_REMOTE, PIPEWIRE_RUNTIME_DIR, XDG_RUNTIME_DIR). Never waits.
 bool PipeWireServerAnswers();
-
-const char *SoundBackendName(TSoundBackend backend);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "identity/app_identity.h"
 #include "sound/tone_event_queue.h"
 
 #include <atomic>
@@ -90,8 +91,8 @@ public:
     void Say()
     {
         if (FPending.exchange(0, std::memory_order_relaxed) > 0)
-            std::fprintf(stderr, "Cantorel: the sound server stalled; the notes it missed were skipped to keep "
-                                 "time with the game.\n");
+            std::fprintf(stderr, CANTOREL_LOG_PREFIX "the sound server stalled; the notes it missed were skipped to keep "
+                                                     "time with the game.\n");
     }
 
 private:
@@ -103,9 +104,9 @@ private:
 inline void ReportSilence(bool wasOpen, const char *why)
 {
     if (wasOpen)
-        std::fprintf(stderr, "Cantorel: the sound device went away; the game plays on in silence.\n");
+        std::fprintf(stderr, CANTOREL_LOG_PREFIX "the sound device went away; the game plays on in silence.\n");
     else
-        std::fprintf(stderr, "Cantorel: no sound (%s); the game plays on in silence.\n", why);
+        std::fprintf(stderr, CANTOREL_LOG_PREFIX "no sound (%s); the game plays on in silence.\n", why);
 }
 
 } // namespace tone_backend

@@ -1,5 +1,6 @@
 #include "sound/tone_device_pipewire.h"
 
+#include "identity/app_identity.h"
 #include "sound/frame_clock.h"
 #include "sound/server_handle.h"
 #include "sound/tone_event_queue.h"
@@ -72,7 +73,7 @@ public:
         , Latency(std::to_string(o.QuantumFrames) + "/" + std::to_string(SampleRate))
     {
         pw_init(nullptr, nullptr);
-        ThreadLoop.reset(pw_thread_loop_new("cantorel-sound", nullptr));
+        ThreadLoop.reset(pw_thread_loop_new(CANTOREL_COMMAND "-sound", nullptr));
         if (!ThreadLoop) {
             ReportSilence(false, "out of resources");
             return;
@@ -231,9 +232,9 @@ public:
             // present) raises the data thread, as for any PipeWire client.
             Context.reset(pw_context_new(Loop,
                                          pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf",
-                                                           PW_KEY_APP_NAME, "Cantorel",
-                                                           PW_KEY_APP_ID, "org.example.cantorel",
-                                                           PW_KEY_APP_ICON_NAME, "cantorel", nullptr),
+                                                           PW_KEY_APP_NAME, CANTOREL_APP_NAME,
+                                                           PW_KEY_APP_ID, CANTOREL_APP_ID,
+                                                           PW_KEY_APP_ICON_NAME, CANTOREL_COMMAND, nullptr),
                                          0));
             if (!Context) {
                 LostWhy = "cannot create a client";
@@ -258,8 +259,8 @@ public:
 
         pw_properties *props = pw_properties_new(
             PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE, "Game",
-            PW_KEY_APP_NAME, "Cantorel", PW_KEY_APP_ID, "org.example.cantorel", PW_KEY_APP_ICON_NAME, "cantorel",
-            PW_KEY_NODE_NAME, "cantorel", PW_KEY_NODE_LATENCY, Latency.c_str(), nullptr);
+            PW_KEY_APP_NAME, CANTOREL_APP_NAME, PW_KEY_APP_ID, CANTOREL_APP_ID, PW_KEY_APP_ICON_NAME, CANTOREL_COMMAND,
+            PW_KEY_NODE_NAME, CANTOREL_COMMAND, PW_KEY_NODE_LATENCY, Latency.c_str(), nullptr);
         Stream.reset(pw_stream_new(Core.get(), "Tones", props));
         Live = Stream.get();
         if (!Stream) {
@@ -346,8 +347,8 @@ public:
         if (policy == SCHED_FIFO || policy == SCHED_RR)
             return;
         std::fprintf(stderr,
-                     "Cantorel: the sound thread got no real-time priority (normal scheduling, nice %d); "
-                     "notes may break up on a busy machine.\n",
+                     CANTOREL_LOG_PREFIX "the sound thread got no real-time priority (normal scheduling, nice %d); "
+                                         "notes may break up on a busy machine.\n",
                      DataNice.load());
     }
 

@@ -1,5 +1,6 @@
 #include "sound/tone_device_pulse.h"
 
+#include "identity/app_identity.h"
 #include "sound/frame_clock.h"
 #include "sound/server_handle.h"
 #include "sound/tone_event_queue.h"
@@ -275,12 +276,12 @@ public:
         // On PipeWire's PulseAudio service these let the stream have a small
         // quantum (it gives 768 frames otherwise); PulseAudio ignores them.
         const TProplist props(pa_proplist_new());
-        pa_proplist_sets(props.get(), PA_PROP_APPLICATION_NAME, "Cantorel");
-        pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ID, "org.example.cantorel");
-        pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ICON_NAME, "cantorel");
+        pa_proplist_sets(props.get(), PA_PROP_APPLICATION_NAME, CANTOREL_APP_NAME);
+        pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ID, CANTOREL_APP_ID);
+        pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ICON_NAME, CANTOREL_COMMAND);
         pa_proplist_sets(props.get(), "pulse.min.req", "128/48000");
         pa_proplist_sets(props.get(), "pulse.min.quantum", "128/48000");
-        Context.reset(pa_context_new_with_proplist(pa_mainloop_get_api(Loop.get()), "Cantorel", props.get()));
+        Context.reset(pa_context_new_with_proplist(pa_mainloop_get_api(Loop.get()), CANTOREL_APP_NAME, props.get()));
         if (!Context) {
             Fail("cannot create a client");
             return;
