@@ -5,6 +5,7 @@
 #include "game/sequencer.h"
 #include "game/sequencer_host.h"
 #include "settings/game_settings.h"
+#include "settings/settings_file.h" // IniFileName
 #include "sound/sndlib.h"
 
 #include <QMainWindow>
@@ -28,9 +29,6 @@ class TSettingDialog;
 struct TStoredSettings;
 class TStatusBar;
 
-// The settings file in use: set at the main window's first show.
-// The system's bytes: they need not be UTF-8.
-extern QByteArray IniFileName;
 // Tests point the window at a file of their own.
 void SetSettingsFileOverride(const QString &path);
 

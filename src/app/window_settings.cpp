@@ -18,8 +18,6 @@
 #include <QStandardPaths>
 #include <QWindow>
 
-QByteArray IniFileName;
-
 namespace {
 QString &fileOverride()
 {
