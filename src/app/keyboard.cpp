@@ -14,8 +14,8 @@ constexpr int KeyDesignHeight = 193;
 // Which white key each black key follows (none after E, B and the tenth key),
 // with its design left.
 constexpr struct {
-    int key;
-    int left;
+    int Key;
+    int Left;
 } BlackKeyDesign[] = {{1, 42}, {2, 90}, {4, 187}, {5, 234}, {6, 283}, {8, 379}, {9, 426}};
 
 constexpr int DigitKeys[10] = {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5,
@@ -41,8 +41,8 @@ TKeyboard::TKeyboard(QWidget *parent)
     // Black keys lie above the white keys and swallow clicks on their area.
     for (const auto &design : BlackKeyDesign) {
         auto *black = new TPanel(this);
-        black->setObjectName(QStringLiteral("BlackKey%1").arg(design.key, 2, 10, QLatin1Char('0')));
-        black->setGeometry(design.left, KeyDesignTop, 28, 120);
+        black->setObjectName(QStringLiteral("BlackKey%1").arg(design.Key, 2, 10, QLatin1Char('0')));
+        black->setGeometry(design.Left, KeyDesignTop, 28, 120);
         black->SetBevels(TPanel::Bevel::None, TPanel::Bevel::Raised, 3);
         black->SetColorRole(QPalette::Shadow);
         // The dark 3D shadow of many desktop styles is a mid grey; a black key wants ebony.
@@ -53,7 +53,7 @@ TKeyboard::TKeyboard(QWidget *parent)
         black->setPalette(ebony);
         black->setAttribute(Qt::WA_NoMousePropagation);
         black->raise();
-        FBlackKeys[design.key - 1] = black;
+        FBlackKeys[design.Key - 1] = black;
     }
     CreateAccelerators();
 }

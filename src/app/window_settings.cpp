@@ -19,7 +19,7 @@
 #include <QWindow>
 
 namespace {
-QString &fileOverride()
+QString &FileOverride()
 {
     static QString path;
     return path;
@@ -45,13 +45,13 @@ bool RunsFromInstallFolder()
 
 void SetSettingsFileOverride(const QString &path)
 {
-    fileOverride() = path;
+    FileOverride() = path;
 }
 
 QByteArray TMainWindow::ComputeIniFileName()
 {
-    if (!fileOverride().isEmpty())
-        return QFile::encodeName(fileOverride());
+    if (!FileOverride().isEmpty())
+        return QFile::encodeName(FileOverride());
     // Without an executable path the file is the one in the configuration directory.
     const QByteArray executable = RunsFromInstallFolder() ? QByteArray() : ExecutablePath();
     return SettingsFilePath(executable, QFile::encodeName(QStandardPaths::writableLocation(
