@@ -41,4 +41,4 @@ echo "$backend: X server $DISPLAY, sound server $PULSE_SERVER"
 # The script records the monitor itself: it needs each frame's time, which
 # e2e_record's file cannot give.
 "$PY" "$here/key_latency.py" "$E2E_WINDOW" "$presses" "$backend" "$E2E_PID" "$recorder" "$game_presses"
-grep -h "Cantorel:" "$E2E_DIR/app.log" | sed "s/^/$backend: /" || true
+grep -h "cantorel:" "$E2E_DIR/app.log" | sed "s/^/$backend: /" || true

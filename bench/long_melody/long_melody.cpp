@@ -60,10 +60,10 @@ public:
     void CloseWindow() override {}
 };
 
-class TNullSink : public ToneSink {
+class TNullSink : public TToneSink {
 public:
-    void startTone(std::uint16_t) override {}
-    void stopTone() override {}
+    void StartTone(std::uint16_t) override {}
+    void StopTone() override {}
 };
 
 // Plays rounds until the melody has `last` notes and that round is judged.
@@ -110,7 +110,6 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TNullSink silence;
-    SetToneSink(&silence);
     std::printf("%-16s %7s %8s %12s %10s %10s\n", "host", "notes", "ticks", "ns per tick", "RSS kB", "anon kB");
 
     {
@@ -124,7 +123,7 @@ int main(int argc, char *argv[])
         SetSettingsFileOverride(ini);
         QStringList messages;
         SetPlainMessageHandler([&](QWidget *, const QString &text) { messages << text; });
-        TMainWindow window;
+        TMainWindow window(&silence);
         window.show();
         auto *keys = window.findChild<TKeyboard *>(QStringLiteral("PnlKeys"));
         if (!QTest::qWaitForWindowExposed(&window))
@@ -135,15 +134,15 @@ int main(int argc, char *argv[])
         SetPlainMessageHandler({});
     }
 
-    Settings = DefaultSettings;
-    Settings.PlayTunes = false;
+    TGameSettings settings = DefaultSettings;
+    settings.PlayTunes = false;
     TCountingHost host;
-    TSequencer game(host);
+    TToneOutput tones(&silence);
+    TSequencer game(host, settings, tones);
     host.click = [&](std::uint8_t key) { game.KeyClick(key); };
     game.FirstShow(12345);
     Grow(
         "sequencer only", game, 10000, {10, 1000, 10000}, [&] { game.TimerTimer(); },
         [&](std::uint8_t key) { game.KeyClick(key); }, [&] { return !host.message.empty(); });
-    SetToneSink(nullptr);
     return 0;
 }

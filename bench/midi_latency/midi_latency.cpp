@@ -2,7 +2,7 @@
 // its tone at the null sink, both read from the graph's own clock: a MIDI
 // source and a capture of the sink's monitor of the benchmark's own, and
 // between them the program's route (the MIDI input, its wake-up of the UI
-// thread, StartTone and the PipeWire tone device) at a 128-frame quantum.
+// thread, the tone output and the PipeWire tone device) at a 128-frame quantum.
 // Prints mean, median, worst and p-p for notes stamped with their cycle and,
 // for comparison, placed when the UI thread got to them. Prints figures;
 // passes or fails nothing.
@@ -136,20 +136,20 @@ int main(int argc, char *argv[])
     pw_init(nullptr, nullptr);
 
     TToneDevice device;
-    SetToneSink(&device);
+    TToneOutput tones(&device);
     TMidiSource source("bench_kbd");
     TOnsetCapture capture;
-    TMidiKeys keys;
+    TMidiKeys keys(tones);
     keys.SetEnabled(true);
     bool stamped = true;
     QObject::connect(&keys, &TMidiKeys::KeyPlayed, [&](std::uint8_t key) {
         if (stamped) {
-            StartTone(NoteFrequency[key]); // inside the input's ToneStamp
+            tones.StartTone(NoteFrequency[key]); // inside the input's TToneStamp
         } else {
-            ToneStamp now(0); // as if the note had come without its time
-            StartTone(NoteFrequency[key]);
+            TToneStamp now(tones, 0); // as if the note had come without its time
+            tones.StartTone(NoteFrequency[key]);
         }
-        QTimer::singleShot(60, [] { StopTone(); });
+        QTimer::singleShot(60, [&tones] { tones.StopTone(); });
     });
 
     // Link the capture to the monitor; wait for the MIDI link too.
@@ -184,9 +184,8 @@ int main(int argc, char *argv[])
         }
     }
     std::printf("quantum %d frames at 48 kHz (%.2f ms); tone device delay %d frames; underruns %d\n",
-                device.bufferFrames(), device.bufferFrames() / 48.0, device.delayFrames(), device.underruns());
+                device.BufferFrames(), device.BufferFrames() / 48.0, device.DelayFrames(), device.Underruns());
     Print("stamped by its cycle", results[0], notes);
     Print("placed on arrival", results[1], notes);
-    SetToneSink(nullptr);
     return 0;
 }

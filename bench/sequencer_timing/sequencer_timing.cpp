@@ -45,20 +45,20 @@ struct Figures {
 };
 
 // Tone events from `from` on: note starts and stops against the ideal schedule.
-Figures Judge(const std::vector<RecordingToneSink::Event> &events, std::size_t from, Clock::time_point origin,
+Figures Judge(const std::vector<TRecordingToneSink::TEvent> &events, std::size_t from, Clock::time_point origin,
               double firstOffsetUnits, double unitMs, int count)
 {
     Figures f;
     int n = 0;
     for (std::size_t i = from; i < events.size() && n < count; ++i) {
-        if (events[i].hz == 0)
+        if (events[i].Hz == 0)
             continue;
-        auto stop = std::find_if(events.begin() + i + 1, events.end(), [](const auto &e) { return e.hz == 0; });
+        auto stop = std::find_if(events.begin() + i + 1, events.end(), [](const auto &e) { return e.Hz == 0; });
         if (stop == events.end())
             break;
         const double ideal = (firstOffsetUnits + 3.0 * n) * unitMs;
-        const double startErr = Ms(events[i].at - origin) - ideal;
-        const double lengthErr = Ms(stop->at - events[i].at) - 3.0 * unitMs;
+        const double startErr = Ms(events[i].At - origin) - ideal;
+        const double lengthErr = Ms(stop->At - events[i].At) - 3.0 * unitMs;
         f.meanStart += std::abs(startErr);
         f.meanLength += std::abs(lengthErr);
         f.worstStart = std::max(f.worstStart, std::abs(startErr));
@@ -84,12 +84,11 @@ void Run(int speed)
     file.write(QByteArray("[Options]\nPlayTunes=0\nFixedStart=1\nKeyCount=8\nSpeed=") + QByteArray::number(GrowthSpeed) + "\n");
     file.close();
     SetSettingsFileOverride(ini);
-    RecordingToneSink tones;
-    SetToneSink(&tones);
+    TRecordingToneSink tones;
     QStringList messages;
     SetPlainMessageHandler([&](QWidget *, const QString &text) { messages << text; });
 
-    TMainWindow window;
+    TMainWindow window(&tones);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         std::exit(1);
@@ -113,8 +112,8 @@ void Run(int speed)
             Settings.Speed = static_cast<std::uint8_t>(speed); // from this playback's end on
         if (game.Phase() == TPhase::Listening && count == Notes && playbackFrom == 0) {
             // The round began at the tick that judged the player's last note.
-            playbackFrom = tones.events.size();
-            playbackOrigin = tones.events.back().at;
+            playbackFrom = tones.Events.size();
+            playbackOrigin = tones.Events.back().At;
         }
         if (game.Phase() == TPhase::PlayerTurn && !game.Busy() && answered != count) {
             if (count == Notes) {
@@ -123,7 +122,7 @@ void Run(int speed)
             }
             answered = count;
             if (count == Notes - 1) {
-                queuedFrom = tones.events.size();
+                queuedFrom = tones.Events.size();
                 queuedOrigin = Clock::now();
             }
             for (int i = 1; i <= count; ++i)
@@ -138,12 +137,11 @@ void Run(int speed)
 
     const double unitMs = (26 - speed) * 10.0;
     // The first queued note sounds at the press; each further one 3 units on.
-    const Figures queued = Judge(tones.events, queuedFrom, queuedOrigin, 0, unitMs, Notes - 1);
-    const Figures playback = Judge(tones.events, playbackFrom, playbackOrigin, 2, unitMs, Notes);
+    const Figures queued = Judge(tones.Events, queuedFrom, queuedOrigin, 0, unitMs, Notes - 1);
+    const Figures playback = Judge(tones.Events, playbackFrom, playbackOrigin, 2, unitMs, Notes);
     for (const auto &[what, f] : {std::pair{"melody playback", playback}, std::pair{"player's queue", queued}})
         std::printf("%5d %7.0f  %-16s %5d %10.2f %11.2f %10.2f %11.2f %12.2f\n", speed, unitMs, what, f.notes,
                     f.meanStart, f.worstStart, f.lastStart, f.meanLength, f.worstLength);
-    SetToneSink(nullptr);
     SetPlainMessageHandler({});
 }
 } // namespace

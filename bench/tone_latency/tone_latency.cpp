@@ -158,7 +158,7 @@ struct Onsets {
 // of a slow drift too.
 Onsets measureOnsets(TToneDevice &device, int starts, int spacingMs)
 {
-    SetToneSink(&device);
+    TToneOutput tones(&device);
     Recorder rec;
     if (!rec.start())
         std::exit(1);
@@ -168,13 +168,12 @@ Onsets measureOnsets(TToneDevice &device, int starts, int spacingMs)
     for (int i = 0; i < starts; ++i) {
         std::this_thread::sleep_for(std::chrono::microseconds(spacingMs * 1000 + random() % 30000));
         asked.push_back(toSeconds(Clock::now()));
-        StartTone(880);
+        tones.StartTone(880);
         std::this_thread::sleep_for(30ms);
-        StopTone();
+        tones.StopTone();
     }
     std::this_thread::sleep_for(300ms);
     const std::vector<float> x = rec.stop();
-    SetToneSink(nullptr);
 
     const std::vector<std::size_t> heard = onsets(x);
     Onsets r;
@@ -202,9 +201,9 @@ std::size_t measureDropouts(TToneDevice &device, std::chrono::milliseconds lengt
     Recorder rec;
     if (!rec.start())
         std::exit(1);
-    device.startTone(523);
+    device.StartTone(523);
     std::this_thread::sleep_for(length);
-    device.stopTone();
+    device.StopTone();
     std::this_thread::sleep_for(100ms);
     return dropouts(rec.stop());
 }
@@ -212,14 +211,14 @@ std::size_t measureDropouts(TToneDevice &device, std::chrono::milliseconds lengt
 double cpuPercent(std::chrono::seconds span, bool sounding, TToneDevice &device)
 {
     if (sounding)
-        device.startTone(659);
+        device.StartTone(659);
     const auto t = Clock::now();
     const double c = cpuSeconds();
     std::this_thread::sleep_for(span);
     const double used = cpuSeconds() - c;
     const double wall = secondsSince(t);
     if (sounding)
-        device.stopTone();
+        device.StopTone();
     return 100.0 * used / wall;
 }
 
@@ -231,7 +230,7 @@ void printRow(const char *backend, const std::string &label, const char *placing
         return;
     }
     std::printf("%-15s %-8s %-10s %5d/%-5d %6d %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %s\n", backend, label.c_str(),
-                placing, device.bufferFrames(), device.requestFrames(), device.delayFrames(), o.meanMs, o.minMs,
+                placing, device.BufferFrames(), device.RequestFrames(), device.DelayFrames(), o.meanMs, o.minMs,
                 o.maxMs, o.maxMs - o.minMs, o.stepMs, o.trendMs, extra.c_str());
 }
 
@@ -262,31 +261,31 @@ bool startServer(const Server &server, const std::string &dir)
 void measure(const Server &server, const std::vector<int> &sizes, int starts)
 {
     auto options = [&](int frames, bool scheduled, int idleMs) {
-        TToneDevice::Options o;
+        TToneDevice::TOptions o;
         const char *refill = std::getenv("CANTOREL_BENCH_REFILL");
-        o.bufferFrames = frames;
-        o.scheduled = scheduled;
-        o.idleCloseMs = idleMs;
-        o.refillFrames = refill ? std::atoi(refill) : 0;
-        o.backend = server.backend;
+        o.BufferFrames = frames;
+        o.Scheduled = scheduled;
+        o.IdleCloseMs = idleMs;
+        o.RefillFrames = refill ? std::atoi(refill) : 0;
+        o.Backend = server.backend;
         return o;
     };
     // PipeWire: the quantum asked for; PulseAudio: the buffer.
     for (int frames : server.backend == TSoundBackend::PipeWire ? std::vector<int>{128} : sizes) {
         for (bool scheduled : {true, false}) {
-            TToneDevice::Options o = options(frames, scheduled, 1000);
-            o.quantumFrames = frames;
+            TToneDevice::TOptions o = options(frames, scheduled, 1000);
+            o.QuantumFrames = frames;
             TToneDevice device(o);
-            if (!device.waitUntilOpen(10s)) {
+            if (!device.WaitUntilOpen(10s)) {
                 std::printf("%-15s no device\n", server.name);
                 return;
             }
             const Onsets on = measureOnsets(device, starts, 40);
             std::string extra = "-";
             if (scheduled) {
-                const int before = device.underruns();
+                const int before = device.Underruns();
                 const std::size_t drops = measureDropouts(device, 3s);
-                extra = std::to_string(drops) + " / " + std::to_string(device.underruns() - before);
+                extra = std::to_string(drops) + " / " + std::to_string(device.Underruns() - before);
             }
             printRow(server.name, std::to_string(frames), scheduled ? "stamped" : "next buf", device, on, extra);
         }
@@ -295,13 +294,13 @@ void measure(const Server &server, const std::vector<int> &sizes, int starts)
     {
         // Notes after the stream stopped for silence: each start restarts it.
         TToneDevice device(options(256, true, 1000));
-        device.waitUntilOpen(10s);
+        device.WaitUntilOpen(10s);
         const Onsets open = measureOnsets(device, 20, 40);
-        const int streamsBefore = device.streamsOpened();
+        const int streamsBefore = device.StreamsOpened();
         const Onsets reopened = measureOnsets(device, 10, 1300);
         printRow(server.name, "default", "open", device, open, "");
         printRow(server.name, "default", "reopened", device, reopened,
-                 "(" + std::to_string(device.streamsOpened() - streamsBefore) + " streams started)");
+                 "(" + std::to_string(device.StreamsOpened() - streamsBefore) + " streams started)");
         if (open.found == open.asked && reopened.found == reopened.asked)
             std::printf("%-15s restarting costs %.2f ms on average, %.2f ms at worst, over the running stream's mean\n",
                         server.name, reopened.meanMs - open.meanMs, reopened.maxMs - open.meanMs);
@@ -309,20 +308,20 @@ void measure(const Server &server, const std::vector<int> &sizes, int starts)
 
     {
         TToneDevice device(options(256, true, 1000));
-        device.waitUntilOpen(10s);
+        device.WaitUntilOpen(10s);
         // Stops for silence; an idle null sink answers the first stream late.
-        for (int i = 0; i < 100 && device.isStreaming(); ++i)
+        for (int i = 0; i < 100 && device.IsStreaming(); ++i)
             std::this_thread::sleep_for(100ms);
         const double closed = cpuPercent(10s, false, device);
-        const bool streamingWhileIdle = device.isStreaming();
+        const bool streamingWhileIdle = device.IsStreaming();
         const double sounding = cpuPercent(10s, true, device);
         TToneDevice keptOpen(options(256, true, -1));
-        keptOpen.waitUntilOpen(10s);
+        keptOpen.WaitUntilOpen(10s);
         std::this_thread::sleep_for(1s);
         const double openSilent = cpuPercent(10s, false, keptOpen);
         std::printf("%-15s CPU of this program, %d frames: silent %.3f %% of a core (stream %s), sounding %.3f %%, "
                     "silent with the stream kept running %.3f %%\n",
-                    server.name, device.bufferFrames(), closed, streamingWhileIdle ? "running" : "stopped", sounding,
+                    server.name, device.BufferFrames(), closed, streamingWhileIdle ? "running" : "stopped", sounding,
                     openSilent);
     }
 }

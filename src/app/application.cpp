@@ -3,6 +3,7 @@
 #include "app/close_on_signal.h"
 #include "app/command_line.h"
 #include "app/main_window.h"
+#include "identity/app_identity.h"
 #include "sound/tone_device.h"
 
 #include <QApplication>
@@ -22,7 +23,7 @@ bool HasDisplay(const TCommandLine &commandLine)
         return true; // chosen on purpose: the toolkit says what is wrong with it
     if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return true;
-    std::fputs("cantorel: no display to show the window on: neither DISPLAY nor WAYLAND_DISPLAY is set\n",
+    std::fputs(CANTOREL_LOG_PREFIX "no display to show the window on: neither DISPLAY nor WAYLAND_DISPLAY is set\n",
                stderr);
     return false;
 }
@@ -37,7 +38,7 @@ void Print(const QString &text, std::FILE *stream)
 int PrintSettingsPath(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv); // no display needed to find the folders
-    QCoreApplication::setApplicationName(QStringLiteral("cantorel"));
+    QCoreApplication::setApplicationName(QStringLiteral(CANTOREL_COMMAND));
     const QByteArray path = TMainWindow::ComputeIniFileName() + '\n';
     std::fwrite(path.constData(), 1, size_t(path.size()), stdout);
     return 0;
@@ -73,7 +74,7 @@ int RunApplication(int argc, char *argv[])
     std::vector<QByteArray> qtArguments;
     for (const QString &argument : commandLine.QtArguments)
         qtArguments.push_back(argument.toLocal8Bit());
-    static char fallbackName[] = "cantorel"; // started with an empty argv
+    static char fallbackName[] = CANTOREL_COMMAND; // started with an empty argv
     std::vector<char *> qtArgv{argc > 0 ? argv[0] : fallbackName};
     for (QByteArray &argument : qtArguments)
         qtArgv.push_back(argument.data());
@@ -81,16 +82,15 @@ int RunApplication(int argc, char *argv[])
     int qtArgc = int(qtArgv.size()) - 1;
     QApplication app(qtArgc, qtArgv.data());
     // The name keeps the settings in one place whatever the interface language.
-    QApplication::setApplicationName(QStringLiteral("cantorel"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.cantorel"));
+    QApplication::setApplicationName(QStringLiteral(CANTOREL_COMMAND));
+    QGuiApplication::setDesktopFileName(QStringLiteral(CANTOREL_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/cantorel.svg")));
 
     // Opens on a thread of its own: the first paint never waits for the sound server.
     TToneDevice toneDevice;
-    SetToneSink(&toneDevice);
 
     // The main window makes its dialogs; closing it ends the program.
-    TMainWindow window;
+    TMainWindow window(&toneDevice);
     // Neither a signal nor the session (Qt asks for the data only at log-off
     // and shut-down) has anyone to answer the write-error box. Should a save
     // hang on a dead file system, SIGALRM ends the program all the same.
@@ -105,6 +105,5 @@ int RunApplication(int argc, char *argv[])
     int result = app.exec();
     if (result == 0)
         result = window.ExitStatus();
-    SetToneSink(nullptr);
     return result;
 }

@@ -11,7 +11,7 @@ int signalPipe[2] = {-1, -1};
 constexpr int Signals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // Only async-signal-safe work here: hand the signal to the event loop.
-void onSignal(int)
+void OnSignal(int)
 {
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
@@ -30,7 +30,7 @@ TCloseOnSignal::TCloseOnSignal(std::function<void()> close)
         FClose();
     });
     struct sigaction action = {};
-    action.sa_handler = onSignal;
+    action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int sig : Signals)

@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "identity/app_identity.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
@@ -39,7 +41,7 @@ constexpr TQtOption QtOptions[] = {
 
 QString ErrorLine(const QString &what)
 {
-    return QStringLiteral("cantorel: %1; 'cantorel --help' lists the options\n").arg(what);
+    return QStringLiteral(CANTOREL_LOG_PREFIX "%1; '" CANTOREL_COMMAND " --help' lists the options\n").arg(what);
 }
 
 // The first unknown option as it was typed, dashes and all.
@@ -126,7 +128,7 @@ TCommandLine ParseCommandLine(const QStringList &arguments, const QString &versi
         result.Text = HelpText(parser);
     } else if (parser.isSet(versionOption)) {
         result.Action = TCommandLine::TAction::Version;
-        result.Text = QStringLiteral("cantorel %1\n").arg(version);
+        result.Text = QStringLiteral(CANTOREL_COMMAND " %1\n").arg(version);
     } else if (parser.isSet(settingsPath)) {
         result.Action = TCommandLine::TAction::SettingsPath;
     }

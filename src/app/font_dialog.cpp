@@ -15,8 +15,8 @@
 namespace {
 // The sixteen basic colours, as 0x00BBGGRR.
 constexpr struct {
-    const char *name;
-    TColor value;
+    const char *Name;
+    TColor Value;
 } BasicColors[] = {
     {"Black", 0x000000},
     {"Maroon", 0x000080},
@@ -112,8 +112,8 @@ void TFontDialog::FillColors()
     const QPalette pal = palette();
     bool current = false;
     for (const auto &basic : BasicColors) {
-        FColorBox->addItem(Swatch(ToQColor(basic.value, pal)), tr(basic.name), basic.value);
-        current = current || basic.value == FColor;
+        FColorBox->addItem(Swatch(ToQColor(basic.Value, pal)), tr(basic.Name), basic.Value);
+        current = current || basic.Value == FColor;
     }
     // A system or custom colour in use stays on offer.
     if (!current) {

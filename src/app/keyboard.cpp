@@ -1,7 +1,6 @@
 #include "app/keyboard.h"
 
 #include "app/piano_key.h"
-#include "settings/game_settings.h"
 #include "ui/accelerator.h"
 
 namespace {
@@ -13,8 +12,8 @@ constexpr int KeyDesignHeight = 193;
 // Which white key each black key follows (none after E, B and the tenth key),
 // with its design left.
 constexpr struct {
-    int key;
-    int left;
+    int Key;
+    int Left;
 } BlackKeyDesign[] = {{1, 42}, {2, 90}, {4, 187}, {5, 234}, {6, 283}, {8, 379}, {9, 426}};
 } // namespace
 
@@ -37,8 +36,8 @@ TKeyboard::TKeyboard(QWidget *parent)
     // Black keys lie above the white keys and swallow clicks on their area.
     for (const auto &design : BlackKeyDesign) {
         auto *black = new TPanel(this);
-        black->setObjectName(QStringLiteral("BlackKey%1").arg(design.key, 2, 10, QLatin1Char('0')));
-        black->setGeometry(design.left, KeyDesignTop, 28, 120);
+        black->setObjectName(QStringLiteral("BlackKey%1").arg(design.Key, 2, 10, QLatin1Char('0')));
+        black->setGeometry(design.Left, KeyDesignTop, 28, 120);
         black->SetBevels(TPanel::Bevel::None, TPanel::Bevel::Raised, 3);
         black->SetColorRole(QPalette::Shadow);
         // The dark 3D shadow of many desktop styles is a mid grey; a black key wants ebony.
@@ -49,7 +48,7 @@ TKeyboard::TKeyboard(QWidget *parent)
         black->setPalette(ebony);
         black->setAttribute(Qt::WA_NoMousePropagation);
         black->raise();
-        FBlackKeys[design.key - 1] = black;
+        FBlackKeys[design.Key - 1] = black;
     }
 }
 
@@ -64,6 +63,13 @@ void TKeyboard::resizeEvent(QResizeEvent *event)
     LayoutKeys();
 }
 
+void TKeyboard::LayoutKeys(int keyCount, bool blackKeys)
+{
+    FKeyCount = keyCount;
+    FShowBlackKeys = blackKeys;
+    LayoutKeys();
+}
+
 void TKeyboard::LayoutKeys()
 {
     if (!FKeysReady)
@@ -74,7 +80,7 @@ void TKeyboard::LayoutKeys()
         if (black)
             black->hide();
 
-    const int n = Settings.KeyCount;
+    const int n = FKeyCount;
     if (n == 0)
         return;
     // Key 1 keeps its design left and top, which are the margins.
@@ -88,7 +94,7 @@ void TKeyboard::LayoutKeys()
         white->setGeometry(x, top, w, h);
         white->show();
         TPanel *black = BlackKey(i);
-        if (!Settings.BlackKeys || !black)
+        if (!FShowBlackKeys || !black)
             continue;
         int bw = (w * 3) / 5;
         const int bh = (h * 3) / 5;

@@ -25,9 +25,10 @@ public:
     void SetKeysReady();
     bool KeysReady() const { return FKeysReady; }
 
-    // Shows Settings.KeyCount keys across the panel, with their black keys
-    // if Settings.BlackKeys, and hides the rest.
-    void LayoutKeys();
+    // Shows keyCount keys across the panel, with their black keys if
+    // blackKeys, and hides the rest. A change of size lays them out again
+    // the way they were last asked for.
+    void LayoutKeys(int keyCount, bool blackKeys);
     // Whether sender is one of the ten keys, shown or hidden, and which.
     bool FindKey(QObject *sender, std::uint8_t &key) const;
     // Presses key 1 ... 10 as its digit does: a hidden key does nothing.
@@ -41,9 +42,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void LayoutKeys();
     void KeyClick(QObject *sender);
 
     std::array<TPianoKey *, 10> FKeys{};
     std::array<TPanel *, 10> FBlackKeys{}; // none after E, B and the tenth key
     bool FKeysReady = false;
+    int FKeyCount = 0;
+    bool FShowBlackKeys = false;
 };

@@ -4,6 +4,9 @@
 #include "app/tick_schedule.h"
 #include "game/sequencer.h"
 #include "game/sequencer_host.h"
+#include "settings/game_settings.h"
+#include "settings/settings_file.h" // IniFileName
+#include "sound/sndlib.h"
 
 #include <QMainWindow>
 #include <QMargins>
@@ -26,9 +29,6 @@ class TSettingDialog;
 struct TStoredSettings;
 class TStatusBar;
 
-// The settings file in use: set at the main window's first show.
-// The system's bytes: they need not be UTF-8.
-extern QByteArray IniFileName;
 // Tests point the window at a file of their own.
 void SetSettingsFileOverride(const QString &path);
 
@@ -38,7 +38,8 @@ void SetSettingsFileOverride(const QString &path);
 class TMainWindow : public QMainWindow, private TSequencerHost {
     Q_OBJECT
 public:
-    explicit TMainWindow(QWidget *parent = nullptr);
+    // The game sounds through tones, or nowhere; not owned.
+    explicit TMainWindow(TToneSink *tones = nullptr, QWidget *parent = nullptr);
     ~TMainWindow() override;
 
     // Where the settings file is, or would be created; needs only an
@@ -65,6 +66,9 @@ private:
     friend struct TWindowParts;
 
     static constexpr QSize MinimumOuterSize{270, 210};
+
+    // Before the components: the MIDI keys are made with them and stamp it.
+    TToneOutput FTones; // the game's notes and the MIDI keys' stamps
 
     // Components, named as in the form's design; each carries its name as
     // its object name. Made once with the window, in this order.
@@ -170,7 +174,7 @@ private:
 
     void TimerFired();
 
-    TSequencer FGame{*this};
+    TSequencer FGame{*this, Settings, FTones};
     TTickSchedule FTickSchedule;
     std::array<QShortcut *, 2> FStartShortcuts{};
     TAboutBox *FAboutBox = nullptr;

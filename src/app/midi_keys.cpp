@@ -6,8 +6,9 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-TMidiKeys::TMidiKeys(QObject *parent)
+TMidiKeys::TMidiKeys(TToneOutput &tones, QObject *parent)
     : QObject(parent)
+    , FTones(tones)
     , FRetry(new QTimer(this))
 {
     FRetry->setSingleShot(true);
@@ -36,12 +37,7 @@ void TMidiKeys::SetEnabled(bool on)
     }
     FRetry->stop();
     Close();
-    const TMidiInput::TState state = FInput ? FInput->State() : TMidiInput::TState::NoServer;
-    if (state == TMidiInput::TState::Running)
-        FHadServer = true;
-    else if (state == TMidiInput::TState::NoServer && FHadServer && !FRetry->isActive())
-        FRetry->start();
-    emit SourcesChanged();
+    WatchServer();
 }
 
 void TMidiKeys::Open()
@@ -98,9 +94,14 @@ void TMidiKeys::Wake()
         // anywhere in a cycle; a MIDI note's time is its cycle's start to the
         // frame, so half of that is not needed. The note still has to reach
         // us before the next cycle is rendered, as before.
-        ToneStamp stamp(note.AtNs - EarlierNs);
+        TToneStamp stamp(FTones, note.AtNs - EarlierNs);
         emit KeyPlayed(note.Key);
     }
+    WatchServer();
+}
+
+void TMidiKeys::WatchServer()
+{
     const TMidiInput::TState state = FInput ? FInput->State() : TMidiInput::TState::NoServer;
     if (state == TMidiInput::TState::Running)
         FHadServer = true;

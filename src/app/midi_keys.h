@@ -9,14 +9,16 @@
 class QSocketNotifier;
 class QTimer;
 class TMidiInput;
+class TToneOutput;
 
 // MIDI keyboards for the window: the input while it is turned on, woken on
-// the UI thread by its eventfd. Each played key is announced while its
-// tones are stamped with the time of the graph cycle that carried it.
+// the UI thread by its eventfd. Each played key is announced while the
+// tones of the output it is given are stamped with the time of the graph
+// cycle that carried it.
 class TMidiKeys : public QObject {
     Q_OBJECT
 public:
-    explicit TMidiKeys(QObject *parent = nullptr);
+    explicit TMidiKeys(TToneOutput &tones, QObject *parent = nullptr);
     ~TMidiKeys() override;
 
     // Off drops the input: its port and links leave the graph.
@@ -29,7 +31,7 @@ public:
     int EventsSeen() const;
 
 signals:
-    // Emitted inside a ToneStamp: what a slot sounds is placed by the note's time.
+    // Emitted inside a TToneStamp: what a slot sounds is placed by the note's time.
     void KeyPlayed(std::uint8_t key);
     void SourcesChanged();
 
@@ -37,7 +39,10 @@ private:
     void Wake();
     void Open();
     void Close();
+    // Asks a server that went away again later; see FRetry.
+    void WatchServer();
 
+    TToneOutput &FTones;
     std::unique_ptr<TMidiInput> FInput;
     QSocketNotifier *FNotifier = nullptr;
     // A server that was there and went away (restarted, say) is asked again

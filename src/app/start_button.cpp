@@ -1,6 +1,7 @@
 // The Start button's width, which spans its panel.
 #include "app/keyboard.h"
 #include "app/main_window.h"
+#include "settings/game_settings.h"
 
 #include <QPushButton>
 
@@ -13,5 +14,5 @@ void TMainWindow::StretchStartButton()
 void TMainWindow::LayoutKeys()
 {
     StretchStartButton();
-    PnlKeys->LayoutKeys();
+    PnlKeys->LayoutKeys(Settings.KeyCount, Settings.BlackKeys);
 }

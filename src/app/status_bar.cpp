@@ -5,14 +5,14 @@
 #include <QLabel>
 
 namespace {
-struct PanelDesign {
-    Qt::Alignment alignment;
-    bool lowered;
-    const char *text;
-    int width;
+struct TPanelDesign {
+    Qt::Alignment Alignment;
+    bool Lowered;
+    const char *Text;
+    int Width;
 };
 
-constexpr PanelDesign Panels[StatusPanelCount] = {
+constexpr TPanelDesign Panels[StatusPanelCount] = {
     {Qt::AlignHCenter, true, "", 24},
     {Qt::AlignLeft, false, "", 40}, // the labels come with the relabelling
     {Qt::AlignRight, false, "", 40},
@@ -58,12 +58,12 @@ TStatusBar::TStatusBar(QWidget *parent)
     // No layout, so the panels ask nothing of the window's minimum width.
     int left = 2;
     for (int i = 0; i < StatusPanelCount; ++i) {
-        auto *panel = new QLabel(QString::fromLatin1(Panels[i].text), this);
+        auto *panel = new QLabel(QString::fromLatin1(Panels[i].Text), this);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        panel->setGeometry(left, 3, Panels[i].width, 20);
-        left += Panels[i].width + 2;
-        panel->setAlignment(Panels[i].alignment | Qt::AlignVCenter);
-        if (Panels[i].lowered)
+        panel->setGeometry(left, 3, Panels[i].Width, 20);
+        left += Panels[i].Width + 2;
+        panel->setAlignment(Panels[i].Alignment | Qt::AlignVCenter);
+        if (Panels[i].Lowered)
             panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setAccessibleName(panel->text());
         FPanels[i] = panel;

@@ -5,10 +5,10 @@
 namespace {
 // Edges in 64-bit arithmetic: a left of 2^31 - 1 plus a width does not wrap.
 struct TSpan64 {
-    std::int64_t left, top, right, bottom; // right and bottom exclusive
+    std::int64_t Left, Top, Right, Bottom; // right and bottom exclusive
 
-    std::int64_t Width() const { return right - left; }
-    std::int64_t Height() const { return bottom - top; }
+    std::int64_t Width() const { return Right - Left; }
+    std::int64_t Height() const { return Bottom - Top; }
 };
 
 TSpan64 SpanOf(const QRect &r)
@@ -18,20 +18,20 @@ TSpan64 SpanOf(const QRect &r)
 
 bool Contains(const TSpan64 &area, const TSpan64 &r)
 {
-    return r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom;
+    return r.Left >= area.Left && r.Top >= area.Top && r.Right <= area.Right && r.Bottom <= area.Bottom;
 }
 
 std::int64_t Overlap(const TSpan64 &a, const TSpan64 &b)
 {
-    const std::int64_t w = std::min(a.right, b.right) - std::max(a.left, b.left);
-    const std::int64_t h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    const std::int64_t w = std::min(a.Right, b.Right) - std::max(a.Left, b.Left);
+    const std::int64_t h = std::min(a.Bottom, b.Bottom) - std::max(a.Top, b.Top);
     return w > 0 && h > 0 ? w * h : 0; // each below 2^33, so the product fits
 }
 
 std::int64_t Gap(const TSpan64 &a, const TSpan64 &b)
 {
-    const std::int64_t dx = std::max<std::int64_t>({0, a.left - b.right, b.left - a.right});
-    const std::int64_t dy = std::max<std::int64_t>({0, a.top - b.bottom, b.top - a.bottom});
+    const std::int64_t dx = std::max<std::int64_t>({0, a.Left - b.Right, b.Left - a.Right});
+    const std::int64_t dy = std::max<std::int64_t>({0, a.Top - b.Bottom, b.Top - a.Bottom});
     return dx + dy;
 }
 
@@ -65,7 +65,7 @@ QRect PlaceOnScreen(const TStoredBounds &bounds, const QList<QRect> &areas, QSiz
     }
     const std::int64_t w = std::min(width, best->Width());
     const std::int64_t h = std::min(height, best->Height());
-    const std::int64_t x = std::clamp<std::int64_t>(wanted.left, best->left, best->right - w);
-    const std::int64_t y = std::clamp<std::int64_t>(wanted.top, best->top, best->bottom - h);
+    const std::int64_t x = std::clamp<std::int64_t>(wanted.Left, best->Left, best->Right - w);
+    const std::int64_t y = std::clamp<std::int64_t>(wanted.Top, best->Top, best->Bottom - h);
     return QRect(int(x), int(y), int(w), int(h));
 }

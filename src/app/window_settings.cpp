@@ -18,10 +18,8 @@
 #include <QStandardPaths>
 #include <QWindow>
 
-QByteArray IniFileName;
-
 namespace {
-QString &fileOverride()
+QString &FileOverride()
 {
     static QString path;
     return path;
@@ -47,13 +45,13 @@ bool RunsFromInstallFolder()
 
 void SetSettingsFileOverride(const QString &path)
 {
-    fileOverride() = path;
+    FileOverride() = path;
 }
 
 QByteArray TMainWindow::ComputeIniFileName()
 {
-    if (!fileOverride().isEmpty())
-        return QFile::encodeName(fileOverride());
+    if (!FileOverride().isEmpty())
+        return QFile::encodeName(FileOverride());
     // Without an executable path the file is the one in the configuration directory.
     const QByteArray executable = RunsFromInstallFolder() ? QByteArray() : ExecutablePath();
     return SettingsFilePath(executable, QFile::encodeName(QStandardPaths::writableLocation(

@@ -2,7 +2,6 @@
 
 #include "game/note_frequency.h"
 #include "game/sequencer_host.h"
-#include "settings/game_settings.h"
 #include "sound/sndlib.h"
 
 namespace {
@@ -16,8 +15,11 @@ QString FormatCount(int n)
     return n == 0 ? QString() : QString::number(n);
 }
 
-TSequencer::TSequencer(TSequencerHost &host)
+TSequencer::TSequencer(TSequencerHost &host, const TGameSettings &settings, TToneOutput &tones)
     : FHost(host)
+    , FSettings(settings)
+    , FTones(tones)
+    , FTempo(settings.Speed)
 {
 }
 
@@ -29,7 +31,7 @@ void TSequencer::FirstShow(std::uint64_t seed)
     FBestScore = 0;
     FRandom.seed(static_cast<std::mt19937::result_type>(seed ^ (seed >> 32)));
     ResetGame();
-    if (Settings.PlayTunes)
+    if (FSettings.PlayTunes)
         PlayOpeningTune();
 }
 
@@ -55,7 +57,7 @@ void TSequencer::TimerTimer()
 {
     FHost.DisableTimer();
     if (FBusy) {
-        StopTone();
+        FTones.StopTone();
         FHost.FocusStart();
         if (FPhase != TPhase::Listening)
             FBusy = false;
@@ -79,7 +81,7 @@ void TSequencer::TimerStep()
         }
         // The playback is over; the tempo returns to the setting only here.
         FBusy = false;
-        FTempo = Settings.Speed;
+        FTempo = FSettings.Speed;
         FPlayIndex = 0;
         if (FInGame) {
             FProgress = 0;
@@ -128,7 +130,7 @@ void TSequencer::SoundKey(std::uint8_t key, std::uint16_t units)
     if (FHost.KeyVisible(key))
         FHost.FocusKey(key);
     FBusy = true;
-    StartTone(key >= 1 && key < NoteFrequency.size() ? NoteFrequency[key] : 0);
+    FTones.StartTone(key >= 1 && key < NoteFrequency.size() ? NoteFrequency[key] : 0);
     ArmTimer(units);
 }
 
@@ -174,7 +176,7 @@ void TSequencer::NextRound()
 
 void TSequencer::GrowMelody()
 {
-    if (Settings.FixedStart) {
+    if (FSettings.FixedStart) {
         FMelody.AppendNote(RandomKey(), GameNoteUnits);
         return;
     }
@@ -187,7 +189,7 @@ void TSequencer::GrowMelody()
 std::uint8_t TSequencer::RandomKey()
 {
     // uniform_int_distribution rejects rather than folds, so no key is favoured.
-    std::uniform_int_distribution<int> keys(1, Settings.KeyCount);
+    std::uniform_int_distribution<int> keys(1, FSettings.KeyCount);
     return static_cast<std::uint8_t>(keys(FRandom));
 }
 
@@ -222,13 +224,13 @@ void TSequencer::PlayTune(const char *tune)
 void TSequencer::ResetGame()
 {
     // The timer keeps running: a pending tick finds nothing to do.
-    StopTone();
+    FTones.StopTone();
     FBusy = false;
     FMelody.Clear();
     FInputQueue.clear();
     FPlayIndex = 0;
     FScore = 0;
-    FTempo = Settings.Speed;
+    FTempo = FSettings.Speed;
     SetInGame(false);
     UpdateStatus();
     ShowPrompt(TPhase::Idle);
@@ -240,7 +242,7 @@ void TSequencer::SetInGame(bool inGame)
     // The player's turn has no time limit: its first note must not wait for
     // the sound output to get going again after a long think.
     FInGame = inGame;
-    ExpectNotes(inGame);
+    FTones.ExpectNotes(inGame);
 }
 
 void TSequencer::ShowPrompt(TPhase phase)

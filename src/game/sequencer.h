@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/melody.h"
+#include "settings/game_settings.h"
 #include "text/string_table.h"
 
 #include <QString>
@@ -10,6 +11,7 @@
 #include <string>
 
 class TSequencerHost;
+class TToneOutput;
 
 // Free play between games, a melody or tune playing, the player's turn.
 // The numbers are those the relabelling counts the prompt texts by.
@@ -36,10 +38,11 @@ constexpr TText PromptText(TPhase phase)
 // The game: plays melodies and tunes on the keys, takes the player's notes,
 // judges them and keeps the score, paced by the host's one timer. Every
 // transition happens in MnuGameStartClick, KeyClick, TimerTimer, the tunes
-// or ResetGame.
+// or ResetGame. The settings are read where they take effect, so a change
+// made while it lives counts from then on, as in the window.
 class TSequencer {
 public:
-    explicit TSequencer(TSequencerHost &host);
+    TSequencer(TSequencerHost &host, const TGameSettings &settings, TToneOutput &tones);
 
     // Entry points.
     void MnuGameStartClick();
@@ -60,7 +63,6 @@ public:
     TPhase Phase() const { return FPhase; }
     bool InGame() const { return FInGame; }
     bool Busy() const { return FBusy; }
-    bool CloseAfterTune() const { return FCloseAfterTune; }
     std::uint8_t Tempo() const { return FTempo; }
     int Score() const { return FScore; }
     int BestScore() const { return FBestScore; }
@@ -88,6 +90,8 @@ private:
     std::uint8_t RandomKey();
 
     TSequencerHost &FHost;
+    const TGameSettings &FSettings;
+    TToneOutput &FTones;
     std::mt19937 FRandom;
 
     TMelody FMelody;

@@ -1,5 +1,6 @@
 #include "midi/midi_input.h"
 
+#include "identity/app_identity.h"
 #include "midi/midi_note_key.h"
 #include "midi/midi_parser.h"
 
@@ -47,7 +48,7 @@ public:
     {
         FWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         pw_init(nullptr, nullptr);
-        FThreadLoop = pw_thread_loop_new("cantorel-midi", nullptr);
+        FThreadLoop = pw_thread_loop_new(CANTOREL_COMMAND "-midi", nullptr);
         if (!FThreadLoop) {
             SetState(TState::NoServer);
             return;
@@ -129,8 +130,8 @@ private:
     {
         FContext = pw_context_new(FLoop,
                                   pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", PW_KEY_APP_NAME,
-                                                    "Cantorel", PW_KEY_APP_ID, "org.example.cantorel",
-                                                    PW_KEY_APP_ICON_NAME, "cantorel", nullptr),
+                                                    CANTOREL_APP_NAME, PW_KEY_APP_ID, CANTOREL_APP_ID,
+                                                    PW_KEY_APP_ICON_NAME, CANTOREL_COMMAND, nullptr),
                                   0);
         if (FContext)
             FCore = pw_context_connect(FContext, nullptr, 0);
@@ -153,12 +154,12 @@ private:
             e.process = &TImpl::OnProcess;
             return e;
         }();
-        FFilter = pw_filter_new(FCore, "Cantorel MIDI",
+        FFilter = pw_filter_new(FCore, CANTOREL_APP_NAME " MIDI",
                                 pw_properties_new(PW_KEY_MEDIA_TYPE, "Midi", PW_KEY_MEDIA_CATEGORY, "Capture",
-                                                  PW_KEY_MEDIA_ROLE, "Game", PW_KEY_APP_NAME, "Cantorel",
-                                                  PW_KEY_APP_ID, "org.example.cantorel", PW_KEY_APP_ICON_NAME,
-                                                  "cantorel", PW_KEY_NODE_NAME, FOptions.NodeName.c_str(),
-                                                  PW_KEY_NODE_DESCRIPTION, "Cantorel", nullptr));
+                                                  PW_KEY_MEDIA_ROLE, "Game", PW_KEY_APP_NAME, CANTOREL_APP_NAME,
+                                                  PW_KEY_APP_ID, CANTOREL_APP_ID, PW_KEY_APP_ICON_NAME,
+                                                  CANTOREL_COMMAND, PW_KEY_NODE_NAME, FOptions.NodeName.c_str(),
+                                                  PW_KEY_NODE_DESCRIPTION, CANTOREL_APP_NAME, nullptr));
         if (!FFilter) {
             SetState(TState::NoServer);
             return;

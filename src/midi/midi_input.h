@@ -1,5 +1,6 @@
 #pragma once
 
+#include "identity/app_identity.h"
 #include "midi/note_queue.h"
 
 #include <memory>
@@ -23,7 +24,7 @@ public:
 
     struct TOptions {
         // The node's name in the graph; tests run two at once.
-        std::string NodeName = "cantorel";
+        std::string NodeName = CANTOREL_COMMAND;
     };
 
     TMidiInput();

@@ -1,3 +1,3 @@
 #include "settings/game_settings.h"
 
-TGameSettings Settings{};
+TGameSettings Settings = DefaultSettings;

@@ -16,8 +16,8 @@ static_assert(sizeof(TGameSettings) == 5, "the record is five bytes");
 
 inline constexpr TGameSettings DefaultSettings{8, true, true, true, 12};
 
-// The settings in force. Zero until the first show of the main window
-// copies DefaultSettings into it.
+// The settings in force: DefaultSettings from program load, then the
+// settings file's and the settings dialog's.
 extern TGameSettings Settings;
 
 inline constexpr std::uint8_t MinKeyCount = 3;

@@ -1,5 +1,6 @@
 #include "settings/settings_file.h"
 
+#include "identity/app_identity.h"
 #include "settings/ini_file.h"
 #include "settings/native_path.h"
 
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <variant>
+
+QByteArray IniFileName;
 
 namespace {
 
@@ -126,7 +129,7 @@ bool SaveSettingsFile(const QByteArray &path, const TStoredSettings &values, QSt
         return true;
     const QString shown = DisplayPath(path);
     // One line on stderr, whatever the path holds.
-    std::fprintf(stderr, "cantorel: unable to write to %s: %s\n", qPrintable(shown),
+    std::fprintf(stderr, CANTOREL_LOG_PREFIX "unable to write to %s: %s\n", qPrintable(shown),
                  qPrintable(ini.ErrorString()));
     if (errorText)
         *errorText = QStringLiteral("Unable to write to ") + shown + u'\n' + ini.ErrorString();

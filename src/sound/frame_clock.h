@@ -11,34 +11,34 @@
 class TFrameClock {
 public:
     explicit TFrameClock(std::int64_t jumpNs = 3'000'000)
-        : jump(jumpNs)
+        : FJump(jumpNs)
     {
     }
 
-    void reset() { have = false; }
-    bool valid() const { return have; }
+    void Reset() { FHave = false; }
+    bool Valid() const { return FHave; }
 
-    void observe(std::int64_t originNs)
+    void Observe(std::int64_t originNs)
     {
-        const std::int64_t diff = originNs - estimate;
-        if (!have || diff > jump || diff < -jump) {
-            estimate = originNs;
-            residue = 0;
-            have = true;
+        const std::int64_t diff = originNs - FEstimate;
+        if (!FHave || diff > FJump || diff < -FJump) {
+            FEstimate = originNs;
+            FResidue = 0;
+            FHave = true;
             return;
         }
         // estimate += diff / 16, keeping the remainder so small steady
         // offsets are not lost to rounding
-        residue += diff;
-        estimate += residue / 16;
-        residue %= 16;
+        FResidue += diff;
+        FEstimate += FResidue / 16;
+        FResidue %= 16;
     }
 
-    std::int64_t originNs() const { return estimate; }
+    std::int64_t OriginNs() const { return FEstimate; }
 
 private:
-    std::int64_t jump;
-    bool have = false;
-    std::int64_t estimate = 0;
-    std::int64_t residue = 0;
+    std::int64_t FJump;
+    bool FHave = false;
+    std::int64_t FEstimate = 0;
+    std::int64_t FResidue = 0;
 };

@@ -6,18 +6,18 @@
 #include <vector>
 
 // A sink that remembers what was asked and when, for tests and benchmarks.
-class RecordingToneSink : public ToneSink {
+class TRecordingToneSink : public TToneSink {
 public:
-    struct Event {
-        std::chrono::steady_clock::time_point at;
-        std::uint16_t hz; // 0 for a stop
-        friend bool operator==(const Event &a, const Event &b) { return a.hz == b.hz; }
+    struct TEvent {
+        std::chrono::steady_clock::time_point At;
+        std::uint16_t Hz; // 0 for a stop
+        friend bool operator==(const TEvent &a, const TEvent &b) { return a.Hz == b.Hz; }
     };
 
-    void startTone(std::uint16_t hz) override { events.push_back({std::chrono::steady_clock::now(), hz}); }
-    void stopTone() override { events.push_back({std::chrono::steady_clock::now(), 0}); }
-    void expectNotes(bool expected) override { expecting = expected; }
+    void StartTone(std::uint16_t hz) override { Events.push_back({std::chrono::steady_clock::now(), hz}); }
+    void StopTone() override { Events.push_back({std::chrono::steady_clock::now(), 0}); }
+    void ExpectNotes(bool expected) override { Expecting = expected; }
 
-    std::vector<Event> events;
-    bool expecting = false; // the last expectation
+    std::vector<TEvent> Events;
+    bool Expecting = false; // the last expectation
 };

@@ -17,17 +17,17 @@ using THandle = std::unique_ptr<T, TFreeWith<Free>>;
 class TFileDescriptor {
 public:
     explicit TFileDescriptor(int fd = -1)
-        : fd(fd) {}
+        : FFd(fd) {}
     ~TFileDescriptor()
     {
-        if (fd >= 0)
-            ::close(fd);
+        if (FFd >= 0)
+            ::close(FFd);
     }
     TFileDescriptor(const TFileDescriptor &) = delete;
     TFileDescriptor &operator=(const TFileDescriptor &) = delete;
-    int get() const { return fd; }
-    bool valid() const { return fd >= 0; }
+    int Get() const { return FFd; }
+    bool Valid() const { return FFd >= 0; }
 
 private:
-    int fd;
+    int FFd;
 };

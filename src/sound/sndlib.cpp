@@ -2,48 +2,39 @@
 
 #include <utility>
 
-namespace {
-ToneSink *currentSink = nullptr;
-std::int64_t stampNs = 0; // 0: now
-} // namespace
-
-ToneSink *SetToneSink(ToneSink *sink)
+void TToneOutput::StartTone(std::uint16_t hz)
 {
-    return std::exchange(currentSink, sink);
-}
-
-void StartTone(std::uint16_t hz)
-{
-    if (hz == 0 || !currentSink)
+    if (hz == 0 || !FSink)
         return;
-    if (stampNs)
-        currentSink->startToneAt(hz, stampNs);
+    if (FStampNs)
+        FSink->StartToneAt(hz, FStampNs);
     else
-        currentSink->startTone(hz);
+        FSink->StartTone(hz);
 }
 
-void StopTone()
+void TToneOutput::StopTone()
 {
-    if (!currentSink)
+    if (!FSink)
         return;
-    if (stampNs)
-        currentSink->stopToneAt(stampNs);
+    if (FStampNs)
+        FSink->StopToneAt(FStampNs);
     else
-        currentSink->stopTone();
+        FSink->StopTone();
 }
 
-void ExpectNotes(bool expected)
+void TToneOutput::ExpectNotes(bool expected)
 {
-    if (currentSink)
-        currentSink->expectNotes(expected);
+    if (FSink)
+        FSink->ExpectNotes(expected);
 }
 
-ToneStamp::ToneStamp(std::int64_t atNs)
-    : previous(std::exchange(stampNs, atNs))
+TToneStamp::TToneStamp(TToneOutput &output, std::int64_t atNs)
+    : FOutput(output)
+    , FPrevious(std::exchange(output.FStampNs, atNs))
 {
 }
 
-ToneStamp::~ToneStamp()
+TToneStamp::~TToneStamp()
 {
-    stampNs = previous;
+    FOutput.FStampNs = FPrevious;
 }

@@ -4,45 +4,57 @@
 
 // Where tones go: the sound device, a recording for tests, or nowhere.
 // Called from the UI thread only.
-class ToneSink {
+class TToneSink {
 public:
-    virtual ~ToneSink() = default;
-    virtual void startTone(std::uint16_t hz) = 0; // hz is never 0 here
-    virtual void stopTone() = 0;
+    virtual ~TToneSink() = default;
+    virtual void StartTone(std::uint16_t hz) = 0; // hz is never 0 here
+    virtual void StopTone() = 0;
     // The same, placed at atNs of the steady clock rather than now; a sink
     // that cannot place tones sounds them now.
-    virtual void startToneAt(std::uint16_t hz, std::int64_t) { startTone(hz); }
-    virtual void stopToneAt(std::int64_t) { stopTone(); }
+    virtual void StartToneAt(std::uint16_t hz, std::int64_t) { StartTone(hz); }
+    virtual void StopToneAt(std::int64_t) { StopTone(); }
     // Whether more notes are coming soon (a game in progress): a sink that
     // takes time to get ready stays ready meanwhile. Nothing sounds by it.
-    virtual void expectNotes(bool expected) { (void)expected; }
+    virtual void ExpectNotes(bool expected) { (void)expected; }
 };
 
-// Route StartTone/StopTone to `sink` (nullptr: silence). Returns the previous sink.
-// The sink is not owned.
-ToneSink *SetToneSink(ToneSink *sink);
-
-// Start, or change to, a continuous tone of `hz` hertz until StopTone.
-// A frequency of 0 does nothing at all: a sounding tone keeps sounding.
-void StartTone(std::uint16_t hz);
-
-// Silence. Harmless when nothing sounds.
-void StopTone();
-
-// Tell the sink whether notes are expected soon, however long the silence
-// before them (see ToneSink::expectNotes).
-void ExpectNotes(bool expected);
-
-// While one lives, StartTone and StopTone place their tones at atNs of the
-// steady clock: a note played on a MIDI keyboard keeps the time its graph
-// cycle gave it, however late the UI thread got to it.
-class ToneStamp {
+// What the game sounds its notes through: a sink it is given, or nowhere.
+// While a TToneStamp on it lives, its tones are placed at the stamp's time.
+class TToneOutput {
 public:
-    explicit ToneStamp(std::int64_t atNs);
-    ~ToneStamp();
-    ToneStamp(const ToneStamp &) = delete;
-    ToneStamp &operator=(const ToneStamp &) = delete;
+    explicit TToneOutput(TToneSink *sink = nullptr)
+        : FSink(sink)
+    {
+    }
+    TToneOutput(const TToneOutput &) = delete;
+    TToneOutput &operator=(const TToneOutput &) = delete;
+
+    // Start, or change to, a continuous tone of `hz` hertz until StopTone.
+    // A frequency of 0 does nothing at all: a sounding tone keeps sounding.
+    void StartTone(std::uint16_t hz);
+    // Silence. Harmless when nothing sounds.
+    void StopTone();
+    // Tell the sink whether notes are expected soon, however long the
+    // silence before them (see TToneSink::ExpectNotes).
+    void ExpectNotes(bool expected);
 
 private:
-    std::int64_t previous;
+    friend class TToneStamp;
+    TToneSink *FSink;
+    std::int64_t FStampNs = 0; // 0: now
+};
+
+// While one lives, the output's StartTone and StopTone place their tones at
+// atNs of the steady clock: a note played on a MIDI keyboard keeps the time
+// its graph cycle gave it, however late the UI thread got to it.
+class TToneStamp {
+public:
+    TToneStamp(TToneOutput &output, std::int64_t atNs);
+    ~TToneStamp();
+    TToneStamp(const TToneStamp &) = delete;
+    TToneStamp &operator=(const TToneStamp &) = delete;
+
+private:
+    TToneOutput &FOutput;
+    std::int64_t FPrevious;
 };

@@ -1,5 +1,6 @@
 #include "sound/sound_backend_choice.h"
 
+#include "identity/app_identity.h"
 #include "sound/server_handle.h"
 
 #include <sys/socket.h>
@@ -17,13 +18,13 @@ TSoundBackendChoice ChooseSoundBackend(const char *forced, bool pipewireAnswers)
         if (pipewireAnswers)
             return {TSoundBackend::PipeWire, {}};
         return {TSoundBackend::None,
-                "Cantorel: CANTOREL_SOUND=pipewire, but no PipeWire server answers; the game plays on in silence."};
+                CANTOREL_LOG_PREFIX "CANTOREL_SOUND=pipewire, but no PipeWire server answers; the game plays on in silence."};
     }
     if (wish == "pulse")
         return {TSoundBackend::Pulse, {}};
     if (wish == "none")
-        return {TSoundBackend::None, "Cantorel: sound is off (CANTOREL_SOUND=none)."};
-    return {TSoundBackend::None, "Cantorel: CANTOREL_SOUND=" + wish + " is not one of pipewire, pulse, none; the game plays on in silence."};
+        return {TSoundBackend::None, CANTOREL_LOG_PREFIX "sound is off (CANTOREL_SOUND=none)."};
+    return {TSoundBackend::None, CANTOREL_LOG_PREFIX "CANTOREL_SOUND=" + wish + " is not one of pipewire, pulse, none; the game plays on in silence."};
 }
 
 bool PipeWireServerAnswers()
@@ -47,24 +48,9 @@ bool PipeWireServerAnswers()
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     // A listening local socket takes the connection at once, or refuses it.
     const TFileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!fd.valid())
+    if (!fd.Valid())
         return false;
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+    if (::connect(fd.Get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
         return true;
     return errno == EAGAIN; // a full backlog: busy, but there
-}
-
-const char *SoundBackendName(TSoundBackend backend)
-{
-    switch (backend) {
-    case TSoundBackend::PipeWire:
-        return "pipewire";
-    case TSoundBackend::Pulse:
-        return "pulse";
-    case TSoundBackend::None:
-        return "none";
-    case TSoundBackend::Automatic:
-        break;
-    }
-    return "automatic";
 }

@@ -10,8 +10,8 @@ enum class TSoundBackend {
 };
 
 struct TSoundBackendChoice {
-    TSoundBackend backend;
-    std::string line; // to log, once; empty: nothing to say
+    TSoundBackend Backend;
+    std::string Line; // to log, once; empty: nothing to say
 };
 
 // The backend the device takes: native PipeWire when a PipeWire server
@@ -24,5 +24,3 @@ TSoundBackendChoice ChooseSoundBackend(const char *forced, bool pipewireAnswers)
 // Whether a PipeWire server listens where the client library would connect
 // (PIPEWIRE_REMOTE, PIPEWIRE_RUNTIME_DIR, XDG_RUNTIME_DIR). Never waits.
 bool PipeWireServerAnswers();
-
-const char *SoundBackendName(TSoundBackend backend);

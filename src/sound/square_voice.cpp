@@ -8,7 +8,7 @@ namespace {
 
 // Residual of a band-limited step around a discontinuity at phase 0
 // (polynomial BLEP): cancels the aliasing a naive edge would fold back.
-double blep(double t, double dt)
+double Blep(double t, double dt)
 {
     if (t < dt) {
         t /= dt;
@@ -24,51 +24,51 @@ double blep(double t, double dt)
 } // namespace
 
 TSquareVoice::TSquareVoice(int sampleRate)
-    : rate(sampleRate)
-    , ramp(std::max(1, static_cast<int>(std::lround(RampSeconds * sampleRate))))
-    , gainStep(1.0f / static_cast<float>(ramp))
+    : FRate(sampleRate)
+    , FRamp(std::max(1, static_cast<int>(std::lround(RampSeconds * sampleRate))))
+    , FGainStep(1.0f / static_cast<float>(FRamp))
 {
 }
 
-void TSquareVoice::start(double hz)
+void TSquareVoice::Start(double hz)
 {
-    if (silent())
-        phase = 0.0;
+    if (Silent())
+        FPhase = 0.0;
     // Above a quarter of the rate the edges of the band-limited step overlap;
     // such a tone is far above hearing anyway, so it sounds as silence.
-    const double s = hz / rate;
-    step = (s > 0.0 && s < 0.25) ? s : 0.0;
-    target = 1.0f;
+    const double s = hz / FRate;
+    FStep = (s > 0.0 && s < 0.25) ? s : 0.0;
+    FTarget = 1.0f;
 }
 
-void TSquareVoice::stop()
+void TSquareVoice::Stop()
 {
-    target = 0.0f;
+    FTarget = 0.0f;
 }
 
-void TSquareVoice::render(float *out, std::size_t frames)
+void TSquareVoice::Render(float *out, std::size_t frames)
 {
     for (std::size_t i = 0; i < frames; ++i) {
-        if (silent()) {
+        if (Silent()) {
             std::memset(out + i, 0, (frames - i) * sizeof(float));
             return;
         }
-        if (gain < target)
-            gain = std::min(target, gain + gainStep);
-        else if (gain > target)
-            gain = std::max(target, gain - gainStep);
+        if (FGain < FTarget)
+            FGain = std::min(FTarget, FGain + FGainStep);
+        else if (FGain > FTarget)
+            FGain = std::max(FTarget, FGain - FGainStep);
 
         float v = 0.0f;
-        if (step > 0.0) {
-            double half = phase + 0.5;
+        if (FStep > 0.0) {
+            double half = FPhase + 0.5;
             if (half >= 1.0)
                 half -= 1.0;
-            const double naive = phase < 0.5 ? 1.0 : -1.0;
-            v = static_cast<float>(naive + blep(phase, step) - blep(half, step));
-            phase += step;
-            if (phase >= 1.0)
-                phase -= 1.0;
+            const double naive = FPhase < 0.5 ? 1.0 : -1.0;
+            v = static_cast<float>(naive + Blep(FPhase, FStep) - Blep(half, FStep));
+            FPhase += FStep;
+            if (FPhase >= 1.0)
+                FPhase -= 1.0;
         }
-        out[i] = Level * gain * v;
+        out[i] = Level * FGain * v;
     }
 }

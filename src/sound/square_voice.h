@@ -14,20 +14,20 @@ public:
 
     // Starts a tone, or changes the pitch of a sounding one without a break
     // in the wave.
-    void start(double hz);
-    void stop();
-    void render(float *out, std::size_t frames);
+    void Start(double hz);
+    void Stop();
+    void Render(float *out, std::size_t frames);
 
-    bool silent() const { return gain == 0.0f && target == 0.0f; }
-    int sampleRate() const { return rate; }
-    int rampFrames() const { return ramp; }
+    bool Silent() const { return FGain == 0.0f && FTarget == 0.0f; }
+    int SampleRate() const { return FRate; }
+    int RampFrames() const { return FRamp; }
 
 private:
-    int rate;
-    int ramp;
-    float gainStep;
-    double phase = 0.0; // 0..1, rising edge at 0, falling edge at 0.5
-    double step = 0.0;  // phase increment per frame; 0 when inaudible
-    float gain = 0.0f;
-    float target = 0.0f;
+    int FRate;
+    int FRamp;
+    float FGainStep;
+    double FPhase = 0.0; // 0..1, rising edge at 0, falling edge at 0.5
+    double FStep = 0.0;  // phase increment per frame; 0 when inaudible
+    float FGain = 0.0f;
+    float FTarget = 0.0f;
 };

@@ -14,67 +14,67 @@ TSoundBackend Choose(TSoundBackend asked)
     if (asked != TSoundBackend::Automatic)
         return asked;
     const TSoundBackendChoice choice = ChooseSoundBackend(std::getenv("CANTOREL_SOUND"), PipeWireServerAnswers());
-    if (!choice.line.empty())
-        std::fprintf(stderr, "%s\n", choice.line.c_str());
-    return choice.backend;
+    if (!choice.Line.empty())
+        std::fprintf(stderr, "%s\n", choice.Line.c_str());
+    return choice.Backend;
 }
 
 } // namespace
 
 TToneDevice::TToneDevice()
-    : TToneDevice(Options{})
+    : TToneDevice(TOptions{})
 {
 }
 
-TToneDevice::TToneDevice(const Options &options)
-    : taken(Choose(options.backend))
+TToneDevice::TToneDevice(const TOptions &options)
+    : FTaken(Choose(options.Backend))
 {
-    if (taken == TSoundBackend::PipeWire)
-        d = MakePipeWireToneBackend(options);
-    else if (taken == TSoundBackend::Pulse)
-        d = MakePulseToneBackend(options);
+    if (FTaken == TSoundBackend::PipeWire)
+        FBackend = MakePipeWireToneBackend(options);
+    else if (FTaken == TSoundBackend::Pulse)
+        FBackend = MakePulseToneBackend(options);
 }
 
 TToneDevice::~TToneDevice() = default;
 
-void TToneDevice::startTone(std::uint16_t hz)
+void TToneDevice::StartTone(std::uint16_t hz)
 {
-    startToneAt(hz, tone_backend::steadyNs());
+    StartToneAt(hz, tone_backend::SteadyNs());
 }
 
-void TToneDevice::stopTone()
+void TToneDevice::StopTone()
 {
-    stopToneAt(tone_backend::steadyNs());
+    StopToneAt(tone_backend::SteadyNs());
 }
 
-void TToneDevice::startToneAt(std::uint16_t hz, std::int64_t atNs)
+void TToneDevice::StartToneAt(std::uint16_t hz, std::int64_t atNs)
 {
-    if (hz != 0 && d)
-        d->post(hz, atNs);
+    if (hz != 0 && FBackend)
+        FBackend->Post(hz, atNs);
 }
 
-void TToneDevice::stopToneAt(std::int64_t atNs)
+void TToneDevice::StopToneAt(std::int64_t atNs)
 {
-    if (d)
-        d->post(0, atNs);
+    if (FBackend)
+        FBackend->Post(0, atNs);
 }
 
-void TToneDevice::expectNotes(bool expected)
+void TToneDevice::ExpectNotes(bool expected)
 {
-    if (d)
-        d->expectNotes(expected);
+    if (FBackend)
+        FBackend->ExpectNotes(expected);
 }
 
-bool TToneDevice::isOpen() const { return d && d->isOpen(); }
+bool TToneDevice::IsOpen() const { return FBackend && FBackend->IsOpen(); }
 
-bool TToneDevice::waitUntilOpen(std::chrono::milliseconds timeout) const
+bool TToneDevice::WaitUntilOpen(std::chrono::milliseconds timeout) const
 {
-    return d && d->waitUntilOpen(timeout);
+    return FBackend && FBackend->WaitUntilOpen(timeout);
 }
 
-bool TToneDevice::isStreaming() const { return d && d->isStreaming(); }
-int TToneDevice::bufferFrames() const { return d ? d->bufferFrames() : 0; }
-int TToneDevice::requestFrames() const { return d ? d->requestFrames() : 0; }
-int TToneDevice::delayFrames() const { return d ? d->delayFrames() : 0; }
-int TToneDevice::streamsOpened() const { return d ? d->streamsOpened() : 0; }
-int TToneDevice::underruns() const { return d ? d->underruns() : 0; }
+bool TToneDevice::IsStreaming() const { return FBackend && FBackend->IsStreaming(); }
+int TToneDevice::BufferFrames() const { return FBackend ? FBackend->BufferFrames() : 0; }
+int TToneDevice::RequestFrames() const { return FBackend ? FBackend->RequestFrames() : 0; }
+int TToneDevice::DelayFrames() const { return FBackend ? FBackend->DelayFrames() : 0; }
+int TToneDevice::StreamsOpened() const { return FBackend ? FBackend->StreamsOpened() : 0; }
+int TToneDevice::Underruns() const { return FBackend ? FBackend->Underruns() : 0; }

@@ -16,59 +16,59 @@ class TToneBackend;
 // is up. A few seconds after the last note the stream stops (a running
 // stream costs the server and us a wake-up per buffer, and on PipeWire
 // holds the whole graph at our small quantum) and the next tone starts it
-// again. While notes are expected (expectNotes) it runs on through
+// again. While notes are expected (ExpectNotes) it runs on through
 // silence, up to a minute: a stream started again waits for whatever
 // quantum the graph runs at meanwhile, tens of ms behind another program's
 // stream. Without a server the game plays on in silence, and a later tone
 // tries again (at most once a second).
-class TToneDevice : public ToneSink {
+class TToneDevice : public TToneSink {
 public:
-    struct Options {
+    struct TOptions {
         // PulseAudio: asked for; the server may give another size. Measured:
         // 128 underruns all the time, 256 and 512 now and then on a loaded
         // machine, alike; 256 keeps the delay near 8 ms.
-        int bufferFrames = 256;
-        bool scheduled = true;  // place tones by their time stamps
-        int delayFrames = -1;   // time stamp to output frame; -1: from the buffer or quantum
-        int idleCloseMs = 5000; // stop the stream after this much silence; <0 never
+        int BufferFrames = 256;
+        bool Scheduled = true;  // place tones by their time stamps
+        int DelayFrames = -1;   // time stamp to output frame; -1: from the buffer or quantum
+        int IdleCloseMs = 5000; // stop the stream after this much silence; <0 never
         // The same while notes are expected: long enough for any pause to
         // think, short enough that a game left alone lets the graph go.
-        int expectedCloseMs = 60000;
+        int ExpectedCloseMs = 60000;
         // PulseAudio: asked refill size; 0: half the buffer (the server's own
         // choice, a quarter, wakes us twice as often), -1: the server's choice.
-        int refillFrames = 0;
+        int RefillFrames = 0;
         // Automatic: from CANTOREL_SOUND and the servers that answer.
-        TSoundBackend backend = TSoundBackend::Automatic;
+        TSoundBackend Backend = TSoundBackend::Automatic;
         // PipeWire: the quantum asked for, at 48 kHz; the graph may grant another.
-        int quantumFrames = 128;
+        int QuantumFrames = 128;
     };
 
     TToneDevice();
-    explicit TToneDevice(const Options &options);
+    explicit TToneDevice(const TOptions &options);
     ~TToneDevice() override;
 
     TToneDevice(const TToneDevice &) = delete;
     TToneDevice &operator=(const TToneDevice &) = delete;
 
-    void startTone(std::uint16_t hz) override;
-    void stopTone() override;
-    void startToneAt(std::uint16_t hz, std::int64_t atNs) override;
-    void stopToneAt(std::int64_t atNs) override;
-    void expectNotes(bool expected) override;
+    void StartTone(std::uint16_t hz) override;
+    void StopTone() override;
+    void StartToneAt(std::uint16_t hz, std::int64_t atNs) override;
+    void StopToneAt(std::int64_t atNs) override;
+    void ExpectNotes(bool expected) override;
 
-    TSoundBackend backend() const { return taken; }
+    TSoundBackend Backend() const { return FTaken; }
 
     // For tests and the benchmark.
-    bool isOpen() const; // samples flow to a server
-    bool waitUntilOpen(std::chrono::milliseconds timeout) const;
-    bool isStreaming() const;  // the stream runs (not stopped for silence)
-    int bufferFrames() const;  // as obtained (PipeWire: the quantum); 0 without a server
-    int requestFrames() const; // the server's refill size, as obtained
-    int delayFrames() const;   // from time stamp to output frame
-    int streamsOpened() const; // stream starts since construction
-    int underruns() const;     // as reported by the server, since construction
+    bool IsOpen() const; // samples flow to a server
+    bool WaitUntilOpen(std::chrono::milliseconds timeout) const;
+    bool IsStreaming() const;  // the stream runs (not stopped for silence)
+    int BufferFrames() const;  // as obtained (PipeWire: the quantum); 0 without a server
+    int RequestFrames() const; // the server's refill size, as obtained
+    int DelayFrames() const;   // from time stamp to output frame
+    int StreamsOpened() const; // stream starts since construction
+    int Underruns() const;     // as reported by the server, since construction
 
 private:
-    TSoundBackend taken = TSoundBackend::None;
-    std::unique_ptr<TToneBackend> d; // null: silence
+    TSoundBackend FTaken = TSoundBackend::None;
+    std::unique_ptr<TToneBackend> FBackend; // null: silence
 };

@@ -1,5 +1,6 @@
 #include "sound/tone_device_pipewire.h"
 
+#include "identity/app_identity.h"
 #include "sound/frame_clock.h"
 #include "sound/server_handle.h"
 #include "sound/tone_event_queue.h"
@@ -48,7 +49,7 @@ std::int64_t TicksToNs(std::int64_t ticks, const spa_fraction &rate)
 
 // Two threads of the client library: its control loop (a pw_thread_loop of
 // ours, where the server's messages, our wake-ups and the retry timer are
-// handled) and the graph's data thread, where process() fills the stream.
+// handled) and the graph's data thread, where Process() fills the stream.
 // The UI thread only pushes to the lock-free queue and, when the stream is
 // not running, signals the control loop.
 namespace {
@@ -58,7 +59,7 @@ public:
     // Shared by the control loop and the data thread. The data thread only
     // moves Starting -> Playing and Playing -> Quiet; the control loop does
     // everything else, outside the client library's callbacks.
-    enum class State {
+    enum class TState {
         Offline,  // not connected; a tone asks again after RetryNs
         Starting, // stream running (or asked to), not yet filled
         Playing,  // the data thread fills the stream
@@ -67,215 +68,215 @@ public:
         Lost,     // the connection or the stream failed: tear down, say so
     };
 
-    explicit TPipeWireToneBackend(const TToneDevice::Options &o)
-        : options(o)
-        , latency(std::to_string(o.quantumFrames) + "/" + std::to_string(SampleRate))
+    explicit TPipeWireToneBackend(const TToneDevice::TOptions &o)
+        : Options(o)
+        , Latency(std::to_string(o.QuantumFrames) + "/" + std::to_string(SampleRate))
     {
         pw_init(nullptr, nullptr);
-        threadLoop.reset(pw_thread_loop_new("cantorel-sound", nullptr));
-        if (!threadLoop) {
-            reportSilence(false, "out of resources");
+        ThreadLoop.reset(pw_thread_loop_new(CANTOREL_COMMAND "-sound", nullptr));
+        if (!ThreadLoop) {
+            ReportSilence(false, "out of resources");
             return;
         }
-        loop = pw_thread_loop_get_loop(threadLoop.get());
-        pw_thread_loop_lock(threadLoop.get());
-        wakeEvent = pw_loop_add_event(loop, &TPipeWireToneBackend::onWake, this);
-        dataEvent = pw_loop_add_event(loop, &TPipeWireToneBackend::onData, this);
-        retryTimer = pw_loop_add_timer(loop, &TPipeWireToneBackend::onTimer, this);
-        pw_thread_loop_unlock(threadLoop.get());
-        if (!wakeEvent || !dataEvent || !retryTimer || pw_thread_loop_start(threadLoop.get()) < 0) {
-            reportSilence(false, "out of resources");
-            threadLoop.reset();
+        Loop = pw_thread_loop_get_loop(ThreadLoop.get());
+        pw_thread_loop_lock(ThreadLoop.get());
+        WakeEvent = pw_loop_add_event(Loop, &TPipeWireToneBackend::OnWake, this);
+        DataEvent = pw_loop_add_event(Loop, &TPipeWireToneBackend::OnData, this);
+        RetryTimer = pw_loop_add_timer(Loop, &TPipeWireToneBackend::OnTimer, this);
+        pw_thread_loop_unlock(ThreadLoop.get());
+        if (!WakeEvent || !DataEvent || !RetryTimer || pw_thread_loop_start(ThreadLoop.get()) < 0) {
+            ReportSilence(false, "out of resources");
+            ThreadLoop.reset();
             return;
         }
         // The client, its configuration and the real-time module are set up
         // on the loop's thread: asking for real-time priority may wait.
-        pw_loop_signal_event(loop, wakeEvent);
+        pw_loop_signal_event(Loop, WakeEvent);
     }
 
     ~TPipeWireToneBackend() override
     {
-        if (!threadLoop)
+        if (!ThreadLoop)
             return;
-        pw_thread_loop_stop(threadLoop.get());
-        stream.reset();
-        live = nullptr;
-        core.reset();
-        context.reset();
-        pw_loop_destroy_source(loop, wakeEvent);
-        pw_loop_destroy_source(loop, dataEvent);
-        pw_loop_destroy_source(loop, retryTimer);
+        pw_thread_loop_stop(ThreadLoop.get());
+        Stream.reset();
+        Live = nullptr;
+        Core.reset();
+        Context.reset();
+        pw_loop_destroy_source(Loop, WakeEvent);
+        pw_loop_destroy_source(Loop, DataEvent);
+        pw_loop_destroy_source(Loop, RetryTimer);
     }
 
-    void post(std::uint16_t hz, std::int64_t atNs) override
+    void Post(std::uint16_t hz, std::int64_t atNs) override
     {
-        queue.push({atNs, hz});
-        // Pairs with the fence in pause(): either the control loop sees this
+        Queue.Push({atNs, hz});
+        // Pairs with the fence in Pause(): either the control loop sees this
         // event in the queue after it stopped streaming, or we see that it
         // stopped.
         std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (!streaming.load() && threadLoop)
-            pw_loop_signal_event(loop, wakeEvent);
+        if (!Streaming.load() && ThreadLoop)
+            pw_loop_signal_event(Loop, WakeEvent);
     }
 
-    void expectNotes(bool expected) override
+    void ExpectNotes(bool expected) override
     {
-        expecting.store(expected, std::memory_order_relaxed);
+        Expecting.store(expected, std::memory_order_relaxed);
         // Ready for the first note: a paused stream starts now, in the
         // game's lead-in. Rare, so no need to know whether it is paused.
-        if (expected && threadLoop)
-            pw_loop_signal_event(loop, wakeEvent);
+        if (expected && ThreadLoop)
+            pw_loop_signal_event(Loop, WakeEvent);
     }
 
-    bool isOpen() const override { return opened.get(); }
-    bool waitUntilOpen(std::chrono::milliseconds timeout) const override { return opened.wait(timeout); }
-    bool isStreaming() const override { return streaming.load(); }
-    int bufferFrames() const override { return quantum.load(std::memory_order_relaxed); }
-    int requestFrames() const override { return quantum.load(std::memory_order_relaxed); }
-    int delayFrames() const override { return leadFrames.load(std::memory_order_relaxed); }
-    int streamsOpened() const override { return streamCount.load(); }
-    int underruns() const override { return underrunCount.load(std::memory_order_relaxed); }
+    bool IsOpen() const override { return Opened.Get(); }
+    bool WaitUntilOpen(std::chrono::milliseconds timeout) const override { return Opened.Wait(timeout); }
+    bool IsStreaming() const override { return Streaming.load(); }
+    int BufferFrames() const override { return Quantum.load(std::memory_order_relaxed); }
+    int RequestFrames() const override { return Quantum.load(std::memory_order_relaxed); }
+    int DelayFrames() const override { return LeadFrames.load(std::memory_order_relaxed); }
+    int StreamsOpened() const override { return StreamCount.load(); }
+    int Underruns() const override { return UnderrunCount.load(std::memory_order_relaxed); }
 
-    // ---- control loop from here on, except process()
+    // ---- control loop from here on, except Process()
 
-    static void onWake(void *user, std::uint64_t)
+    static void OnWake(void *user, std::uint64_t)
     {
         auto *self = static_cast<TPipeWireToneBackend *>(user);
-        self->wanted = true;
-        self->step();
+        self->Wanted = true;
+        self->Step();
     }
 
-    static void onData(void *user, std::uint64_t) { static_cast<TPipeWireToneBackend *>(user)->step(); }
-    static void onTimer(void *user, std::uint64_t)
+    static void OnData(void *user, std::uint64_t) { static_cast<TPipeWireToneBackend *>(user)->Step(); }
+    static void OnTimer(void *user, std::uint64_t)
     {
         auto *self = static_cast<TPipeWireToneBackend *>(user);
-        self->wanted = true; // armed only for a tone that found no server
-        self->step();
+        self->Wanted = true; // armed only for a tone that found no server
+        self->Step();
     }
 
-    static void onCoreError(void *user, std::uint32_t id, int, int res, const char *message)
+    static void OnCoreError(void *user, std::uint32_t id, int, int res, const char *message)
     {
         auto *self = static_cast<TPipeWireToneBackend *>(user);
         if (id != PW_ID_CORE || res != -EPIPE)
             return;
-        self->lose(message ? message : "the server went away");
+        self->Lose(message ? message : "the server went away");
     }
 
-    static void onStreamState(void *user, pw_stream_state, pw_stream_state now, const char *error)
+    static void OnStreamState(void *user, pw_stream_state, pw_stream_state now, const char *error)
     {
         auto *self = static_cast<TPipeWireToneBackend *>(user);
         if (now == PW_STREAM_STATE_ERROR)
-            self->lose(error ? error : "stream failed");
-        else if (now == PW_STREAM_STATE_UNCONNECTED && self->state.load() != State::Offline)
-            self->lose("stream disconnected");
+            self->Lose(error ? error : "stream failed");
+        else if (now == PW_STREAM_STATE_UNCONNECTED && self->State.load() != TState::Offline)
+            self->Lose("stream disconnected");
     }
 
-    // From a callback of the client library: the work is done in step().
-    void lose(const char *why)
+    // From a callback of the client library: the work is done in Step().
+    void Lose(const char *why)
     {
-        lostWhy = why;
-        state.store(State::Lost);
-        pw_loop_signal_event(loop, dataEvent);
+        LostWhy = why;
+        State.store(TState::Lost);
+        pw_loop_signal_event(Loop, DataEvent);
     }
 
-    void step()
+    void Step()
     {
-        stallNotice.say();
-        switch (state.load()) {
-        case State::Lost:
-            fail();
+        StallNotice.Say();
+        switch (State.load()) {
+        case TState::Lost:
+            Fail();
             break;
-        case State::Quiet:
-            pause();
+        case TState::Quiet:
+            Pause();
             // Asked to be ready while the silence ran out: start afresh.
-            if (state.load() == State::Paused && wanted)
-                resume();
+            if (State.load() == TState::Paused && Wanted)
+                Resume();
             break;
-        case State::Paused:
-            if (wanted || !queue.empty())
-                resume();
+        case TState::Paused:
+            if (Wanted || !Queue.Empty())
+                Resume();
             break;
-        case State::Playing:
-            if (!opened.get()) {
-                reported = false;
-                opened.set(true);
-                reportPriority();
+        case TState::Playing:
+            if (!Opened.Get()) {
+                Reported = false;
+                Opened.Set(true);
+                ReportPriority();
             }
             break;
-        case State::Offline:
-            if (wanted) {
-                const std::int64_t wait = lastAttemptNs + RetryNs - steadyNs();
-                if (lastAttemptNs == 0 || wait <= 0)
-                    connect();
+        case TState::Offline:
+            if (Wanted) {
+                const std::int64_t wait = LastAttemptNs + RetryNs - SteadyNs();
+                if (LastAttemptNs == 0 || wait <= 0)
+                    Connect();
                 else
-                    armRetry(wait);
+                    ArmRetry(wait);
             }
             break;
-        case State::Starting:
+        case TState::Starting:
             break;
         }
-        wanted = false;
+        Wanted = false;
     }
 
-    void armRetry(std::int64_t ns)
+    void ArmRetry(std::int64_t ns)
     {
         timespec value{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
-        pw_loop_update_timer(loop, retryTimer, &value, nullptr, false);
+        pw_loop_update_timer(Loop, RetryTimer, &value, nullptr, false);
     }
 
-    void connect()
+    void Connect()
     {
-        lastAttemptNs = steadyNs();
-        if (!context) {
+        LastAttemptNs = SteadyNs();
+        if (!Context) {
             // client-rt.conf: the client's real-time module (RTKit where
             // present) raises the data thread, as for any PipeWire client.
-            context.reset(pw_context_new(loop,
+            Context.reset(pw_context_new(Loop,
                                          pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf",
-                                                           PW_KEY_APP_NAME, "Cantorel",
-                                                           PW_KEY_APP_ID, "org.example.cantorel",
-                                                           PW_KEY_APP_ICON_NAME, "cantorel", nullptr),
+                                                           PW_KEY_APP_NAME, CANTOREL_APP_NAME,
+                                                           PW_KEY_APP_ID, CANTOREL_APP_ID,
+                                                           PW_KEY_APP_ICON_NAME, CANTOREL_COMMAND, nullptr),
                                          0));
-            if (!context) {
-                lostWhy = "cannot create a client";
-                fail();
+            if (!Context) {
+                LostWhy = "cannot create a client";
+                Fail();
                 return;
             }
         }
-        core.reset(pw_context_connect(context.get(), nullptr, 0));
-        if (!core) {
-            lostWhy = std::strerror(errno);
-            fail();
+        Core.reset(pw_context_connect(Context.get(), nullptr, 0));
+        if (!Core) {
+            LostWhy = std::strerror(errno);
+            Fail();
             return;
         }
         static const pw_core_events coreEvents = [] {
             pw_core_events e{};
             e.version = PW_VERSION_CORE_EVENTS;
-            e.error = &TPipeWireToneBackend::onCoreError;
+            e.error = &TPipeWireToneBackend::OnCoreError;
             return e;
         }();
-        coreListener = {};
-        pw_core_add_listener(core.get(), &coreListener, &coreEvents, this);
+        CoreListener = {};
+        pw_core_add_listener(Core.get(), &CoreListener, &coreEvents, this);
 
         pw_properties *props = pw_properties_new(
             PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE, "Game",
-            PW_KEY_APP_NAME, "Cantorel", PW_KEY_APP_ID, "org.example.cantorel", PW_KEY_APP_ICON_NAME, "cantorel",
-            PW_KEY_NODE_NAME, "cantorel", PW_KEY_NODE_LATENCY, latency.c_str(), nullptr);
-        stream.reset(pw_stream_new(core.get(), "Tones", props));
-        live = stream.get();
-        if (!stream) {
-            lostWhy = "cannot create a stream";
-            fail();
+            PW_KEY_APP_NAME, CANTOREL_APP_NAME, PW_KEY_APP_ID, CANTOREL_APP_ID, PW_KEY_APP_ICON_NAME, CANTOREL_COMMAND,
+            PW_KEY_NODE_NAME, CANTOREL_COMMAND, PW_KEY_NODE_LATENCY, Latency.c_str(), nullptr);
+        Stream.reset(pw_stream_new(Core.get(), "Tones", props));
+        Live = Stream.get();
+        if (!Stream) {
+            LostWhy = "cannot create a stream";
+            Fail();
             return;
         }
         static const pw_stream_events streamEvents = [] {
             pw_stream_events e{};
             e.version = PW_VERSION_STREAM_EVENTS;
-            e.state_changed = &TPipeWireToneBackend::onStreamState;
-            e.process = &TPipeWireToneBackend::onProcess;
+            e.state_changed = &TPipeWireToneBackend::OnStreamState;
+            e.process = &TPipeWireToneBackend::OnProcess;
             return e;
         }();
-        streamListener = {};
-        pw_stream_add_listener(stream.get(), &streamListener, &streamEvents, this);
+        StreamListener = {};
+        pw_stream_add_listener(Stream.get(), &StreamListener, &streamEvents, this);
 
         // 48 kHz whatever the graph runs at: a graph that changes its rate
         // resamples us, so a sounding note keeps its voice.
@@ -288,79 +289,79 @@ public:
         info.channels = 1;
         info.position[0] = SPA_AUDIO_CHANNEL_MONO;
         const spa_pod *params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
-        state.store(State::Starting);
-        streaming.store(true);
+        State.store(TState::Starting);
+        Streaming.store(true);
         const auto flags = pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
-        if (pw_stream_connect(stream.get(), PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) < 0) {
-            lostWhy = "cannot connect a stream";
-            fail();
+        if (pw_stream_connect(Stream.get(), PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) < 0) {
+            LostWhy = "cannot connect a stream";
+            Fail();
             return;
         }
-        streamCount.store(streamCount.load() + 1);
+        StreamCount.store(StreamCount.load() + 1);
     }
 
-    void pause()
+    void Pause()
     {
-        streaming.store(false);
-        std::atomic_thread_fence(std::memory_order_seq_cst); // pairs with post()
-        if (!queue.empty()) {
-            streaming.store(true);
-            state.store(State::Playing);
+        Streaming.store(false);
+        std::atomic_thread_fence(std::memory_order_seq_cst); // pairs with Post()
+        if (!Queue.Empty()) {
+            Streaming.store(true);
+            State.store(TState::Playing);
             return;
         }
-        state.store(State::Paused);
-        pw_stream_set_active(stream.get(), false);
+        State.store(TState::Paused);
+        pw_stream_set_active(Stream.get(), false);
     }
 
-    void resume()
+    void Resume()
     {
-        state.store(State::Starting);
-        streaming.store(true);
-        pw_stream_set_active(stream.get(), true);
-        streamCount.store(streamCount.load() + 1);
+        State.store(TState::Starting);
+        Streaming.store(true);
+        pw_stream_set_active(Stream.get(), true);
+        StreamCount.store(StreamCount.load() + 1);
     }
 
-    void fail()
+    void Fail()
     {
-        const bool wasOpen = opened.get();
-        stream.reset(); // waits for the data thread: it is done with the queue and the stream
-        live = nullptr;
-        core.reset();
-        state.store(State::Offline);
-        streaming.store(false);
-        opened.set(false);
-        quantum.store(0);
+        const bool wasOpen = Opened.Get();
+        Stream.reset(); // waits for the data thread: it is done with the queue and the stream
+        Live = nullptr;
+        Core.reset();
+        State.store(TState::Offline);
+        Streaming.store(false);
+        Opened.Set(false);
+        Quantum.store(0);
         // No stream consumes the queue now: what was asked meanwhile is past.
-        queue.clear();
-        if (!reported)
-            reportSilence(wasOpen, lostWhy.c_str());
-        reported = true;
+        Queue.Clear();
+        if (!Reported)
+            ReportSilence(wasOpen, LostWhy.c_str());
+        Reported = true;
     }
 
-    void reportPriority()
+    void ReportPriority()
     {
-        if (priorityReported)
+        if (PriorityReported)
             return;
-        priorityReported = true;
-        const int policy = dataPolicy.load();
+        PriorityReported = true;
+        const int policy = DataPolicy.load();
         if (policy == SCHED_FIFO || policy == SCHED_RR)
             return;
         std::fprintf(stderr,
-                     "Cantorel: the sound thread got no real-time priority (normal scheduling, nice %d); "
-                     "notes may break up on a busy machine.\n",
-                     dataNice.load());
+                     CANTOREL_LOG_PREFIX "the sound thread got no real-time priority (normal scheduling, nice %d); "
+                                         "notes may break up on a busy machine.\n",
+                     DataNice.load());
     }
 
     // ---- the data thread: no allocation, no locks, no logging
 
-    static void onProcess(void *user) { static_cast<TPipeWireToneBackend *>(user)->process(); }
+    static void OnProcess(void *user) { static_cast<TPipeWireToneBackend *>(user)->Process(); }
 
-    void process()
+    void Process()
     {
-        pw_stream *s = live;
+        pw_stream *s = Live;
         pw_buffer *b = pw_stream_dequeue_buffer(s);
         if (!b) {
-            underrunCount.fetch_add(1, std::memory_order_relaxed);
+            UnderrunCount.fetch_add(1, std::memory_order_relaxed);
             return;
         }
         spa_data &data = b->buffer->datas[0];
@@ -370,26 +371,26 @@ public:
             return;
         }
         const std::uint32_t capacity = data.maxsize / sizeof(float);
-        std::uint32_t frames = b->requested ? std::uint32_t(b->requested) : std::uint32_t(options.quantumFrames);
+        std::uint32_t frames = b->requested ? std::uint32_t(b->requested) : std::uint32_t(Options.QuantumFrames);
         frames = std::min(frames, capacity);
 
         pw_time t{};
         const bool timed = pw_stream_get_time_n(s, &t, sizeof t) == 0 && t.rate.denom != 0;
-        State now = state.load(std::memory_order_acquire);
-        if (now == State::Starting && timed) {
-            begin(frames, t);
-            now = State::Playing;
+        TState now = State.load(std::memory_order_acquire);
+        if (now == TState::Starting && timed) {
+            Begin(frames, t);
+            now = TState::Playing;
         }
-        if ((now == State::Playing || now == State::Quiet) && scheduler && timed) {
-            follow(frames, t);
-            scheduler->render(out, frames, clock.originNs() - leadNs(), steadyNs() - leadNs());
-            if (stallNotice.heard(scheduler->droppingStalls()))
-                pw_loop_signal_event(loop, dataEvent);
-            const int holdMs = expecting.load(std::memory_order_relaxed) ? options.expectedCloseMs : options.idleCloseMs;
-            if (now == State::Playing && holdMs >= 0 && scheduler->quietFrames() >= std::int64_t(holdMs) * SampleRate / 1000) {
-                State playing = State::Playing;
-                if (state.compare_exchange_strong(playing, State::Quiet))
-                    pw_loop_signal_event(loop, dataEvent);
+        if ((now == TState::Playing || now == TState::Quiet) && Scheduler && timed) {
+            Follow(frames, t);
+            Scheduler->Render(out, frames, Clock.OriginNs() - LeadNs(), SteadyNs() - LeadNs());
+            if (StallNotice.Heard(Scheduler->DroppingStalls()))
+                pw_loop_signal_event(Loop, DataEvent);
+            const int holdMs = Expecting.load(std::memory_order_relaxed) ? Options.ExpectedCloseMs : Options.IdleCloseMs;
+            if (now == TState::Playing && holdMs >= 0 && Scheduler->QuietFrames() >= std::int64_t(holdMs) * SampleRate / 1000) {
+                TState playing = TState::Playing;
+                if (State.compare_exchange_strong(playing, TState::Quiet))
+                    pw_loop_signal_event(Loop, DataEvent);
             }
         } else {
             // Paused or lost while a cycle was under way: the queue waits.
@@ -403,114 +404,114 @@ public:
     }
 
     // First cycle of a running stream: a fresh timeline.
-    void begin(std::uint32_t frames, const pw_time &t)
+    void Begin(std::uint32_t frames, const pw_time &t)
     {
         // The voice is silent here (the stream paused only in silence), so
         // nothing is cut; delay 0, the lead is applied through the origin.
-        scheduler.emplace(queue, SampleRate, 0, options.scheduled);
-        stallNotice.restart();
-        clock.reset();
-        lead = wantedLead(frames, t);
-        lastTicks = t.ticks;
-        lastFrames = frames;
-        if (dataPolicy.load(std::memory_order_relaxed) < 0) {
-            dataPolicy.store(sched_getscheduler(0) & ~SCHED_RESET_ON_FORK);
-            dataNice.store(getpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid))));
+        Scheduler.emplace(Queue, SampleRate, 0, Options.Scheduled);
+        StallNotice.Restart();
+        Clock.Reset();
+        Lead = WantedLead(frames, t);
+        LastTicks = t.ticks;
+        LastFrames = frames;
+        if (DataPolicy.load(std::memory_order_relaxed) < 0) {
+            DataPolicy.store(sched_getscheduler(0) & ~SCHED_RESET_ON_FORK);
+            DataNice.store(getpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid))));
         }
-        State starting = State::Starting;
-        state.compare_exchange_strong(starting, State::Playing);
-        pw_loop_signal_event(loop, dataEvent);
+        TState starting = TState::Starting;
+        State.compare_exchange_strong(starting, TState::Playing);
+        pw_loop_signal_event(Loop, DataEvent);
     }
 
     // Delay from the cycle's start to the first frame of its buffer being
     // heard: the graph's delay to the device plus what waits in the stream.
-    static std::int64_t headDelayNs(const pw_time &t)
+    static std::int64_t HeadDelayNs(const pw_time &t)
     {
         return TicksToNs(t.delay, t.rate) + std::int64_t(t.buffered + t.queued) * 1'000'000'000 / SampleRate;
     }
 
     // A tone asked just after a cycle started waits for the next one, a
     // quantum later, whose first frame is heard the head delay after that.
-    int wantedLead(std::uint32_t frames, const pw_time &t) const
+    int WantedLead(std::uint32_t frames, const pw_time &t) const
     {
-        if (options.delayFrames >= 0)
-            return options.delayFrames;
-        return int(frames) + int(headDelayNs(t) * SampleRate / 1'000'000'000) + MarginFrames;
+        if (Options.DelayFrames >= 0)
+            return Options.DelayFrames;
+        return int(frames) + int(HeadDelayNs(t) * SampleRate / 1'000'000'000) + MarginFrames;
     }
 
-    std::int64_t leadNs() const { return std::int64_t(lead) * 1'000'000'000 / SampleRate; }
+    std::int64_t LeadNs() const { return std::int64_t(Lead) * 1'000'000'000 / SampleRate; }
 
     // Every cycle: where the stream's frame 0 is heard, from the graph's
     // clock, and the lead the current quantum needs. The lead changes only
     // in a silence, so no sounding note is lengthened or cut by it.
-    void follow(std::uint32_t frames, const pw_time &t)
+    void Follow(std::uint32_t frames, const pw_time &t)
     {
-        const std::int64_t rendered = scheduler->renderedFrames();
-        const std::int64_t headNs = t.now + headDelayNs(t);
-        clock.observe(headNs - rendered * 1'000'000'000 / SampleRate);
+        const std::int64_t rendered = Scheduler->RenderedFrames();
+        const std::int64_t headNs = t.now + HeadDelayNs(t);
+        Clock.Observe(headNs - rendered * 1'000'000'000 / SampleRate);
 
         // A cycle missed: the graph's clock went on further than what we gave it.
-        const std::int64_t expectedNs = std::int64_t(lastFrames) * 1'000'000'000 / SampleRate;
-        if (t.ticks > lastTicks && TicksToNs(std::int64_t(t.ticks - lastTicks), t.rate) > expectedNs * 3 / 2 + 500'000)
-            underrunCount.fetch_add(1, std::memory_order_relaxed);
-        lastTicks = t.ticks;
-        lastFrames = frames;
+        const std::int64_t expectedNs = std::int64_t(LastFrames) * 1'000'000'000 / SampleRate;
+        if (t.ticks > LastTicks && TicksToNs(std::int64_t(t.ticks - LastTicks), t.rate) > expectedNs * 3 / 2 + 500'000)
+            UnderrunCount.fetch_add(1, std::memory_order_relaxed);
+        LastTicks = t.ticks;
+        LastFrames = frames;
 
-        const int wanted = wantedLead(frames, t);
-        if (wanted != lead && scheduler->voice().silent() && queue.empty() && (wanted > lead + MarginFrames / 2 || wanted < lead - MarginFrames))
-            lead = wanted;
-        quantum.store(int(frames), std::memory_order_relaxed);
-        leadFrames.store(lead, std::memory_order_relaxed);
+        const int wanted = WantedLead(frames, t);
+        if (wanted != Lead && Scheduler->Voice().Silent() && Queue.Empty() && (wanted > Lead + MarginFrames / 2 || wanted < Lead - MarginFrames))
+            Lead = wanted;
+        Quantum.store(int(frames), std::memory_order_relaxed);
+        LeadFrames.store(Lead, std::memory_order_relaxed);
     }
 
-    const TToneDevice::Options options;
-    const std::string latency;
-    TToneEventQueue queue;
+    const TToneDevice::TOptions Options;
+    const std::string Latency;
+    TToneEventQueue Queue;
 
     // Declared in the order they are made; freed in reverse.
-    TThreadLoop threadLoop;
-    pw_loop *loop = nullptr;
-    spa_source *wakeEvent = nullptr;
-    spa_source *dataEvent = nullptr;
-    spa_source *retryTimer = nullptr;
-    TContext context;
-    TCore core;
-    TStream stream;
-    pw_stream *live = nullptr; // the stream, for the data thread; cleared once it is destroyed
-    spa_hook coreListener{};
-    spa_hook streamListener{};
+    TThreadLoop ThreadLoop;
+    pw_loop *Loop = nullptr;
+    spa_source *WakeEvent = nullptr;
+    spa_source *DataEvent = nullptr;
+    spa_source *RetryTimer = nullptr;
+    TContext Context;
+    TCore Core;
+    TStream Stream;
+    pw_stream *Live = nullptr; // the stream, for the data thread; cleared once it is destroyed
+    spa_hook CoreListener{};
+    spa_hook StreamListener{};
 
-    std::atomic<State> state{State::Offline};
-    std::atomic<bool> streaming{false};
-    TStallNotice stallNotice;
-    std::atomic<bool> expecting{false}; // set by the UI thread, read by the data thread
+    std::atomic<TState> State{TState::Offline};
+    std::atomic<bool> Streaming{false};
+    TStallNotice StallNotice;
+    std::atomic<bool> Expecting{false}; // set by the UI thread, read by the data thread
 
     // control loop only
-    bool wanted = false;
-    bool reported = false;
-    bool priorityReported = false;
-    std::string lostWhy;
-    std::int64_t lastAttemptNs = 0;
+    bool Wanted = false;
+    bool Reported = false;
+    bool PriorityReported = false;
+    std::string LostWhy;
+    std::int64_t LastAttemptNs = 0;
 
     // data thread only
-    std::optional<TToneScheduler> scheduler;
-    TFrameClock clock;
-    int lead = 0;
-    std::uint64_t lastTicks = 0;
-    std::uint32_t lastFrames = 0;
+    std::optional<TToneScheduler> Scheduler;
+    TFrameClock Clock;
+    int Lead = 0;
+    std::uint64_t LastTicks = 0;
+    std::uint32_t LastFrames = 0;
 
-    TOpenFlag opened;
-    std::atomic<int> dataPolicy{-1};
-    std::atomic<int> dataNice{0};
-    std::atomic<int> quantum{0};
-    std::atomic<int> leadFrames{0};
-    std::atomic<int> streamCount{0};
-    std::atomic<int> underrunCount{0};
+    TOpenFlag Opened;
+    std::atomic<int> DataPolicy{-1};
+    std::atomic<int> DataNice{0};
+    std::atomic<int> Quantum{0};
+    std::atomic<int> LeadFrames{0};
+    std::atomic<int> StreamCount{0};
+    std::atomic<int> UnderrunCount{0};
 };
 
 } // namespace
 
-std::unique_ptr<TToneBackend> MakePipeWireToneBackend(const TToneDevice::Options &options)
+std::unique_ptr<TToneBackend> MakePipeWireToneBackend(const TToneDevice::TOptions &options)
 {
     return std::make_unique<TPipeWireToneBackend>(options);
 }

@@ -7,4 +7,4 @@
 
 // The tone device on a PipeWire server, natively: a playback stream filled
 // in the graph's data thread, placed by the graph's clock.
-std::unique_ptr<TToneBackend> MakePipeWireToneBackend(const TToneDevice::Options &options);
+std::unique_ptr<TToneBackend> MakePipeWireToneBackend(const TToneDevice::TOptions &options);

@@ -1,5 +1,6 @@
 #include "sound/tone_device_pulse.h"
 
+#include "identity/app_identity.h"
 #include "sound/frame_clock.h"
 #include "sound/server_handle.h"
 #include "sound/tone_event_queue.h"
@@ -63,7 +64,7 @@ public:
     // What the device thread has of the server. The callbacks only move
     // between these; what a move needs done (freeing what failed) happens in
     // the loop, outside the client library's callbacks.
-    enum class State {
+    enum class TState {
         Offline,    // no client; a tone asks again after RetryNs
         Connecting, // client connecting
         Connected,  // client ready, no stream
@@ -75,168 +76,168 @@ public:
         ServerLost, // the client failed: say so, drop it
     };
 
-    explicit TPulseToneBackend(const TToneDevice::Options &o)
-        : options(o)
-        , wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
-        , loop(pa_mainloop_new())
+    explicit TPulseToneBackend(const TToneDevice::TOptions &o)
+        : Options(o)
+        , WakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+        , Loop(pa_mainloop_new())
     {
-        if (!wakeFd.valid() || !loop) {
-            reportSilence(false, "out of resources");
+        if (!WakeFd.Valid() || !Loop) {
+            ReportSilence(false, "out of resources");
             return;
         }
-        worker = std::thread([this] { run(); });
+        Worker = std::thread([this] { Run(); });
     }
 
     ~TPulseToneBackend() override
     {
-        quit.store(true);
-        if (worker.joinable()) {
-            poke();
-            worker.join();
+        Quit.store(true);
+        if (Worker.joinable()) {
+            Poke();
+            Worker.join();
         }
     }
 
-    void poke()
+    void Poke()
     {
         const std::uint64_t one = 1;
-        [[maybe_unused]] const auto n = ::write(wakeFd.get(), &one, sizeof one);
+        [[maybe_unused]] const auto n = ::write(WakeFd.Get(), &one, sizeof one);
     }
 
-    void post(std::uint16_t hz, std::int64_t atNs) override
+    void Post(std::uint16_t hz, std::int64_t atNs) override
     {
-        queue.push({atNs, hz});
-        // Pairs with the fence in closeStream(): either the device thread sees
+        Queue.Push({atNs, hz});
+        // Pairs with the fence in CloseStream(): either the device thread sees
         // this event in the queue after it stopped streaming, or we see that
         // it stopped. A release store followed by a load needs the full fence.
         std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (!streaming.load())
-            poke();
+        if (!Streaming.load())
+            Poke();
     }
 
     // A stream opens for it now, in the game's lead-in; on this path an
     // open costs a new stream at the server.
-    void expectNotes(bool expected) override
+    void ExpectNotes(bool expected) override
     {
-        expecting.store(expected);
+        Expecting.store(expected);
         if (!expected)
             return;
-        std::atomic_thread_fence(std::memory_order_seq_cst); // pairs with the Quiet case in run()
-        if (!streaming.load())
-            poke();
+        std::atomic_thread_fence(std::memory_order_seq_cst); // pairs with the Quiet case in Run()
+        if (!Streaming.load())
+            Poke();
     }
 
-    bool isOpen() const override { return opened.get(); }
-    bool waitUntilOpen(std::chrono::milliseconds timeout) const override { return opened.wait(timeout); }
-    bool isStreaming() const override { return streaming.load(); }
-    int bufferFrames() const override { return obtainedFrames.load(); }
-    int requestFrames() const override { return obtainedRequest.load(); }
-    int delayFrames() const override { return delayFramesUsed.load(); }
-    int streamsOpened() const override { return streamCount.load(); }
-    int underruns() const override { return underrunCount.load(std::memory_order_relaxed); }
+    bool IsOpen() const override { return Opened.Get(); }
+    bool WaitUntilOpen(std::chrono::milliseconds timeout) const override { return Opened.Wait(timeout); }
+    bool IsStreaming() const override { return Streaming.load(); }
+    int BufferFrames() const override { return ObtainedFrames.load(); }
+    int RequestFrames() const override { return ObtainedRequest.load(); }
+    int DelayFrames() const override { return DelayFramesUsed.load(); }
+    int StreamsOpened() const override { return StreamCount.load(); }
+    int Underruns() const override { return UnderrunCount.load(std::memory_order_relaxed); }
 
     // ---- device thread only from here on
 
-    static void onWake(pa_mainloop_api *, pa_io_event *, int fd, pa_io_event_flags_t, void *user)
+    static void OnWake(pa_mainloop_api *, pa_io_event *, int fd, pa_io_event_flags_t, void *user)
     {
         std::uint64_t count;
         [[maybe_unused]] const auto n = ::read(fd, &count, sizeof count);
-        static_cast<TPulseToneBackend *>(user)->wanted = true;
+        static_cast<TPulseToneBackend *>(user)->Wanted = true;
     }
 
-    static void onContextState(pa_context *c, void *user)
+    static void OnContextState(pa_context *c, void *user)
     {
         auto *self = static_cast<TPulseToneBackend *>(user);
         switch (pa_context_get_state(c)) {
         case PA_CONTEXT_READY:
-            self->state = State::Connected;
+            self->State = TState::Connected;
             break;
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED:
-            self->state = State::ServerLost;
+            self->State = TState::ServerLost;
             break;
         default:
             break;
         }
     }
 
-    static void onStreamState(pa_stream *s, void *user)
+    static void OnStreamState(pa_stream *s, void *user)
     {
         auto *self = static_cast<TPulseToneBackend *>(user);
         switch (pa_stream_get_state(s)) {
         case PA_STREAM_READY: {
             const pa_buffer_attr *attr = pa_stream_get_buffer_attr(s);
             const int frames = int(attr->tlength / sizeof(float));
-            self->obtainedFrames.store(frames);
-            self->obtainedRequest.store(int(attr->minreq / sizeof(float)));
+            self->ObtainedFrames.store(frames);
+            self->ObtainedRequest.store(int(attr->minreq / sizeof(float)));
             // A refill puts frames at most one buffer ahead of what plays,
             // so an event must wait that long, plus room for a late refill.
-            const int delay = self->options.delayFrames >= 0 ? self->options.delayFrames : frames + MarginFrames;
-            self->delayFramesUsed.store(delay);
-            self->scheduler.emplace(self->queue, SampleRate, delay, self->options.scheduled);
-            self->stallNotice.restart();
-            self->clock.reset();
+            const int delay = self->Options.DelayFrames >= 0 ? self->Options.DelayFrames : frames + MarginFrames;
+            self->DelayFramesUsed.store(delay);
+            self->Scheduler.emplace(self->Queue, SampleRate, delay, self->Options.Scheduled);
+            self->StallNotice.Restart();
+            self->Clock.Reset();
             // Nothing is written before the server has said where its
             // timeline stands.
-            if (pa_operation *op = pa_stream_update_timing_info(s, &TPulseToneBackend::onTiming, self))
+            if (pa_operation *op = pa_stream_update_timing_info(s, &TPulseToneBackend::OnTiming, self))
                 pa_operation_unref(op);
             break;
         }
         case PA_STREAM_FAILED:
         case PA_STREAM_TERMINATED:
-            if (self->state != State::ServerLost)
-                self->state = State::StreamLost;
+            if (self->State != TState::ServerLost)
+                self->State = TState::StreamLost;
             break;
         default:
             break;
         }
     }
 
-    static void onTiming(pa_stream *, int success, void *user)
+    static void OnTiming(pa_stream *, int success, void *user)
     {
         if (success)
-            static_cast<TPulseToneBackend *>(user)->refill();
+            static_cast<TPulseToneBackend *>(user)->Refill();
     }
 
     // Fresh timing from the server: the frame playing now, as of the moment
     // its answer arrived. Only these snapshots are used; the client
     // library's interpolation between them drifts by hundreds of ppm for
     // seconds after the server changes its latency.
-    static void onLatencyUpdate(pa_stream *s, void *user)
+    static void OnLatencyUpdate(pa_stream *s, void *user)
     {
         auto *self = static_cast<TPulseToneBackend *>(user);
         pa_usec_t playing = 0;
-        if (s == self->stream.get() && pa_stream_get_time(s, &playing) == 0)
-            self->clock.observe(steadyNs() - std::int64_t(playing) * 1000);
+        if (s == self->Stream.get() && pa_stream_get_time(s, &playing) == 0)
+            self->Clock.Observe(SteadyNs() - std::int64_t(playing) * 1000);
     }
 
-    static void onWrite(pa_stream *, std::size_t, void *user) { static_cast<TPulseToneBackend *>(user)->refill(); }
+    static void OnWrite(pa_stream *, std::size_t, void *user) { static_cast<TPulseToneBackend *>(user)->Refill(); }
 
-    static void onUnderflow(pa_stream *, void *user)
+    static void OnUnderflow(pa_stream *, void *user)
     {
         auto *self = static_cast<TPulseToneBackend *>(user);
-        self->underrunCount.store(self->underrunCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        self->UnderrunCount.store(self->UnderrunCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
 
     // The audio callback: no allocation of ours, no locks, no logging.
-    void refill()
+    void Refill()
     {
-        if (state != State::Opening && state != State::Playing && state != State::Quiet)
+        if (State != TState::Opening && State != TState::Playing && State != TState::Quiet)
             return;
-        if (!stream || !scheduler || !clock.valid())
+        if (!Stream || !Scheduler || !Clock.Valid())
             return;
-        if (state == State::Opening)
-            state = State::Playing;
+        if (State == TState::Opening)
+            State = TState::Playing;
         // After a stall PipeWire's PulseAudio service may go on reporting a
         // timeline while playing nothing of this stream; a fresh one plays.
         // Only a gap with something to play counts: in a silence PulseAudio
         // itself asks as seldom as every 2 s, which is no stall.
-        const std::int64_t now = steadyNs();
-        if (lastRefillNs != 0 && now - lastRefillNs > StallNs && (!queue.empty() || !scheduler->voice().silent())) {
-            state = State::Stalled;
+        const std::int64_t now = SteadyNs();
+        if (LastRefillNs != 0 && now - LastRefillNs > StallNs && (!Queue.Empty() || !Scheduler->Voice().Silent())) {
+            State = TState::Stalled;
             return;
         }
-        lastRefillNs = now;
-        pa_stream *s = stream.get();
+        LastRefillNs = now;
+        pa_stream *s = Stream.get();
         std::size_t bytes = pa_stream_writable_size(s);
         if (bytes == std::size_t(-1))
             return;
@@ -251,220 +252,220 @@ public:
                 pa_stream_cancel_write(s);
                 return;
             }
-            scheduler->render(static_cast<float *>(data), n / sizeof(float), clock.originNs(), steadyNs());
+            Scheduler->Render(static_cast<float *>(data), n / sizeof(float), Clock.OriginNs(), SteadyNs());
             if (pa_stream_write(s, data, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
                 return;
             bytes -= n;
         }
-        stallNotice.heard(scheduler->droppingStalls());
-        if (heldLongEnough(expecting.load(std::memory_order_relaxed)))
-            state = State::Quiet;
+        StallNotice.Heard(Scheduler->DroppingStalls());
+        if (HeldLongEnough(Expecting.load(std::memory_order_relaxed)))
+            State = TState::Quiet;
     }
 
-    bool heldLongEnough(bool expected) const
+    bool HeldLongEnough(bool expected) const
     {
-        const int holdMs = expected ? options.expectedCloseMs : options.idleCloseMs;
-        return holdMs >= 0 && scheduler && scheduler->quietFrames() >= std::int64_t(holdMs) * SampleRate / 1000;
+        const int holdMs = expected ? Options.ExpectedCloseMs : Options.IdleCloseMs;
+        return holdMs >= 0 && Scheduler && Scheduler->QuietFrames() >= std::int64_t(holdMs) * SampleRate / 1000;
     }
 
-    void connect()
+    void Connect()
     {
-        lastAttemptNs = steadyNs();
-        wanted = false;
-        everOpened = false;
+        LastAttemptNs = SteadyNs();
+        Wanted = false;
+        EverOpened = false;
         // On PipeWire's PulseAudio service these let the stream have a small
         // quantum (it gives 768 frames otherwise); PulseAudio ignores them.
         const TProplist props(pa_proplist_new());
-        pa_proplist_sets(props.get(), PA_PROP_APPLICATION_NAME, "Cantorel");
-        pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ID, "org.example.cantorel");
-        pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ICON_NAME, "cantorel");
+        pa_proplist_sets(props.get(), PA_PROP_APPLICATION_NAME, CANTOREL_APP_NAME);
+        pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ID, CANTOREL_APP_ID);
+        pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ICON_NAME, CANTOREL_COMMAND);
         pa_proplist_sets(props.get(), "pulse.min.req", "128/48000");
         pa_proplist_sets(props.get(), "pulse.min.quantum", "128/48000");
-        context.reset(pa_context_new_with_proplist(pa_mainloop_get_api(loop.get()), "Cantorel", props.get()));
-        if (!context) {
-            fail("cannot create a client");
+        Context.reset(pa_context_new_with_proplist(pa_mainloop_get_api(Loop.get()), CANTOREL_APP_NAME, props.get()));
+        if (!Context) {
+            Fail("cannot create a client");
             return;
         }
-        state = State::Connecting;
-        pa_context_set_state_callback(context.get(), &TPulseToneBackend::onContextState, this);
+        State = TState::Connecting;
+        pa_context_set_state_callback(Context.get(), &TPulseToneBackend::OnContextState, this);
         // A game has no business starting a sound server.
-        if (pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            state = State::ServerLost;
+        if (pa_context_connect(Context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            State = TState::ServerLost;
     }
 
-    void openStream()
+    void OpenStream()
     {
-        wanted = false;
+        Wanted = false;
         const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, SampleRate, 1};
         const TProplist props(pa_proplist_new());
         pa_proplist_sets(props.get(), PA_PROP_MEDIA_ROLE, "game");
-        stream.reset(pa_stream_new_with_proplist(context.get(), "Tones", &spec, nullptr, props.get()));
-        if (!stream) {
-            streamRetryNs = steadyNs() + RetryNs;
+        Stream.reset(pa_stream_new_with_proplist(Context.get(), "Tones", &spec, nullptr, props.get()));
+        if (!Stream) {
+            StreamRetryNs = SteadyNs() + RetryNs;
             return;
         }
-        pa_stream *s = stream.get();
-        pa_stream_set_state_callback(s, &TPulseToneBackend::onStreamState, this);
-        pa_stream_set_write_callback(s, &TPulseToneBackend::onWrite, this);
-        pa_stream_set_underflow_callback(s, &TPulseToneBackend::onUnderflow, this);
-        pa_stream_set_latency_update_callback(s, &TPulseToneBackend::onLatencyUpdate, this);
+        pa_stream *s = Stream.get();
+        pa_stream_set_state_callback(s, &TPulseToneBackend::OnStreamState, this);
+        pa_stream_set_write_callback(s, &TPulseToneBackend::OnWrite, this);
+        pa_stream_set_underflow_callback(s, &TPulseToneBackend::OnUnderflow, this);
+        pa_stream_set_latency_update_callback(s, &TPulseToneBackend::OnLatencyUpdate, this);
         pa_buffer_attr attr{};
         attr.maxlength = std::uint32_t(-1);
-        attr.tlength = std::uint32_t(options.bufferFrames) * sizeof(float);
+        attr.tlength = std::uint32_t(Options.BufferFrames) * sizeof(float);
         // Never wait for a full buffer: after a late refill the stream keeps
         // its timeline (the late frames are lost) instead of shifting it.
         attr.prebuf = 0;
-        const int request = options.refillFrames == 0 ? options.bufferFrames / 2 : options.refillFrames;
+        const int request = Options.RefillFrames == 0 ? Options.BufferFrames / 2 : Options.RefillFrames;
         attr.minreq = request > 0 ? std::uint32_t(request) * sizeof(float) : std::uint32_t(-1);
         attr.fragsize = std::uint32_t(-1);
         const auto flags = pa_stream_flags_t(PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
-        streaming.store(true);
-        state = State::Opening;
+        Streaming.store(true);
+        State = TState::Opening;
         if (pa_stream_connect_playback(s, nullptr, &attr, flags, nullptr, nullptr) < 0) {
-            closeStream();
-            streamRetryNs = steadyNs() + RetryNs;
+            CloseStream();
+            StreamRetryNs = SteadyNs() + RetryNs;
             return;
         }
-        streamCount.store(streamCount.load() + 1);
+        StreamCount.store(StreamCount.load() + 1);
     }
 
-    void closeStream()
+    void CloseStream()
     {
-        lastRefillNs = 0;
-        stream.reset();
-        scheduler.reset();
-        clock.reset();
-        if (state != State::ServerLost && context)
-            state = State::Connected;
-        streaming.store(false);
-        std::atomic_thread_fence(std::memory_order_seq_cst); // pairs with post()
+        LastRefillNs = 0;
+        Stream.reset();
+        Scheduler.reset();
+        Clock.Reset();
+        if (State != TState::ServerLost && Context)
+            State = TState::Connected;
+        Streaming.store(false);
+        std::atomic_thread_fence(std::memory_order_seq_cst); // pairs with Post()
     }
 
-    void dropContext()
+    void DropContext()
     {
-        closeStream();
-        context.reset();
-        state = State::Offline;
-        opened.set(false);
-        obtainedFrames.store(0);
-        obtainedRequest.store(0);
+        CloseStream();
+        Context.reset();
+        State = TState::Offline;
+        Opened.Set(false);
+        ObtainedFrames.store(0);
+        ObtainedRequest.store(0);
     }
 
-    void fail(const char *why)
+    void Fail(const char *why)
     {
-        const bool wasOpen = opened.get();
-        dropContext();
+        const bool wasOpen = Opened.Get();
+        DropContext();
         // No stream consumes the queue now: what was asked meanwhile is past.
-        queue.clear();
-        lastAttemptNs = steadyNs();
-        if (!reported)
-            reportSilence(wasOpen, why);
-        reported = true;
+        Queue.Clear();
+        LastAttemptNs = SteadyNs();
+        if (!Reported)
+            ReportSilence(wasOpen, why);
+        Reported = true;
     }
 
-    void run()
+    void Run()
     {
-        pa_mainloop_api *api = pa_mainloop_get_api(loop.get());
-        pa_io_event *wakeEvent = api->io_new(api, wakeFd.get(), PA_IO_EVENT_INPUT, &TPulseToneBackend::onWake, this);
-        connect();
-        while (!quit.load()) {
-            stallNotice.say();
-            switch (state) {
-            case State::ServerLost:
-                fail(context ? pa_strerror(pa_context_errno(context.get())) : "no client");
+        pa_mainloop_api *api = pa_mainloop_get_api(Loop.get());
+        pa_io_event *wakeEvent = api->io_new(api, WakeFd.Get(), PA_IO_EVENT_INPUT, &TPulseToneBackend::OnWake, this);
+        Connect();
+        while (!Quit.load()) {
+            StallNotice.Say();
+            switch (State) {
+            case TState::ServerLost:
+                Fail(Context ? pa_strerror(pa_context_errno(Context.get())) : "no client");
                 break;
-            case State::StreamLost:
-                closeStream();
-                streamRetryNs = steadyNs() + RetryNs;
+            case TState::StreamLost:
+                CloseStream();
+                StreamRetryNs = SteadyNs() + RetryNs;
                 break;
-            case State::Stalled:
-                closeStream();
-                wanted = true;
+            case TState::Stalled:
+                CloseStream();
+                Wanted = true;
                 break;
-            case State::Quiet: {
+            case TState::Quiet: {
                 // Notes may have become expected since: hold on if their
                 // longer wait has not run out.
-                const bool expected = expecting.load();
-                if (!queue.empty() || !heldLongEnough(expected)) {
-                    state = State::Playing;
+                const bool expected = Expecting.load();
+                if (!Queue.Empty() || !HeldLongEnough(expected)) {
+                    State = TState::Playing;
                     break;
                 }
-                closeStream();
+                CloseStream();
                 // Expected just now, too late for the check above, and
-                // expectNotes() saw the stream still running: open again.
-                if (!expected && expecting.load())
-                    wanted = true;
+                // ExpectNotes() saw the stream still running: open again.
+                if (!expected && Expecting.load())
+                    Wanted = true;
                 break;
             }
-            case State::Playing:
-                if (!opened.get()) {
-                    reported = false;
-                    opened.set(true);
+            case TState::Playing:
+                if (!Opened.Get()) {
+                    Reported = false;
+                    Opened.Set(true);
                 }
                 break;
             default:
                 break;
             }
 
-            const std::int64_t now = steadyNs();
+            const std::int64_t now = SteadyNs();
             int timeoutUs = -1;
-            if (state == State::Offline) {
-                if (wanted && now - lastAttemptNs >= RetryNs) {
-                    connect();
+            if (State == TState::Offline) {
+                if (Wanted && now - LastAttemptNs >= RetryNs) {
+                    Connect();
                     continue;
                 }
-                if (wanted)
-                    timeoutUs = int((lastAttemptNs + RetryNs - now) / 1000);
-            } else if (state == State::Connected && (!everOpened || wanted || !queue.empty())) {
+                if (Wanted)
+                    timeoutUs = int((LastAttemptNs + RetryNs - now) / 1000);
+            } else if (State == TState::Connected && (!EverOpened || Wanted || !Queue.Empty())) {
                 // The first stream opens at once, warming the server up for
                 // the first tone; later ones when a tone asks.
-                if (now >= streamRetryNs) {
-                    everOpened = true;
-                    openStream();
+                if (now >= StreamRetryNs) {
+                    EverOpened = true;
+                    OpenStream();
                     continue;
                 }
-                timeoutUs = int((streamRetryNs - now) / 1000);
+                timeoutUs = int((StreamRetryNs - now) / 1000);
             }
-            if (pa_mainloop_prepare(loop.get(), timeoutUs) < 0 || pa_mainloop_poll(loop.get()) < 0 || pa_mainloop_dispatch(loop.get()) < 0)
+            if (pa_mainloop_prepare(Loop.get(), timeoutUs) < 0 || pa_mainloop_poll(Loop.get()) < 0 || pa_mainloop_dispatch(Loop.get()) < 0)
                 break;
         }
-        dropContext();
+        DropContext();
         api->io_free(wakeEvent);
     }
 
-    const TToneDevice::Options options;
-    TToneEventQueue queue;
-    const TFileDescriptor wakeFd;
-    const TMainLoop loop;
+    const TToneDevice::TOptions Options;
+    TToneEventQueue Queue;
+    const TFileDescriptor WakeFd;
+    const TMainLoop Loop;
 
     // device thread only; the stream goes before the client, the client before the loop
-    TContext context;
-    TStream stream;
-    State state = State::Offline;
-    std::optional<TToneScheduler> scheduler;
-    TFrameClock clock;
-    bool wanted = false;      // a tone was asked for while no stream ran
-    bool everOpened = false;  // since connecting
-    bool reported = false;    // the loss of sound is said once until sound is back
-    TStallNotice stallNotice; // told by refill(), said by the loop
-    std::int64_t lastAttemptNs = 0, streamRetryNs = 0;
-    std::int64_t lastRefillNs = 0; // of the stream now open
+    TContext Context;
+    TStream Stream;
+    TState State = TState::Offline;
+    std::optional<TToneScheduler> Scheduler;
+    TFrameClock Clock;
+    bool Wanted = false;      // a tone was asked for while no stream ran
+    bool EverOpened = false;  // since connecting
+    bool Reported = false;    // the loss of sound is said once until sound is back
+    TStallNotice StallNotice; // told by Refill(), said by the loop
+    std::int64_t LastAttemptNs = 0, StreamRetryNs = 0;
+    std::int64_t LastRefillNs = 0; // of the stream now open
 
-    std::atomic<bool> quit{false};
-    std::atomic<bool> streaming{false};
-    std::atomic<bool> expecting{false}; // set by the UI thread, read in refill()
-    TOpenFlag opened;
-    std::atomic<int> obtainedFrames{0};
-    std::atomic<int> obtainedRequest{0};
-    std::atomic<int> delayFramesUsed{0};
-    std::atomic<int> streamCount{0};
-    std::atomic<int> underrunCount{0};
-    std::thread worker;
+    std::atomic<bool> Quit{false};
+    std::atomic<bool> Streaming{false};
+    std::atomic<bool> Expecting{false}; // set by the UI thread, read in Refill()
+    TOpenFlag Opened;
+    std::atomic<int> ObtainedFrames{0};
+    std::atomic<int> ObtainedRequest{0};
+    std::atomic<int> DelayFramesUsed{0};
+    std::atomic<int> StreamCount{0};
+    std::atomic<int> UnderrunCount{0};
+    std::thread Worker;
 };
 
 } // namespace
 
-std::unique_ptr<TToneBackend> MakePulseToneBackend(const TToneDevice::Options &options)
+std::unique_ptr<TToneBackend> MakePulseToneBackend(const TToneDevice::TOptions &options)
 {
     return std::make_unique<TPulseToneBackend>(options);
 }

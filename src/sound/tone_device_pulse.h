@@ -7,4 +7,4 @@
 
 // The tone device on a PulseAudio server (or PipeWire's PulseAudio service)
 // through its client library, on a thread of its own.
-std::unique_ptr<TToneBackend> MakePulseToneBackend(const TToneDevice::Options &options);
+std::unique_ptr<TToneBackend> MakePulseToneBackend(const TToneDevice::TOptions &options);

@@ -5,18 +5,18 @@
 #include <algorithm>
 
 TToneScheduler::TToneScheduler(TToneEventQueue &queue, int sampleRate, int delayFrames, bool scheduled)
-    : events(queue)
-    , sound(sampleRate)
-    , rate(sampleRate)
-    , delay(delayFrames)
-    , scheduled(scheduled)
+    : FEvents(queue)
+    , FSound(sampleRate)
+    , FRate(sampleRate)
+    , FDelay(delayFrames)
+    , FScheduled(scheduled)
 {
 }
 
-std::int64_t TToneScheduler::idealFrame(std::int64_t atNs) const
+std::int64_t TToneScheduler::IdealFrame(std::int64_t atNs) const
 {
     constexpr std::int64_t Second = 1'000'000'000;
-    const std::int64_t d = atNs - origin;
+    const std::int64_t d = atNs - FOrigin;
     // floor division, events may precede the origin; whole seconds apart so
     // a long-running stream cannot overflow
     std::int64_t whole = d / Second, part = d % Second;
@@ -24,42 +24,42 @@ std::int64_t TToneScheduler::idealFrame(std::int64_t atNs) const
         part += Second;
         --whole;
     }
-    return whole * rate + part * rate / Second + delay;
+    return whole * FRate + part * FRate / Second + FDelay;
 }
 
-void TToneScheduler::apply(std::uint16_t hz)
+void TToneScheduler::Apply(std::uint16_t hz)
 {
     if (hz == 0)
-        sound.stop();
+        FSound.Stop();
     else
-        sound.start(TimerPitch(hz));
+        FSound.Start(TimerPitch(hz));
 }
 
-std::int64_t TToneScheduler::framesToNs(std::int64_t frames) const
+std::int64_t TToneScheduler::FramesToNs(std::int64_t frames) const
 {
     constexpr std::int64_t Second = 1'000'000'000;
-    return frames / rate * Second + frames % rate * Second / rate;
+    return frames / FRate * Second + frames % FRate * Second / FRate;
 }
 
-void TToneScheduler::render(float *out, std::size_t frames, std::int64_t originNs, std::int64_t nowNs)
+void TToneScheduler::Render(float *out, std::size_t frames, std::int64_t originNs, std::int64_t nowNs)
 {
-    const std::int64_t begin = rendered;
-    const std::int64_t end = rendered + static_cast<std::int64_t>(frames);
-    origin = originNs;
-    if (nowNs - (origin + framesToNs(begin)) > LateToleranceNs)
-        origin = nowNs - framesToNs(begin);
-    const std::int64_t tolerance = LateToleranceNs * rate / 1'000'000'000;
+    const std::int64_t begin = FRendered;
+    const std::int64_t end = FRendered + static_cast<std::int64_t>(frames);
+    FOrigin = originNs;
+    if (nowNs - (FOrigin + FramesToNs(begin)) > LateToleranceNs)
+        FOrigin = nowNs - FramesToNs(begin);
+    const std::int64_t tolerance = LateToleranceNs * FRate / 1'000'000'000;
     std::int64_t pos = begin;
-    while (const TToneEvent *e = events.front()) {
+    while (const TToneEvent *e = FEvents.Front()) {
         std::int64_t at = begin;
-        const std::int64_t ideal = idealFrame(e->atNs);
+        const std::int64_t ideal = IdealFrame(e->AtNs);
         std::int64_t carried = ideal; // where a kept length would put the next event
-        if (scheduled) {
+        if (FScheduled) {
             at = ideal;
             // Slightly late (a stream that is just opening, a late callback):
             // keep the lengths of sounding notes, catch up in the silences.
-            if (haveLast)
-                at = std::max(at, lastFrame + (lastSounding ? ideal - lastIdeal : 0));
+            if (FHaveLast)
+                at = std::max(at, FLastFrame + (FLastSounding ? ideal - FLastIdeal : 0));
             at = std::max(at, pos);
             if (at >= end)
                 break;
@@ -67,35 +67,35 @@ void TToneScheduler::render(float *out, std::size_t frames, std::int64_t originN
                 // Later than that: keep time. A start whose next event is
                 // due too has passed whole; else it sounds for what is left,
                 // up to its own stop.
-                const TToneEvent *next = events.next();
-                if (e->hz != 0 && next && idealFrame(next->atNs) <= pos) {
-                    if (!lateDropped)
-                        ++stalls;
-                    lateDropped = true;
-                    events.pop();
+                const TToneEvent *next = FEvents.Next();
+                if (e->Hz != 0 && next && IdealFrame(next->AtNs) <= pos) {
+                    if (!FLateDropped)
+                        ++FStalls;
+                    FLateDropped = true;
+                    FEvents.Pop();
                     continue;
                 }
                 at = pos;
                 carried = at;
             } else {
-                lateDropped = false;
+                FLateDropped = false;
             }
         }
-        sound.render(out + (pos - begin), static_cast<std::size_t>(at - pos));
+        FSound.Render(out + (pos - begin), static_cast<std::size_t>(at - pos));
         pos = at;
-        apply(e->hz);
-        haveLast = true;
-        lastFrame = at;
-        lastIdeal = carried;
-        lastSounding = e->hz != 0;
-        events.pop();
+        Apply(e->Hz);
+        FHaveLast = true;
+        FLastFrame = at;
+        FLastIdeal = carried;
+        FLastSounding = e->Hz != 0;
+        FEvents.Pop();
     }
     std::uint16_t latest;
-    if (!events.front() && events.takeLost(latest)) {
-        apply(latest);
-        lastSounding = latest != 0;
+    if (!FEvents.Front() && FEvents.TakeLost(latest)) {
+        Apply(latest);
+        FLastSounding = latest != 0;
     }
-    sound.render(out + (pos - begin), static_cast<std::size_t>(end - pos));
-    rendered = end;
-    quiet = sound.silent() && !events.front() ? quiet + static_cast<std::int64_t>(frames) : 0;
+    FSound.Render(out + (pos - begin), static_cast<std::size_t>(end - pos));
+    FRendered = end;
+    FQuiet = FSound.Silent() && !FEvents.Front() ? FQuiet + static_cast<std::int64_t>(frames) : 0;
 }

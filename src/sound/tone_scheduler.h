@@ -40,35 +40,35 @@ public:
     // rendered: where the origin says otherwise by more than the tolerance
     // (a server catching up after a stall still reports its old timeline),
     // this buffer is taken to be heard from now on.
-    void render(float *out, std::size_t frames, std::int64_t originNs, std::int64_t nowNs);
+    void Render(float *out, std::size_t frames, std::int64_t originNs, std::int64_t nowNs);
 
-    const TSquareVoice &voice() const { return sound; }
-    std::int64_t renderedFrames() const { return rendered; }
+    const TSquareVoice &Voice() const { return FSound; }
+    std::int64_t RenderedFrames() const { return FRendered; }
     // Frames of silence with nothing waiting, up to the end of the last render.
-    std::int64_t quietFrames() const { return quiet; }
+    std::int64_t QuietFrames() const { return FQuiet; }
     // Stalls that dropped notes because their time had passed; a run of
     // late events counts once.
-    std::int64_t droppingStalls() const { return stalls; }
+    std::int64_t DroppingStalls() const { return FStalls; }
 
 private:
-    std::int64_t idealFrame(std::int64_t atNs) const;
-    std::int64_t framesToNs(std::int64_t frames) const;
-    void apply(std::uint16_t hz);
+    std::int64_t IdealFrame(std::int64_t atNs) const;
+    std::int64_t FramesToNs(std::int64_t frames) const;
+    void Apply(std::uint16_t hz);
 
-    TToneEventQueue &events;
-    TSquareVoice sound;
-    int rate;
-    int delay;
-    bool scheduled;
+    TToneEventQueue &FEvents;
+    TSquareVoice FSound;
+    int FRate;
+    int FDelay;
+    bool FScheduled;
 
-    std::int64_t rendered = 0; // frames rendered so far
-    std::int64_t origin = 0;   // of the render in progress
-    std::int64_t quiet = 0;
-    std::int64_t stalls = 0;
-    bool lateDropped = false; // the run of late events under way has dropped a note
+    std::int64_t FRendered = 0; // frames rendered so far
+    std::int64_t FOrigin = 0;   // of the render in progress
+    std::int64_t FQuiet = 0;
+    std::int64_t FStalls = 0;
+    bool FLateDropped = false; // the run of late events under way has dropped a note
 
-    bool haveLast = false;
-    std::int64_t lastFrame = 0; // where the previous event went
-    std::int64_t lastIdeal = 0; // where it should have gone
-    bool lastSounding = false;
+    bool FHaveLast = false;
+    std::int64_t FLastFrame = 0; // where the previous event went
+    std::int64_t FLastIdeal = 0; // where it should have gone
+    bool FLastSounding = false;
 };

@@ -299,7 +299,7 @@ void TestCommands::exitWithoutTunesClosesAtOnce()
     TCommands c;
     QTest::keyClick(c.window.get(), Qt::Key_X, Qt::AltModifier);
     QVERIFY(!c.window->isVisible());
-    QVERIFY(c.tones.events.empty() || c.tones.events.back().hz == 0);
+    QVERIFY(c.tones.Events.empty() || c.tones.Events.back().Hz == 0);
 }
 
 void TestCommands::exitWithTunesClosesWhenTheTuneEnds()

@@ -313,12 +313,12 @@ void TestMainWindow::blackKeysCoverTheUpperPart()
     // Over a black key the click lands on the black key and presses nothing.
     QCOMPARE(parts.PnlKeys()->childAt(60, 20), parts.PnlKeys()->BlackKey(1));
     QTest::mouseClick(parts.PnlKeys()->BlackKey(1), Qt::LeftButton, {}, QPoint(5, 5));
-    QVERIFY(f.tones.events.empty());
+    QVERIFY(f.tones.Events.empty());
     // Below it the white key takes the click.
     QCOMPARE(parts.PnlKeys()->childAt(60, 180), parts.PnlKeys()->Key(1));
     QTest::mouseClick(parts.PnlKeys()->Key(1), Qt::LeftButton, {}, QPoint(52, 170));
-    QCOMPARE(f.tones.events.size(), size_t(1));
-    QCOMPARE(f.tones.events[0].hz, 523);
+    QCOMPARE(f.tones.Events.size(), size_t(1));
+    QCOMPARE(f.tones.Events[0].Hz, 523);
 }
 
 void TestMainWindow::resizeBeforeTheKeyboardStageChangesNothing()
@@ -433,11 +433,11 @@ void TestMainWindow::pressesOf(TWindowFixture &f, int expectedKey)
 {
     static const int hz[] = {0, 523, 587, 659, 698, 784, 880, 988, 1047, 1175, 1319};
     if (expectedKey == 0) {
-        QVERIFY(f.tones.events.empty());
+        QVERIFY(f.tones.Events.empty());
         return;
     }
-    QCOMPARE(f.tones.events.size(), size_t(1));
-    QCOMPARE(int(f.tones.events[0].hz), hz[expectedKey]);
+    QCOMPARE(f.tones.Events.size(), size_t(1));
+    QCOMPARE(int(f.tones.Events[0].Hz), hz[expectedKey]);
     QCOMPARE(QApplication::focusWidget(), f.parts.PnlKeys()->Key(expectedKey));
 }
 

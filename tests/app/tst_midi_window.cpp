@@ -16,13 +16,13 @@
 namespace {
 
 // Remembers the time each tone was placed at.
-struct TStampingSink : RecordingToneSink {
-    void startToneAt(std::uint16_t hz, std::int64_t atNs) override
+struct TStampingSink : TRecordingToneSink {
+    void StartToneAt(std::uint16_t hz, std::int64_t atNs) override
     {
-        startTone(hz);
+        StartTone(hz);
         stamps.push_back(atNs);
     }
-    void stopToneAt(std::int64_t) override { stopTone(); }
+    void StopToneAt(std::int64_t) override { StopTone(); }
     std::vector<std::int64_t> stamps;
 };
 
@@ -38,9 +38,9 @@ QStringList MenuLines(TMainWindow &w)
     return lines;
 }
 
-int Starts(const RecordingToneSink &sink)
+int Starts(const TRecordingToneSink &sink)
 {
-    return int(std::count_if(sink.events.begin(), sink.events.end(), [](const auto &e) { return e.hz != 0; }));
+    return int(std::count_if(sink.Events.begin(), sink.Events.end(), [](const auto &e) { return e.Hz != 0; }));
 }
 
 // A new link carries events some cycles after it shows: sends a black note
@@ -106,7 +106,7 @@ void TestMidiWindow::noPipeWire()
     QCOMPARE(parts.MnuOptMidi()->title(), GetText(TText::MnuOptMidi, std::uint8_t(language)));
     // The game as before: a digit sounds its key.
     QTest::keyClick(&w, Qt::Key_3);
-    QCOMPARE(f.tones.events.front().hz, NoteFrequency[3]);
+    QCOMPARE(f.tones.Events.front().Hz, NoteFrequency[3]);
 }
 
 void TestMidiWindow::switchIsKept()
@@ -217,23 +217,22 @@ void TestMidiWindow::hiddenKeysAndDialogsTakeNoNote()
     parts.SettingDialog()->reject();
     QVERIFY(source.Send({0x90, 60, 90}) >= 0);
     QTRY_COMPARE(Starts(f.tones), 1);
-    QCOMPARE(f.tones.events.back().hz, NoteFrequency[1]);
+    QCOMPARE(f.tones.Events.back().Hz, NoteFrequency[1]);
 }
 
 void TestMidiWindow::toneKeepsTheCycleTime()
 {
     if (!StartServer())
         QSKIP("no private PipeWire");
-    TWindowFixture f;
     TStampingSink sink;
-    SetToneSink(&sink);
+    TWindowFixture f(false, &sink);
     TMidiSource source("kbd_stamp");
     QTRY_VERIFY_WITH_TIMEOUT(!f.parts.MidiKeys()->Sources().isEmpty(), 5000);
     QVERIFY(WaitLive(*f.parts.MidiKeys(), source));
     const std::int64_t cycle = source.Send({0x90, 67, 90});
     QVERIFY(cycle > 0);
     QTRY_COMPARE(Starts(sink), 1);
-    QCOMPARE(sink.events.back().hz, NoteFrequency[5]);
+    QCOMPARE(sink.Events.back().Hz, NoteFrequency[5]);
     QVERIFY(!sink.stamps.empty());
     // Placed by its cycle's start, half a millisecond of the device's lead taken back.
     QCOMPARE(sink.stamps.back(), cycle - 500'000);
@@ -242,7 +241,7 @@ void TestMidiWindow::toneKeepsTheCycleTime()
     const std::size_t stamped = sink.stamps.size();
     QTest::keyClick(f.window.get(), Qt::Key_1);
     QCOMPARE(sink.stamps.size(), stamped);
-    QCOMPARE(sink.events.back().hz, NoteFrequency[1]);
+    QCOMPARE(sink.Events.back().Hz, NoteFrequency[1]);
 }
 
 void TestMidiWindow::restartedServerIsFollowed()

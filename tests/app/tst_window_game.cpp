@@ -11,7 +11,7 @@
 #include <map>
 
 namespace {
-using Event = RecordingToneSink::Event;
+using Event = TRecordingToneSink::TEvent;
 
 struct TGame : TWindowFixture {
     using TWindowFixture::TWindowFixture;
@@ -24,8 +24,8 @@ struct TGame : TWindowFixture {
     std::vector<std::uint16_t> heard() const
     {
         std::vector<std::uint16_t> hz;
-        for (const Event &e : tones.events)
-            hz.push_back(e.hz);
+        for (const Event &e : tones.Events)
+            hz.push_back(e.Hz);
         return hz;
     }
     // Ticks through a playback until the player's turn (or idle, for a tune).
@@ -85,7 +85,7 @@ void TestWindowGame::firstRoundAtDefaultSpeed()
     QCOMPARE(g.Prompt(), QStringLiteral("Listen carefully ..."));
     QCOMPARE(g.status(TStatusPanel::Notes), QStringLiteral("1"));
     QCOMPARE(g.armed(), 280); // lead-in: 2 units of 140 ms
-    QVERIFY(g.tones.events.empty());
+    QVERIFY(g.tones.Events.empty());
 
     g.tick();
     const int key = g.game().Melody().NoteAt(1);
@@ -130,11 +130,11 @@ void TestWindowGame::keysDuringPlaybackAreLost()
     TGame g;
     g.parts.BtnStart()->click();
     g.press(3); // during the lead-in
-    QVERIFY(g.tones.events.empty());
+    QVERIFY(g.tones.Events.empty());
     g.tick();
-    const size_t heard = g.tones.events.size();
+    const size_t heard = g.tones.Events.size();
     g.press(2); // while the melody's note sounds
-    QCOMPARE(g.tones.events.size(), heard);
+    QCOMPARE(g.tones.Events.size(), heard);
     QVERIFY(g.game().InputQueue().empty());
     QCOMPARE(g.armed(), 420); // the press did not re-arm the note
 }

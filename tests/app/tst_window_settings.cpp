@@ -301,9 +301,9 @@ void TestWindowSettings::closeBoxDuringAMelodySilencesAndSaves()
     Settings.PlayTunes = true;
     parts.BtnStart()->click();
     w.Game().TimerTimer();
-    QVERIFY(f.tones.events.back().hz != 0);
+    QVERIFY(f.tones.Events.back().Hz != 0);
     QVERIFY(w.close()); // the close box: no closing tune on this path
-    QCOMPARE(f.tones.events.back().hz, 0);
+    QCOMPARE(f.tones.Events.back().Hz, 0);
     QVERIFY(QFile::exists(f.IniPath()));
     QVERIFY(w.Game().Melody().Text().empty());
 }

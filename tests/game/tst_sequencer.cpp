@@ -22,7 +22,15 @@ namespace {
 
 class TFakeHost : public TSequencerHost {
 public:
-    TSequencer game{*this};
+    explicit TFakeHost(const TGameSettings &given = DefaultSettings)
+        : settings(given)
+    {
+    }
+
+    TGameSettings settings;
+    TRecordingToneSink sink;
+    TToneOutput tones{&sink};
+    TSequencer game{*this, settings, tones};
     QString prompt;
     std::array<QString, StatusPanelCount> panels;
     int armedMs = 0; // 0: the timer is stopped
@@ -34,7 +42,7 @@ public:
     {
         panels[static_cast<int>(panel)] = text;
     }
-    bool KeyVisible(std::uint8_t key) const override { return key <= Settings.KeyCount; }
+    bool KeyVisible(std::uint8_t key) const override { return key <= settings.KeyCount; }
     void FocusKey(std::uint8_t) override {}
     void FocusStart() override {}
     void ClickKey(std::uint8_t key) override { game.KeyClick(key); }
@@ -54,8 +62,8 @@ public:
 // number, Mi (the melody's note i) or Wi (a wrong key for note i).
 class TScript {
 public:
-    TScript(TFakeHost &host, RecordingToneSink &tones)
-        : FHost(host), FTones(tones)
+    explicit TScript(TFakeHost &host)
+        : FHost(host), FTones(host.sink)
     {
     }
 
@@ -70,15 +78,15 @@ public:
     QString Heard()
     {
         QStringList heard;
-        for (const auto &event : FTones.events) {
-            if (event.hz == 0) {
+        for (const auto &event : FTones.Events) {
+            if (event.Hz == 0) {
                 heard << QStringLiteral("off");
                 continue;
             }
-            const auto key = std::find(NoteFrequency.begin(), NoteFrequency.end(), event.hz) - NoteFrequency.begin();
+            const auto key = std::find(NoteFrequency.begin(), NoteFrequency.end(), event.Hz) - NoteFrequency.begin();
             heard << QStringLiteral("K%1").arg(key);
         }
-        FTones.events.clear();
+        FTones.Events.clear();
         return heard.join(u' ');
     }
 
@@ -122,12 +130,12 @@ private:
         if (name.startsWith(u'M'))
             return melody.NoteAt(i);
         if (name.startsWith(u'W'))
-            return melody.NoteAt(i) % Settings.KeyCount + 1;
+            return melody.NoteAt(i) % FHost.settings.KeyCount + 1;
         return name.mid(name.startsWith(u'K') ? 1 : 0).toInt();
     }
 
     TFakeHost &FHost;
-    RecordingToneSink &FTones;
+    TRecordingToneSink &FTones;
 };
 
 } // namespace
@@ -137,6 +145,8 @@ class TestSequencer : public QObject {
 private slots:
     void rules_data();
     void rules();
+    void validFromConstruction_data();
+    void validFromConstruction();
 };
 
 void TestSequencer::rules_data()
@@ -213,21 +223,17 @@ void TestSequencer::rules()
     QFETCH(int, queued);
     QFETCH(bool, ready);
 
-    Settings = DefaultSettings;
-    Settings.Speed = 20;
-    Language = 0;
-    RecordingToneSink sink;
-    ToneSink *const previous = SetToneSink(&sink);
-    TFakeHost host;
+    TGameSettings settings = DefaultSettings;
+    settings.Speed = 20;
+    TFakeHost host(settings);
     host.game.FirstShow(20261222);
     host.game.ResetGame(); // no opening tune: the tables start idle
-    TScript script(host, sink);
+    TScript script(host);
     script.Run(given);
     script.Heard();
 
     const QString expected = script.Resolve(tones);
     script.Run(event);
-    SetToneSink(previous);
 
     QCOMPARE(host.game.Phase(), phase);
     QCOMPARE(script.Heard(), expected);
@@ -235,10 +241,58 @@ void TestSequencer::rules()
     QCOMPARE(host.armedMs, armedMs);
     QCOMPARE(host.game.Score(), score);
     QCOMPARE(int(host.game.InputQueue().size()), queued);
-    QCOMPARE(sink.expecting, ready);
+    QCOMPARE(host.sink.Expecting, ready);
     const bool gameOver = QByteArray(QTest::currentDataTag()).contains("wrong");
     QCOMPARE(host.messages, gameOver ? QStringList{GetText(TText::GameOver)} : QStringList{});
     QCOMPARE(host.closeAsked, QByteArray(QTest::currentDataTag()).contains("closes"));
+}
+
+// Started before any first show: the settings it was given are the ones in
+// force, read where they take effect, so a change made meanwhile counts.
+void TestSequencer::validFromConstruction_data()
+{
+    QTest::addColumn<int>("keyCount");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<int>("laterKeyCount"); // set after construction; 0: none
+
+    QTest::newRow("defaults") << int(DefaultSettings.KeyCount) << int(DefaultSettings.Speed) << 0;
+    QTest::newRow("fewest keys, slowest") << int(MinKeyCount) << int(MinSpeed) << 0;
+    QTest::newRow("most keys, fastest") << int(MaxKeyCount) << int(MaxSpeed) << 0;
+    QTest::newRow("key count changed after construction") << int(MaxKeyCount) << 12 << int(MinKeyCount);
+}
+
+void TestSequencer::validFromConstruction()
+{
+    QFETCH(int, keyCount);
+    QFETCH(int, speed);
+    QFETCH(int, laterKeyCount);
+
+    TGameSettings settings = DefaultSettings;
+    settings.KeyCount = std::uint8_t(keyCount);
+    settings.Speed = std::uint8_t(speed);
+    settings.FixedStart = false; // every round draws every note anew
+    TFakeHost host(settings);
+    if (laterKeyCount) {
+        host.settings.KeyCount = std::uint8_t(laterKeyCount);
+        keyCount = laterKeyCount;
+    }
+    TSequencer &game = host.game;
+    const int unitMs = (26 - speed) * 10;
+    QCOMPARE(game.UnitMs(), unitMs);
+
+    // Many rounds, so that a key outside the range would have turned up.
+    for (int round = 1; round <= 40; ++round) {
+        game.MnuGameStartClick();
+        QCOMPARE(game.Melody().NoteCount(), 1);
+        QCOMPARE(game.Phase(), TPhase::Listening);
+        QCOMPARE(host.armedMs, 2 * unitMs); // the lead-in, at the given speed
+        const int key = game.Melody().NoteAt(1);
+        QVERIFY2(key >= 1 && key <= keyCount, qPrintable(QStringLiteral("key %1 of %2").arg(key).arg(keyCount)));
+        game.TimerTimer();
+        QCOMPARE(host.sink.Events.back().Hz, NoteFrequency[key]);
+        game.ResetGame();
+    }
+    QVERIFY(host.messages.isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestSequencer)

@@ -33,36 +33,36 @@ void TestFrameClock::settlesOnTheTimelineThroughNoise()
     QFETCH(std::int64_t, biasNs);
     std::mt19937_64 random(3);
     TFrameClock clock;
-    QVERIFY(!clock.valid());
+    QVERIFY(!clock.Valid());
     const std::int64_t mean = Truth + biasNs + spreadNs / 2;
     std::int64_t lo = INT64_MAX, hi = INT64_MIN;
     for (int i = 0; i < 2000; ++i) {
-        clock.observe(Truth + biasNs + std::int64_t(random() % std::uint64_t(spreadNs)));
-        QVERIFY(clock.valid());
+        clock.Observe(Truth + biasNs + std::int64_t(random() % std::uint64_t(spreadNs)));
+        QVERIFY(clock.Valid());
         if (i >= 200) {
-            lo = std::min(lo, clock.originNs());
-            hi = std::max(hi, clock.originNs());
+            lo = std::min(lo, clock.OriginNs());
+            hi = std::max(hi, clock.OriginNs());
         }
     }
     QVERIFY2(hi - lo < spreadNs / 3, qPrintable(QString("estimate wandered over %1 us").arg((hi - lo) / 1000)));
-    QVERIFY2(std::abs(clock.originNs() - mean) < spreadNs / 8,
-             qPrintable(QString("settled %1 us from the reports' mean").arg((clock.originNs() - mean) / 1000)));
+    QVERIFY2(std::abs(clock.OriginNs() - mean) < spreadNs / 8,
+             qPrintable(QString("settled %1 us from the reports' mean").arg((clock.OriginNs() - mean) / 1000)));
 }
 
 void TestFrameClock::followsAMovedTimelineAtOnce()
 {
     TFrameClock clock(3 * Ms);
     for (int i = 0; i < 50; ++i)
-        clock.observe(Truth + (i % 2 ? Ms : -Ms));
-    QVERIFY(std::abs(clock.originNs() - Truth) < Ms / 2);
-    clock.observe(Truth + 20 * Ms); // the server restarted its timeline
-    QCOMPARE(clock.originNs(), Truth + 20 * Ms);
-    clock.observe(Truth + 22 * Ms); // inside the noise: averaged, not followed
-    QVERIFY(clock.originNs() < Truth + 21 * Ms);
-    clock.reset();
-    QVERIFY(!clock.valid());
-    clock.observe(Truth);
-    QCOMPARE(clock.originNs(), Truth);
+        clock.Observe(Truth + (i % 2 ? Ms : -Ms));
+    QVERIFY(std::abs(clock.OriginNs() - Truth) < Ms / 2);
+    clock.Observe(Truth + 20 * Ms); // the server restarted its timeline
+    QCOMPARE(clock.OriginNs(), Truth + 20 * Ms);
+    clock.Observe(Truth + 22 * Ms); // inside the noise: averaged, not followed
+    QVERIFY(clock.OriginNs() < Truth + 21 * Ms);
+    clock.Reset();
+    QVERIFY(!clock.Valid());
+    clock.Observe(Truth);
+    QCOMPARE(clock.OriginNs(), Truth);
 }
 
 QTEST_APPLESS_MAIN(TestFrameClock)

@@ -18,7 +18,7 @@ constexpr std::uint16_t KeyHz[] = {523, 587, 659, 698, 784, 880, 988, 1047, 1175
 std::vector<float> render(TSquareVoice &voice, std::size_t frames)
 {
     std::vector<float> out(frames, 123.0f); // garbage, to see untouched frames
-    voice.render(out.data(), frames);
+    voice.Render(out.data(), frames);
     return out;
 }
 
@@ -121,7 +121,7 @@ void TestSquareVoice::keyPitch()
     QFETCH(int, hz);
     const double expected = TimerPitch(std::uint16_t(hz));
     TSquareVoice voice(Rate);
-    voice.start(expected);
+    voice.Start(expected);
     const std::vector<float> x = render(voice, Rate);
     const double measured = wave::cyclesPerFrame(wave::risingCrossings(x.data(), x.size(), 200)) * Rate;
     QVERIFY2(std::fabs(measured - expected) <= 0.0005 * expected,
@@ -145,13 +145,13 @@ void TestSquareVoice::rampAtStartAndStop()
     QFETCH(int, hz);
     QFETCH(int, stopAt);
     TSquareVoice voice(Rate);
-    const int ramp = voice.rampFrames();
+    const int ramp = voice.RampFrames();
     QCOMPARE(ramp, 72); // 1.5 ms
 
     QVERIFY(render(voice, 100) == std::vector<float>(100, 0.0f));
-    voice.start(TimerPitch(std::uint16_t(hz)));
+    voice.Start(TimerPitch(std::uint16_t(hz)));
     std::vector<float> x = render(voice, std::size_t(stopAt));
-    voice.stop();
+    voice.Stop();
     const std::vector<float> tail = render(voice, 4800);
     x.insert(x.end(), tail.begin(), tail.end());
 
@@ -166,16 +166,16 @@ void TestSquareVoice::rampAtStartAndStop()
     // Silence once the stop ramp is over, and the voice says so.
     const auto silenceFrom = x.begin() + stopAt + ramp;
     QVERIFY(std::all_of(silenceFrom, x.end(), [](float v) { return v == 0.0f; }));
-    QVERIFY(voice.silent());
+    QVERIFY(voice.Silent());
 }
 
 void TestSquareVoice::pitchChangeKeepsTheWave()
 {
     TSquareVoice voice(Rate);
     const double from = TimerPitch(784), to = TimerPitch(1175);
-    voice.start(from);
+    voice.Start(from);
     std::vector<float> x = render(voice, 4801);
-    voice.start(to); // while sounding, mid period
+    voice.Start(to); // while sounding, mid period
     const std::vector<float> rest = render(voice, 4800);
     x.insert(x.end(), rest.begin(), rest.end());
 
@@ -201,7 +201,7 @@ void TestSquareVoice::highKeysCarryNoAliasing()
     for (std::uint16_t hz : {std::uint16_t(1047), std::uint16_t(1319)}) {
         const double pitch = TimerPitch(hz);
         TSquareVoice voice(Rate);
-        voice.start(pitch);
+        voice.Start(pitch);
         render(voice, 1000);
         const double db = aliasingDb(render(voice, 1 << 15), pitch);
 

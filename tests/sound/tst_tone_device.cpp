@@ -57,21 +57,21 @@ struct Played {
 
 // Plays `notes` through the program's own entry points, each followed by a
 // stop and `gapMs` of silence (0: the next note follows in the same tick).
-std::vector<Played> play(const std::vector<std::pair<std::uint16_t, int>> &notes, int gapMs)
+std::vector<Played> play(TToneOutput &tones, const std::vector<std::pair<std::uint16_t, int>> &notes, int gapMs)
 {
     std::vector<Played> asked;
     for (const auto &[hz, ms] : notes) {
         const auto t0 = std::chrono::steady_clock::now();
-        StartTone(hz);
+        tones.StartTone(hz);
         std::this_thread::sleep_until(t0 + std::chrono::milliseconds(ms));
         const auto t1 = std::chrono::steady_clock::now();
         if (gapMs > 0)
-            StopTone();
+            tones.StopTone();
         asked.push_back({hz, std::chrono::duration<double, std::milli>(t1 - t0).count()});
         if (gapMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
     }
-    StopTone();
+    tones.StopTone();
     return asked;
 }
 
@@ -117,7 +117,7 @@ private:
     PrivateServer *server(const QString &name) const;
     // The row's server, pointed at; skips where it is not installed.
     PrivateServer *useRowServer();
-    TToneDevice::Options rowOptions() const;
+    TToneDevice::TOptions rowOptions() const;
 
     QTemporaryDir dir;
     std::unique_ptr<PrivatePulse> pulse;
@@ -209,7 +209,6 @@ void TestToneDevice::initTestCase()
 
 void TestToneDevice::cleanup()
 {
-    SetToneSink(nullptr);
     qunsetenv("CANTOREL_SOUND");
     // A test that stopped its server leaves it running for the next.
     if (pulse)
@@ -252,11 +251,11 @@ PrivateServer *TestToneDevice::useRowServer()
     return s;
 }
 
-TToneDevice::Options TestToneDevice::rowOptions() const
+TToneDevice::TOptions TestToneDevice::rowOptions() const
 {
     QFETCH(int, backend);
-    TToneDevice::Options options;
-    options.backend = TSoundBackend(backend);
+    TToneDevice::TOptions options;
+    options.Backend = TSoundBackend(backend);
     return options;
 }
 
@@ -276,49 +275,47 @@ void TestToneDevice::playsWhatIsAsked()
     QFETCH(int, gapMs);
     USE_ROW_SERVER();
     TToneDevice device(rowOptions());
-    QVERIFY(device.waitUntilOpen(10s));
-    SetToneSink(&device);
-    const int underrunsBefore = device.underruns();
+    QVERIFY(device.WaitUntilOpen(10s));
+    TToneOutput tones(&device);
+    const int underrunsBefore = device.Underruns();
 
     MonitorRecording rec;
     QVERIFY(rec.start(dir.filePath("monitor.raw")));
-    const std::vector<Played> asked = play(Melody, gapMs);
+    const std::vector<Played> asked = play(tones, Melody, gapMs);
     std::this_thread::sleep_for(200ms);
     const std::vector<float> x = rec.stop();
-    SetToneSink(nullptr);
 
     if (qEnvironmentVariableIsSet("CANTOREL_KEEP_RECORDING")) {
         QFile f(qEnvironmentVariable("CANTOREL_KEEP_RECORDING") + QTest::currentDataTag());
         f.open(QIODevice::WriteOnly);
         f.write(reinterpret_cast<const char *>(x.data()), qint64(x.size() * sizeof(float)));
     }
-    ExpectHeard(x, asked, device.underruns() > underrunsBefore);
+    ExpectHeard(x, asked, device.Underruns() > underrunsBefore);
 }
 
 void TestToneDevice::closesInSilenceAndOpensForTheNextTone()
 {
     USE_ROW_SERVER();
-    TToneDevice::Options options = rowOptions();
-    options.idleCloseMs = 300;
+    TToneDevice::TOptions options = rowOptions();
+    options.IdleCloseMs = 300;
     TToneDevice device(options);
-    QVERIFY(device.waitUntilOpen(10s));
-    const int underrunsBefore = device.underruns();
+    QVERIFY(device.WaitUntilOpen(10s));
+    const int underrunsBefore = device.Underruns();
     MonitorRecording rec;
     QVERIFY(rec.start(dir.filePath("monitor.raw")));
-    SetToneSink(&device);
+    TToneOutput tones(&device);
 
     // Each note finds the stream stopped; it must still sound whole.
     std::vector<Played> asked;
     for (const std::uint16_t hz : {659, 1175}) {
-        QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), 5000);
-        const int streams = device.streamsOpened();
-        asked.push_back(play({{hz, 150}}, 60).front());
-        QCOMPARE(device.streamsOpened(), streams + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!device.IsStreaming(), 5000);
+        const int streams = device.StreamsOpened();
+        asked.push_back(play(tones, {{hz, 150}}, 60).front());
+        QCOMPARE(device.StreamsOpened(), streams + 1);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!device.IsStreaming(), 5000);
     const std::vector<float> x = rec.stop();
-    SetToneSink(nullptr);
-    ExpectHeard(x, asked, device.underruns() > underrunsBefore);
+    ExpectHeard(x, asked, device.Underruns() > underrunsBefore);
 }
 
 // A player thinks for 20 s in the middle of a game: the next note finds the
@@ -327,29 +324,28 @@ void TestToneDevice::closesInSilenceAndOpensForTheNextTone()
 void TestToneDevice::holdsWhileNotesAreExpected()
 {
     USE_ROW_SERVER();
-    const TToneDevice::Options options = rowOptions();
-    QVERIFY(options.idleCloseMs < 15000 && options.expectedCloseMs >= 60000);
+    const TToneDevice::TOptions options = rowOptions();
+    QVERIFY(options.IdleCloseMs < 15000 && options.ExpectedCloseMs >= 60000);
     TToneDevice device(options);
-    QVERIFY(device.waitUntilOpen(10s));
-    const int underrunsBefore = device.underruns();
+    QVERIFY(device.WaitUntilOpen(10s));
+    const int underrunsBefore = device.Underruns();
     MonitorRecording rec;
     QVERIFY(rec.start(dir.filePath("monitor.raw")));
-    SetToneSink(&device);
+    TToneOutput tones(&device);
 
-    ExpectNotes(true);
-    std::vector<Played> asked = play({{659, 150}}, 60);
-    const int streams = device.streamsOpened();
+    tones.ExpectNotes(true);
+    std::vector<Played> asked = play(tones, {{659, 150}}, 60);
+    const int streams = device.StreamsOpened();
     std::this_thread::sleep_for(20s);
-    QVERIFY(device.isStreaming());
-    asked.push_back(play({{1175, 150}}, 60).front());
-    QCOMPARE(device.streamsOpened(), streams);
+    QVERIFY(device.IsStreaming());
+    asked.push_back(play(tones, {{1175, 150}}, 60).front());
+    QCOMPARE(device.StreamsOpened(), streams);
 
-    ExpectNotes(false);
+    tones.ExpectNotes(false);
     // A stall of the loaded machine may add a second or two, never the hold again.
-    QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), options.idleCloseMs + 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!device.IsStreaming(), options.IdleCloseMs + 3000);
     const std::vector<float> x = rec.stop();
-    SetToneSink(nullptr);
-    ExpectHeard(x, asked, device.underruns() > underrunsBefore);
+    ExpectHeard(x, asked, device.Underruns() > underrunsBefore);
 }
 
 // Start asks for readiness before the first note: a stopped stream starts
@@ -358,30 +354,29 @@ void TestToneDevice::holdsWhileNotesAreExpected()
 void TestToneDevice::readyWhenAskedUpToTheCap()
 {
     USE_ROW_SERVER();
-    TToneDevice::Options options = rowOptions();
-    options.idleCloseMs = 300;
-    options.expectedCloseMs = 2000;
+    TToneDevice::TOptions options = rowOptions();
+    options.IdleCloseMs = 300;
+    options.ExpectedCloseMs = 2000;
     TToneDevice device(options);
-    QVERIFY(device.waitUntilOpen(10s));
-    SetToneSink(&device);
-    QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), 5000);
+    QVERIFY(device.WaitUntilOpen(10s));
+    TToneOutput tones(&device);
+    QTRY_VERIFY_WITH_TIMEOUT(!device.IsStreaming(), 5000);
 
-    const int streams = device.streamsOpened();
-    ExpectNotes(true);
-    QTRY_VERIFY_WITH_TIMEOUT(device.isStreaming(), 5000);
-    QCOMPARE(device.streamsOpened(), streams + 1);
+    const int streams = device.StreamsOpened();
+    tones.ExpectNotes(true);
+    QTRY_VERIFY_WITH_TIMEOUT(device.IsStreaming(), 5000);
+    QCOMPARE(device.StreamsOpened(), streams + 1);
     // Silence is counted in frames played, so a stall cannot shorten the hold.
     std::this_thread::sleep_for(1s);
-    QVERIFY2(device.isStreaming(), "let go at the free-play hold while notes are expected");
-    QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), options.expectedCloseMs + 3000);
+    QVERIFY2(device.IsStreaming(), "let go at the free-play hold while notes are expected");
+    QTRY_VERIFY_WITH_TIMEOUT(!device.IsStreaming(), options.ExpectedCloseMs + 3000);
 
-    ExpectNotes(false);
-    ExpectNotes(true);
-    QTRY_VERIFY_WITH_TIMEOUT(device.isStreaming(), 5000);
-    QCOMPARE(device.streamsOpened(), streams + 2);
-    ExpectNotes(false);
-    QTRY_VERIFY_WITH_TIMEOUT(!device.isStreaming(), options.idleCloseMs + 3000);
-    SetToneSink(nullptr);
+    tones.ExpectNotes(false);
+    tones.ExpectNotes(true);
+    QTRY_VERIFY_WITH_TIMEOUT(device.IsStreaming(), 5000);
+    QCOMPARE(device.StreamsOpened(), streams + 2);
+    tones.ExpectNotes(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!device.IsStreaming(), options.IdleCloseMs + 3000);
 }
 
 void TestToneDevice::followsTheGraph_data()
@@ -402,22 +397,21 @@ void TestToneDevice::followsTheGraph()
     QFETCH(int, value);
     USE_ROW_SERVER();
     TToneDevice device(rowOptions());
-    QVERIFY(device.waitUntilOpen(10s));
-    SetToneSink(&device);
-    const int underrunsBefore = device.underruns();
-    const int streams = device.streamsOpened();
+    QVERIFY(device.WaitUntilOpen(10s));
+    TToneOutput tones(&device);
+    const int underrunsBefore = device.Underruns();
+    const int streams = device.StreamsOpened();
 
     MonitorRecording rec;
     QVERIFY(rec.start(dir.filePath("monitor.raw")));
     // The other program's request lands between two notes; the graph
     // applies it within its next cycles.
-    std::vector<Played> asked = play(Melody, 60);
+    std::vector<Played> asked = play(tones, Melody, 60);
     pipewire->setGraph(qPrintable(key), value);
-    const std::vector<Played> after = play(Melody, 60);
+    const std::vector<Played> after = play(tones, Melody, 60);
     asked.insert(asked.end(), after.begin(), after.end());
     std::this_thread::sleep_for(200ms);
     std::vector<float> x = rec.stop();
-    SetToneSink(nullptr);
     if (qEnvironmentVariableIsSet("CANTOREL_KEEP_RECORDING")) {
         QFile f(qEnvironmentVariable("CANTOREL_KEEP_RECORDING") + QTest::currentDataTag());
         f.open(QIODevice::WriteOnly);
@@ -426,13 +420,13 @@ void TestToneDevice::followsTheGraph()
     if (key == "clock.force-rate")
         x = wave::gated(std::move(x)); // resampled to the graph's rate and back for the recording
     if (key == "clock.force-quantum")
-        QCOMPARE(device.bufferFrames(), value);
-    QCOMPARE(device.streamsOpened(), streams);
+        QCOMPARE(device.BufferFrames(), value);
+    QCOMPARE(device.StreamsOpened(), streams);
     // A note sounding when the quantum grows ends in the first long cycle,
     // heard a cycle later: up to two new cycles late. A change of rate
     // restarts the graph at the new rate, which may cut into a note.
     // The notes after it are placed exactly again.
-    ExpectHeard(x, asked, device.underruns() > underrunsBefore, 1, 12.0 + 2 * 1024 * 1000.0 / 48000);
+    ExpectHeard(x, asked, device.Underruns() > underrunsBefore, 1, 12.0 + 2 * 1024 * 1000.0 / 48000);
 }
 
 void TestToneDevice::survivesLossOfTheServer()
@@ -443,25 +437,25 @@ void TestToneDevice::survivesLossOfTheServer()
     StderrCapture err;
     {
         TToneDevice device(rowOptions());
-        QVERIFY(device.waitUntilOpen(10s));
-        device.startTone(660);
+        QVERIFY(device.WaitUntilOpen(10s));
+        device.StartTone(660);
         std::this_thread::sleep_for(100ms);
         s->stop(); // while the tone sounds
-        QTRY_VERIFY_WITH_TIMEOUT(!device.isOpen(), 5000);
-        device.stopTone();
-        device.startTone(700);
-        device.stopTone();
+        QTRY_VERIFY_WITH_TIMEOUT(!device.IsOpen(), 5000);
+        device.StopTone();
+        device.StartTone(700);
+        device.StopTone();
 
         // When the server is back, a tone finds it; what was asked meanwhile
         // is not played.
         QVERIFY(s->start());
         MonitorRecording rec;
         QVERIFY(rec.start(dir.filePath("monitor.raw")));
-        QTRY_VERIFY_WITH_TIMEOUT((device.startTone(880), device.stopTone(), device.isOpen()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((device.StartTone(880), device.StopTone(), device.IsOpen()), 5000);
         std::this_thread::sleep_for(300ms);
-        device.startTone(1047);
+        device.StartTone(1047);
         std::this_thread::sleep_for(150ms);
-        device.stopTone();
+        device.StopTone();
         std::this_thread::sleep_for(200ms);
         std::vector<wave::Note> heard = wave::notes(rec.stop(), MonitorRecording::Rate);
         wave::joinDropouts(heard, MonitorRecording::Rate);
@@ -484,19 +478,19 @@ void TestToneDevice::silentWithoutServerThenFindsIt()
     StderrCapture err;
     {
         TToneDevice device(rowOptions());
-        QVERIFY(!device.waitUntilOpen(1s));
+        QVERIFY(!device.WaitUntilOpen(1s));
         // Tones keep coming, each retry fails: still one line.
         for (int i = 0; i < 15; ++i) {
-            device.startTone(523);
+            device.StartTone(523);
             std::this_thread::sleep_for(50ms);
-            device.stopTone();
+            device.StopTone();
             std::this_thread::sleep_for(50ms);
         }
-        QVERIFY(!device.isOpen());
+        QVERIFY(!device.IsOpen());
         QCOMPARE(SilenceLines(err.release()), 1);
 
         QVERIFY(s->start());
-        QTRY_VERIFY_WITH_TIMEOUT((device.startTone(523), device.stopTone(), device.isOpen()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((device.StartTone(523), device.StopTone(), device.IsOpen()), 5000);
     }
 }
 
@@ -552,14 +546,14 @@ void TestToneDevice::choosesTheBackend()
     QString text;
     {
         TToneDevice device;
-        QCOMPARE(int(device.backend()), backend);
+        QCOMPARE(int(device.Backend()), backend);
         if (up != "none" && backend != int(TSoundBackend::None)) {
-            QVERIFY(device.waitUntilOpen(10s));
+            QVERIFY(device.WaitUntilOpen(10s));
         } else {
             // The device's thread says why there is no sound, once.
-            device.startTone(523);
+            device.StartTone(523);
             std::this_thread::sleep_for(1s);
-            device.stopTone();
+            device.StopTone();
         }
         text = err.release();
     }

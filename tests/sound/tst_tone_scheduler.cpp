@@ -27,7 +27,7 @@ struct Run {
             const std::size_t at = out.size();
             const std::size_t n = size(c);
             out.resize(at + n);
-            scheduler.render(out.data() + at, n, originNs, frameNs(double(at)) - lagNs);
+            scheduler.Render(out.data() + at, n, originNs, frameNs(double(at)) - lagNs);
         }
     }
     void callbacks(int count)
@@ -120,8 +120,8 @@ void TestToneScheduler::onsetsFollowTimeStampsNotBuffers()
     // Five notes posted at odd moments, some of them before frame 0.
     const double posted[] = {-300.2, 1000.5, 3333.3, 5000.0, 7777.7, 9100.2};
     for (double frame : posted) {
-        run.queue.push({run.frameNs(frame), 880});
-        run.queue.push({run.frameNs(frame + 700), 0});
+        run.queue.Push({run.frameNs(frame), 880});
+        run.queue.Push({run.frameNs(frame + 700), 0});
     }
     run.callbacks(2000, size);
     run.out.resize(12000);
@@ -169,13 +169,13 @@ void TestToneScheduler::lateTonesKeepTime()
     // Distinct pitches, so that notes joined in one tick are still told apart.
     std::uint16_t hz = 523;
     for (const auto &[start, stop] : asked) {
-        run.queue.push({askedNs(start), hz});
-        run.queue.push({askedNs(stop), 0});
+        run.queue.Push({askedNs(start), hz});
+        run.queue.Push({askedNs(stop), 0});
         hz += 200;
     }
     run.callbacks(100);
 
-    const std::vector<Sound> found = sounds(run.out, run.scheduler.voice().rampFrames());
+    const std::vector<Sound> found = sounds(run.out, run.scheduler.Voice().RampFrames());
     QString expected;
     for (const auto &[start, stop] : heard)
         expected += QString(" %1..%2").arg(start).arg(stop);
@@ -183,22 +183,22 @@ void TestToneScheduler::lateTonesKeepTime()
     for (std::size_t i = 0; same && i < found.size(); ++i)
         same = std::abs(found[i].begin - heard[qsizetype(i)].first) <= 3 && std::abs(found[i].end - heard[qsizetype(i)].second) <= 3;
     QVERIFY2(same, qPrintable("heard" + describe(found) + ", expected" + expected));
-    QCOMPARE(run.scheduler.droppingStalls(), stalls);
+    QCOMPARE(run.scheduler.DroppingStalls(), stalls);
 }
 
 void TestToneScheduler::heldNoteEndsAtItsOwnStop()
 {
     // A key held through the stall: its stop comes after the stream is back.
     Run run;
-    run.queue.push({run.frameNs(-4800 - Delay), 659});
+    run.queue.Push({run.frameNs(-4800 - Delay), 659});
     run.callbacks(10);
-    run.queue.push({run.frameNs(6000 - Delay), 0});
+    run.queue.Push({run.frameNs(6000 - Delay), 0});
     run.callbacks(40);
-    const std::vector<Sound> found = sounds(run.out, run.scheduler.voice().rampFrames());
+    const std::vector<Sound> found = sounds(run.out, run.scheduler.Voice().RampFrames());
     QCOMPARE(found.size(), std::size_t(1));
     QCOMPARE(found[0].begin, 0);
     QVERIFY2(std::abs(found[0].end - 6000) <= 3, qPrintable(describe(found)));
-    QCOMPARE(run.scheduler.droppingStalls(), 0);
+    QCOMPARE(run.scheduler.DroppingStalls(), 0);
 }
 
 void TestToneScheduler::serverCatchingUpOnAStallKeepsTime()
@@ -211,23 +211,23 @@ void TestToneScheduler::serverCatchingUpOnAStallKeepsTime()
     const std::int64_t stallNs = 1000 * Ms;
     const std::int64_t resumedNs = run.frameNs(5120) - run.lagNs + stallNs;
     // Asked during the stall: one note over, one sounding when it ends, one still to come.
-    run.queue.push({resumedNs - 800 * Ms, 523});
-    run.queue.push({resumedNs - 600 * Ms, 0});
-    run.queue.push({resumedNs - 100 * Ms, 659});
-    run.queue.push({resumedNs + 100 * Ms, 0});
-    run.queue.push({resumedNs + 200 * Ms, 784});
-    run.queue.push({resumedNs + 300 * Ms, 0});
+    run.queue.Push({resumedNs - 800 * Ms, 523});
+    run.queue.Push({resumedNs - 600 * Ms, 0});
+    run.queue.Push({resumedNs - 100 * Ms, 659});
+    run.queue.Push({resumedNs + 100 * Ms, 0});
+    run.queue.Push({resumedNs + 200 * Ms, 784});
+    run.queue.Push({resumedNs + 300 * Ms, 0});
     // The burst: ten buffers at once, then the server keeps time again with
     // its timeline a second later.
     std::size_t at = run.out.size();
     for (int c = 0; c < 10; ++c, at += 256) {
         run.out.resize(at + 256);
-        run.scheduler.render(run.out.data() + at, 256, run.originNs, resumedNs);
+        run.scheduler.Render(run.out.data() + at, 256, run.originNs, resumedNs);
     }
     run.originNs += stallNs - std::int64_t(2560) * 1'000'000'000 / Rate;
     run.callbacks(100);
 
-    const std::vector<Sound> found = sounds(run.out, run.scheduler.voice().rampFrames());
+    const std::vector<Sound> found = sounds(run.out, run.scheduler.Voice().RampFrames());
     QVERIFY2(found.size() == 2, qPrintable(describe(found)));
     // The sounding one starts with the burst and stops 100 ms after the
     // stream came back, the next follows 100 ms later, both to the frame.
@@ -237,7 +237,7 @@ void TestToneScheduler::serverCatchingUpOnAStallKeepsTime()
     auto near = [](long a, long b) { return std::abs(a - b) <= 3; };
     QVERIFY2(near(found[0].begin, 5120) && near(found[0].end, back + 4800), qPrintable(describe(found)));
     QVERIFY2(near(found[1].begin, back + 9600) && near(found[1].end, back + 14400), qPrintable(describe(found)));
-    QCOMPARE(run.scheduler.droppingStalls(), 1);
+    QCOMPARE(run.scheduler.DroppingStalls(), 1);
 }
 
 void TestToneScheduler::lostStopStillSilences()
@@ -246,12 +246,12 @@ void TestToneScheduler::lostStopStillSilences()
     // Far more events than the queue holds, before any callback; the last is a stop.
     int accepted = 0;
     for (int i = 0; i < int(TToneEventQueue::Capacity) + 10; ++i)
-        accepted += run.queue.push({run.originNs, std::uint16_t(i % 2 ? 0 : 600)});
-    run.queue.push({run.originNs, 523});
-    run.queue.push({run.originNs, 0});
+        accepted += run.queue.Push({run.originNs, std::uint16_t(i % 2 ? 0 : 600)});
+    run.queue.Push({run.originNs, 523});
+    run.queue.Push({run.originNs, 0});
     QCOMPARE(accepted, int(TToneEventQueue::Capacity));
     run.callbacks(20);
-    QVERIFY(run.scheduler.voice().silent());
+    QVERIFY(run.scheduler.Voice().Silent());
     QCOMPARE(run.out.back(), 0.0f);
 }
 
@@ -261,18 +261,18 @@ void TestToneScheduler::quietCountsOnlySilenceWithNothingWaiting()
     // sounding, is not silence.
     Run run;
     run.callbacks(4);
-    QCOMPARE(run.scheduler.quietFrames(), 4 * 256);
-    run.queue.push({run.frameNs(3000), 660}); // heard at frame 3400
-    run.queue.push({run.frameNs(4000), 0});   // silent from 4400 on, after the ramp
+    QCOMPARE(run.scheduler.QuietFrames(), 4 * 256);
+    run.queue.Push({run.frameNs(3000), 660}); // heard at frame 3400
+    run.queue.Push({run.frameNs(4000), 0});   // silent from 4400 on, after the ramp
     run.callbacks(8);                         // up to 3072: waiting
-    QCOMPARE(run.scheduler.quietFrames(), 0);
+    QCOMPARE(run.scheduler.QuietFrames(), 0);
     run.callbacks(5); // up to 4352: sounding
-    QCOMPARE(run.scheduler.quietFrames(), 0);
+    QCOMPARE(run.scheduler.QuietFrames(), 0);
     run.callbacks(5); // the stop's ramp ends in the first of these
-    QCOMPARE(run.scheduler.quietFrames(), 5 * 256);
-    run.queue.push({run.frameNs(9000), 0}); // even a stop to come is something waiting
+    QCOMPARE(run.scheduler.QuietFrames(), 5 * 256);
+    run.queue.Push({run.frameNs(9000), 0}); // even a stop to come is something waiting
     run.callbacks(1);
-    QCOMPARE(run.scheduler.quietFrames(), 0);
+    QCOMPARE(run.scheduler.QuietFrames(), 0);
 }
 
 QTEST_APPLESS_MAIN(TestToneScheduler)

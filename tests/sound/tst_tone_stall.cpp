@@ -131,7 +131,6 @@ void TestToneStall::initTestCase()
 
 void TestToneStall::cleanup()
 {
-    SetToneSink(nullptr);
     // A failed row must not leave a server frozen for the next.
     for (int pid : stopped)
         ::kill(pid, SIGCONT);
@@ -171,25 +170,25 @@ void TestToneStall::onlyTheNoteDueNowIsHeard()
     const QString runDir = serverDir + "/run";
 
     StderrCapture err;
-    TToneDevice::Options options;
-    options.backend = TSoundBackend(backend);
+    TToneDevice::TOptions options;
+    options.Backend = TSoundBackend(backend);
     TToneDevice device(options);
-    QVERIFY(device.waitUntilOpen(10s));
-    SetToneSink(&device);
+    QVERIFY(device.WaitUntilOpen(10s));
+    TToneOutput tones(&device);
     MonitorRecording rec;
     QVERIFY(rec.start(dir.filePath("monitor.raw")));
 
-    auto note = [](std::uint16_t hz, std::chrono::milliseconds length, std::chrono::milliseconds gap) {
-        StartTone(hz);
+    auto note = [&tones](std::uint16_t hz, std::chrono::milliseconds length, std::chrono::milliseconds gap) {
+        tones.StartTone(hz);
         std::this_thread::sleep_for(length);
-        StopTone();
+        tones.StopTone();
         std::this_thread::sleep_for(gap);
     };
     // Before: heard as usual.
     note(523, 150ms, 60ms);
 
     // A note sounds when the server stops pulling; keys are pressed meanwhile.
-    StartTone(587);
+    tones.StartTone(587);
     std::this_thread::sleep_for(100ms);
     int pid = 0;
     if (stall == "unlink") {
@@ -201,14 +200,14 @@ void TestToneStall::onlyTheNoteDueNowIsHeard()
         stopped.push_back(pid);
     }
     std::this_thread::sleep_for(100ms);
-    StopTone();
+    tones.StopTone();
     std::this_thread::sleep_for(60ms);
     const std::uint16_t missed[] = {659, 698, 784, 880, 988};
     for (std::uint16_t hz : missed)
         note(hz, 150ms, 60ms);
     // Held across the return: what is left of it is the note due then.
     const auto held = Clock::now();
-    StartTone(1047);
+    tones.StartTone(1047);
     std::this_thread::sleep_for(100ms);
     const auto back = Clock::now();
     if (stall == "unlink") {
@@ -219,17 +218,16 @@ void TestToneStall::onlyTheNoteDueNowIsHeard()
     }
     std::this_thread::sleep_until(held + 400ms);
     const auto heldEnd = Clock::now();
-    StopTone();
-    const int underrunsAfter = device.underruns(); // the stall itself counts as some
+    tones.StopTone();
+    const int underrunsAfter = device.Underruns(); // the stall itself counts as some
     std::this_thread::sleep_for(60ms);
     // After: on time again.
     note(1175, 150ms, 60ms);
     note(1319, 150ms, 60ms);
     std::this_thread::sleep_for(300ms);
     std::vector<wave::Note> heard = wave::notes(rec.stop(), MonitorRecording::Rate);
-    SetToneSink(nullptr);
     wave::joinDropouts(heard, MonitorRecording::Rate);
-    const bool underran = device.underruns() > underrunsAfter;
+    const bool underran = device.Underruns() > underrunsAfter;
     const QString list = describe(heard);
     const double leftMs = msBetween(back, heldEnd);
     qInfo("heard:%s", qPrintable(list));

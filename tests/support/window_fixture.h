@@ -16,20 +16,20 @@
 #include <memory>
 
 // The real main window, shown and active on the offscreen platform, with its
-// tones recorded and its plain messages captured instead of shown modally.
+// tones recorded (in `tones`, or in the sink a test gives it) and its plain
+// messages captured instead of shown modally.
 struct TWindowFixture {
     QTemporaryDir settingsDir;
-    RecordingToneSink tones;
+    TRecordingToneSink tones;
     QStringList messages;
     std::unique_ptr<TMainWindow> window;
     TWindowParts parts;
 
-    explicit TWindowFixture(bool playTunes = false)
+    explicit TWindowFixture(bool playTunes = false, TRecordingToneSink *sink = nullptr)
     {
         SetSettingsFileOverride(IniPath());
-        SetToneSink(&tones);
         SetPlainMessageHandler([this](QWidget *, const QString &text) { messages << text; });
-        window = std::make_unique<TMainWindow>();
+        window = std::make_unique<TMainWindow>(sink ? sink : &tones);
         parts = TWindowParts(*window);
         window->show();
         window->activateWindow();
@@ -39,12 +39,11 @@ struct TWindowFixture {
             parts.Timer()->stop();
         }
         Settings.PlayTunes = playTunes;
-        tones.events.clear();
+        (sink ? sink : &tones)->Events.clear();
     }
 
     ~TWindowFixture()
     {
-        SetToneSink(nullptr);
         SetPlainMessageHandler({});
     }
 
