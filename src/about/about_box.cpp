@@ -60,8 +60,8 @@ TAboutBox::TAboutBox(QWidget *parent)
         (*link)->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         (*link)->setCursor(Qt::PointingHandCursor);
     }
-    connect(Email, &TClickLabel::clicked, this, &TAboutBox::EmailClick);
-    connect(Website, &TClickLabel::clicked, this, &TAboutBox::WebsiteClick);
+    connect(Email, &TClickLabel::Clicked, this, &TAboutBox::EmailClick);
+    connect(Website, &TClickLabel::Clicked, this, &TAboutBox::WebsiteClick);
 
     OKButton = Place<QPushButton>(this, "OKButton", 111, 217, 75, 25);
     OKButton->setText(QStringLiteral("OK"));

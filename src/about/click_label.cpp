@@ -19,7 +19,7 @@ void TClickLabel::mouseReleaseEvent(QMouseEvent *event)
         FPressed = false;
         event->accept();
         if (rect().contains(event->position().toPoint()))
-            emit clicked();
+            emit Clicked();
         return;
     }
     QLabel::mouseReleaseEvent(event);

@@ -9,7 +9,7 @@ public:
     using QLabel::QLabel;
 
 signals:
-    void clicked();
+    void Clicked();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -4,21 +4,21 @@
 #include <utility>
 
 namespace {
-UrlOpener &openerSlot()
+TUrlOpener &OpenerSlot()
 {
-    static UrlOpener opener;
+    static TUrlOpener opener;
     return opener;
 }
 } // namespace
 
-UrlOpener SetUrlOpener(UrlOpener opener)
+TUrlOpener SetUrlOpener(TUrlOpener opener)
 {
-    return std::exchange(openerSlot(), std::move(opener));
+    return std::exchange(OpenerSlot(), std::move(opener));
 }
 
 bool OpenUrl(const QUrl &url)
 {
-    if (const auto &opener = openerSlot())
+    if (const auto &opener = OpenerSlot())
         return opener(url);
     return QDesktopServices::openUrl(url);
 }

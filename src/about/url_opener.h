@@ -9,5 +9,5 @@ bool OpenUrl(const QUrl &url);
 
 // Tests replace the desktop with a handler that records the address; an empty
 // handler restores the desktop. Returns the handler that was in place.
-using UrlOpener = std::function<bool(const QUrl &url)>;
-UrlOpener SetUrlOpener(UrlOpener opener);
+using TUrlOpener = std::function<bool(const QUrl &url)>;
+TUrlOpener SetUrlOpener(TUrlOpener opener);

@@ -38,7 +38,7 @@ TKeyboard::TKeyboard(QWidget *parent)
         auto *black = new TPanel(this);
         black->setObjectName(QStringLiteral("BlackKey%1").arg(design.Key, 2, 10, QLatin1Char('0')));
         black->setGeometry(design.Left, KeyDesignTop, 28, 120);
-        black->SetBevels(TPanel::Bevel::None, TPanel::Bevel::Raised, 3);
+        black->SetBevels(TPanel::TBevel::None, TPanel::TBevel::Raised, 3);
         black->SetColorRole(QPalette::Shadow);
         // The dark 3D shadow of many desktop styles is a mid grey; a black key wants ebony.
         QPalette ebony = black->palette();

@@ -94,7 +94,7 @@ TMainWindow::TMainWindow(TToneSink *tones, QWidget *parent)
     column->addWidget(ToolBar);
 
     PnlPrompt->setFixedHeight(32);
-    PnlPrompt->SetBevels(TPanel::Bevel::Raised, TPanel::Bevel::Lowered, 2);
+    PnlPrompt->SetBevels(TPanel::TBevel::Raised, TPanel::TBevel::Lowered, 2);
     PnlPrompt->SetColorRole(QPalette::Button);
     PnlPrompt->setAccessibleDescription(QStringLiteral("Prompt"));
     column->addWidget(PnlPrompt);
@@ -171,7 +171,7 @@ QWidget *TMainWindow::CreateClient(QWidget *window)
 void TMainWindow::SetUpToolBar()
 {
     ToolBar->setFixedHeight(24);
-    ToolBar->SetBevels(TPanel::Bevel::Raised, TPanel::Bevel::None, 1);
+    ToolBar->SetBevels(TPanel::TBevel::Raised, TPanel::TBevel::None, 1);
     ToolBar->SetColorRole(QPalette::Button);
     for (QToolButton *flag : {BtnLangUS, BtnLangNL})
         flag->setIconSize(QSize(24, 16));

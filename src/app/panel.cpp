@@ -9,7 +9,7 @@ TPanel::TPanel(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-void TPanel::SetBevels(Bevel outer, Bevel inner, int width)
+void TPanel::SetBevels(TBevel outer, TBevel inner, int width)
 {
     FOuter = outer;
     FInner = inner;
@@ -37,10 +37,10 @@ void TPanel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     QRect r = rect();
     painter.fillRect(r, palette().color(FColorRole));
-    for (Bevel bevel : {FOuter, FInner}) {
-        if (bevel == Bevel::None)
+    for (TBevel bevel : {FOuter, FInner}) {
+        if (bevel == TBevel::None)
             continue;
-        qDrawShadePanel(&painter, r, palette(), bevel == Bevel::Lowered, FBevelWidth);
+        qDrawShadePanel(&painter, r, palette(), bevel == TBevel::Lowered, FBevelWidth);
         r.adjust(FBevelWidth, FBevelWidth, -FBevelWidth, -FBevelWidth);
     }
     if (!FCaption.isEmpty()) {

@@ -9,7 +9,7 @@
 class TPanel : public QWidget {
     Q_OBJECT
 public:
-    enum class Bevel {
+    enum class TBevel {
         None,
         Raised,
         Lowered
@@ -17,7 +17,7 @@ public:
 
     explicit TPanel(QWidget *parent = nullptr);
 
-    void SetBevels(Bevel outer, Bevel inner, int width);
+    void SetBevels(TBevel outer, TBevel inner, int width);
     void SetColorRole(QPalette::ColorRole role);
 
     QString Caption() const { return FCaption; }
@@ -27,8 +27,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    Bevel FOuter = Bevel::None;
-    Bevel FInner = Bevel::None;
+    TBevel FOuter = TBevel::None;
+    TBevel FInner = TBevel::None;
     int FBevelWidth = 1;
     QPalette::ColorRole FColorRole = QPalette::Button;
     QString FCaption;

@@ -2,7 +2,7 @@
 
 namespace {
 // System colour indices and the palette role that plays each part on this desktop.
-QPalette::ColorRole roleOf(int index)
+QPalette::ColorRole RoleOf(int index)
 {
     switch (index) {
     case 1: return QPalette::Window;          // desktop
@@ -31,7 +31,7 @@ QPalette::ColorRole roleOf(int index)
 QColor ToQColor(TColor color, const QPalette &palette)
 {
     if (IsSystemColor(color))
-        return palette.color(roleOf(color & 0xFF));
+        return palette.color(RoleOf(color & 0xFF));
     const auto bgr = static_cast<std::uint32_t>(color);
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }

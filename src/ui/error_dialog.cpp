@@ -7,14 +7,14 @@
 #include <QPushButton>
 #include <utility>
 
-ErrorDialogHandler SetErrorDialogHandler(ErrorDialogHandler handler)
+TErrorDialogHandler SetErrorDialogHandler(TErrorDialogHandler handler)
 {
-    return std::exchange(TestHook<ErrorDialogHandler>(), std::move(handler));
+    return std::exchange(TestHook<TErrorDialogHandler>(), std::move(handler));
 }
 
 bool AskErrorOkCancel(QWidget *parent, const QString &text)
 {
-    if (const auto &handler = TestHook<ErrorDialogHandler>())
+    if (const auto &handler = TestHook<TErrorDialogHandler>())
         return handler(parent, text);
     // These texts are fixed: they do not follow the interface language.
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::NoButton, parent);

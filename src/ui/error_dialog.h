@@ -11,5 +11,5 @@ class QWidget;
 bool AskErrorOkCancel(QWidget *parent, const QString &text);
 
 // Tests answer the box instead of a user; an empty handler restores the box.
-using ErrorDialogHandler = std::function<bool(QWidget *parent, const QString &text)>;
-ErrorDialogHandler SetErrorDialogHandler(ErrorDialogHandler handler);
+using TErrorDialogHandler = std::function<bool(QWidget *parent, const QString &text)>;
+TErrorDialogHandler SetErrorDialogHandler(TErrorDialogHandler handler);

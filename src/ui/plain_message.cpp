@@ -6,14 +6,14 @@
 
 #include <QMessageBox>
 
-PlainMessageHandler SetPlainMessageHandler(PlainMessageHandler handler)
+TPlainMessageHandler SetPlainMessageHandler(TPlainMessageHandler handler)
 {
-    return std::exchange(TestHook<PlainMessageHandler>(), std::move(handler));
+    return std::exchange(TestHook<TPlainMessageHandler>(), std::move(handler));
 }
 
 void ShowPlainMessage(QWidget *parent, const QString &text)
 {
-    if (const auto &handler = TestHook<PlainMessageHandler>()) {
+    if (const auto &handler = TestHook<TPlainMessageHandler>()) {
         handler(parent, text);
         return;
     }

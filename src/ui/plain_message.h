@@ -12,5 +12,5 @@ void ShowPlainMessage(QWidget *parent, const QString &text);
 
 // Tests replace the modal box with a handler that records the text; an empty
 // handler restores the box. Returns the handler that was in place.
-using PlainMessageHandler = std::function<void(QWidget *parent, const QString &text)>;
-PlainMessageHandler SetPlainMessageHandler(PlainMessageHandler handler);
+using TPlainMessageHandler = std::function<void(QWidget *parent, const QString &text)>;
+TPlainMessageHandler SetPlainMessageHandler(TPlainMessageHandler handler);

@@ -171,23 +171,35 @@ void ExpectHeard(const std::vector<float> &x, const std::vector<Played> &asked, 
         disturbed = int(asked.size());
         disturbedSlackMs = std::max(disturbedSlackMs, 50.0);
     }
-    QVERIFY2(heard.size() == asked.size(), qPrintable("heard" + list));
+    // The graph stopped for longer than what was left of the note it landed
+    // in: the output keeps time with the game and skips that note.
+    std::vector<Played> expect = asked;
+    if (disturbed > 0 && heard.size() + 1 == expect.size()) {
+        std::size_t lost = 0;
+        while (lost < heard.size() && std::fabs(heard[lost].hz - timerPitch(expect[lost].hz)) < 0.05 * heard[lost].hz)
+            ++lost;
+        qWarning("note %zu (%u Hz) was not heard: the graph stopped past its end;%s", lost, unsigned(expect[lost].hz),
+                 qPrintable(list));
+        expect.erase(expect.begin() + std::ptrdiff_t(lost));
+        --disturbed;
+    }
+    QVERIFY2(heard.size() == expect.size(), qPrintable("heard" + list));
     for (std::size_t i = 0; i < heard.size(); ++i) {
-        const double expected = timerPitch(asked[i].hz);
+        const double expected = timerPitch(expect[i].hz);
         const double ms = (heard[i].end - heard[i].begin) * 1000.0 / MonitorRecording::Rate;
         const bool pitchRight = std::fabs(heard[i].hz - expected) < 0.005 * expected;
-        const bool lengthRight = std::fabs(ms - asked[i].ms) < 12.0;
-        if (disturbed > 0 && (!pitchRight || !lengthRight) && std::fabs(heard[i].hz - expected) < 0.05 * expected && std::fabs(ms - asked[i].ms) < disturbedSlackMs) {
+        const bool lengthRight = std::fabs(ms - expect[i].ms) < 12.0;
+        if (disturbed > 0 && (!pitchRight || !lengthRight) && std::fabs(heard[i].hz - expected) < 0.05 * expected && std::fabs(ms - expect[i].ms) < disturbedSlackMs) {
             --disturbed;
             qWarning("note %zu: %.1f Hz for %.1f ms, asked %.1f Hz for %.1f ms, where the graph changed or the server "
                      "ran dry",
                      i, heard[i].hz,
-                     ms, expected, asked[i].ms);
+                     ms, expected, expect[i].ms);
             continue;
         }
         QVERIFY2(pitchRight, qPrintable("heard" + list));
-        QVERIFY2(LengthAsAsked(ms, asked[i].ms, underran),
-                 qPrintable(QString("note %1 lasted %2 ms, asked %3 ms;").arg(i).arg(ms).arg(asked[i].ms) + list));
+        QVERIFY2(LengthAsAsked(ms, expect[i].ms, underran),
+                 qPrintable(QString("note %1 lasted %2 ms, asked %3 ms;").arg(i).arg(ms).arg(expect[i].ms) + list));
     }
 }
 
