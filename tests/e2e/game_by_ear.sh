@@ -8,30 +8,7 @@ e2e_begin "${1:?program}"
 ini=$E2E_DIR/app/cantorel.ini
 
 # Tunes off, so the game starts silent; five keys, and a place on the screen.
-cat >"$ini" <<'INI'
-[Position]
-Left=40
-Top=30
-Width=498
-Height=348
-
-[Font]
-Name=Arial
-Size=10
-Color=-2147483640
-Bold=0
-Italic=0
-
-[Options]
-Toolbar=1
-Hints=1
-KeyCount=5
-FixedStart=1
-PlayTunes=0
-BlackKeys=1
-Speed=12
-Language=0
-INI
+cp "$E2E_HERE/five_keys.ini" "$ini"
 
 e2e_record
 e2e_launch
