@@ -8,7 +8,7 @@ e2e_begin "${1:?program}"
 ini=$E2E_DIR/app/cantorel.ini
 
 # Tunes off, so the game starts silent; five keys, and a place on the screen.
-cp "$E2E_HERE/five_keys.ini" "$ini"
+cp "$E2E_HERE/fixtures/five_keys.ini" "$ini"
 
 e2e_record
 e2e_launch

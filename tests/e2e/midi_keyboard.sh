@@ -96,7 +96,7 @@ play_until_heard() {
 }
 
 ini=$E2E_DIR/app/cantorel.ini
-cp "$E2E_HERE/five_keys.ini" "$ini"
+cp "$E2E_HERE/fixtures/five_keys.ini" "$ini"
 # No MidiInput entry: MIDI input is on.
 
 start_source early
