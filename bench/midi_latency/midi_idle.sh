@@ -9,19 +9,7 @@ source "$here/../../tests/e2e/session.sh"
 program=$(realpath "${1:?program}")
 seconds=${2:-10}
 runs=${3:-3}
-PW=$here/../../tests/support/private_pipewire.sh
-E2E_DESKTOP=xvfb
-E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/cantorel-bench.XXXXXX")
-trap '"$PW" stop "$E2E_DIR/pw" 2>/dev/null || true; e2e_cleanup' EXIT
-mkdir -p "$E2E_DIR/app"
-cp "$program" "$E2E_DIR/app/cantorel"
-E2E_APP=$E2E_DIR/app/cantorel
-export XDG_RUNTIME_DIR=$E2E_DIR/runtime HOME=$E2E_DIR/home
-mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
-unset QT_QPA_PLATFORM SESSION_MANAGER DISPLAY WAYLAND_DISPLAY PIPEWIRE_REMOTE
-e2e_start_x
-run=$("$PW" start "$E2E_DIR/pw" $$) || e2e_fail "no PipeWire"
-export PIPEWIRE_RUNTIME_DIR=$run
+e2e_begin "$program" xvfb pipewire
 server=$(cat "$E2E_DIR/pw/pipewire.pid")
 # CPU ns and times run, summed over a process's threads (scheduler statistics: finer than clock ticks).
 cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ ns += $1; runs += $3 } END { printf "%.0f %.0f", ns, runs }'; }
@@ -31,7 +19,7 @@ for run in $(seq "$runs"); do
     for midi in 1 0; do
         printf '[Options]\nPlayTunes=0\nMidiInput=%s\n' "$midi" >"$E2E_DIR/app/cantorel.ini"
         e2e_launch
-        sleep 3 # start-up is not idling
+        sleep 7 # start-up, the device's opening and its 5 s hold after it are not idling
         read -r ns0 runs0 <<<"$(cpu_ns "$E2E_PID")"
         read -r sns0 sruns0 <<<"$(cpu_ns "$server")"
         sleep "$seconds"

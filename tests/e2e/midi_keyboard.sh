@@ -9,37 +9,14 @@ set -euo pipefail
 source "$(dirname "$0")/session.sh"
 program=${1:?program}
 source_tool=${2:?midi source}
-E2E_DESKTOP=xvfb
-e2e_require
-for tool in pipewire wireplumber pipewire-pulse pw-link; do
-    command -v "$tool" >/dev/null || e2e_skip "$tool is not installed"
-done
-PW=$E2E_HERE/../support/private_pipewire.sh
-E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/cantorel-e2e.XXXXXX")
-SOURCES=()
-midi_cleanup() {
-    local pid
-    for pid in "${SOURCES[@]}"; do kill "$pid" 2>/dev/null || true; done
-    "$PW" stop "$E2E_DIR/pw" 2>/dev/null || true
-    e2e_cleanup
-}
-trap midi_cleanup EXIT
-mkdir -p "$E2E_DIR/app"
-cp "$program" "$E2E_DIR/app/cantorel"
-E2E_APP=$E2E_DIR/app/cantorel
-export XDG_RUNTIME_DIR=$E2E_DIR/runtime HOME=$E2E_DIR/home
-mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
-unset QT_QPA_PLATFORM SESSION_MANAGER DISPLAY WAYLAND_DISPLAY PIPEWIRE_REMOTE
-e2e_start_x
-run=$("$PW" start "$E2E_DIR/pw" $$ pulse) || e2e_fail "no PipeWire"
-export PIPEWIRE_RUNTIME_DIR=$run PULSE_SERVER=unix:$run/pulse/native
+e2e_begin "$program" xvfb pipewire-pulse
 
 # start_source NAME: a MIDI keyboard reading lines from $E2E_DIR/NAME.in.
 start_source() {
     local name=$1
     mkfifo "$E2E_DIR/$name.in"
     "$source_tool" "$name" <"$E2E_DIR/$name.in" >"$E2E_DIR/$name.out" 2>&1 &
-    SOURCES+=($!)
+    e2e_guard $!
     eval "SOURCE_$name=$!"
     # Held open here, so that each writer's close is no end of input.
     eval "exec {fd_$name}>\"\$E2E_DIR/\$name.in\""

@@ -1,11 +1,15 @@
 # Sourced by the end-to-end tests: a scratch folder with a copy of the
 # program, a desktop of its own, a private sound server and a recording of
 # everything that server plays.
-#   e2e_begin PROGRAM [DESKTOP]  sets E2E_DIR, E2E_APP, PULSE_SERVER and
-#                                DISPLAY or WAYLAND_DISPLAY; DESKTOP is
+#   e2e_begin PROGRAM [DESKTOP] [SERVER]
+#                            sets E2E_DIR, E2E_APP, PULSE_SERVER or
+#                            PIPEWIRE_RUNTIME_DIR, and DISPLAY or
+#                            WAYLAND_DISPLAY; DESKTOP is
 #       xvfb     a bare X server, no window manager (the default)
 #       openbox  an X server with openbox managing its windows
 #       weston   weston's headless backend; the program runs on Wayland
+#                            and SERVER pulse (the default), pipewire, or
+#                            pipewire-pulse (with its PulseAudio service)
 #   e2e_record               starts recording to $E2E_DIR/monitor.raw
 #   e2e_launch [ARGS]        starts the copy; E2E_PID, and on X11 E2E_WINDOW;
 #                            on Wayland E2E_SHOWN_AFTER, the seconds until its
@@ -18,6 +22,7 @@
 
 E2E_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 E2E_PULSE=${CANTOREL_PRIVATE_PULSE:-$E2E_HERE/../support/private_pulse.sh}
+E2E_PIPEWIRE=$E2E_HERE/../support/private_pipewire.sh
 source "$E2E_HERE/../support/stop_with_owner.sh"
 E2E_GRACE=${CANTOREL_E2E_GRACE:-10}
 # IDs (see stop_with_owner.sh): every copy of the program started, the other
@@ -103,6 +108,7 @@ e2e_cleanup() {
     e2e_end_program || failed=1
     ((${#E2E_STARTED[@]} == 0)) || end_processes 5 "${E2E_STARTED[@]}" || true
     [[ -n ${E2E_DIR:-} ]] && "$E2E_PULSE" stop "$E2E_DIR/pulse" 2>/dev/null || true
+    [[ -n ${E2E_DIR:-} ]] && "$E2E_PIPEWIRE" stop "$E2E_DIR/pw" 2>/dev/null || true
     # Each has ended by itself once what it guards ended.
     ((${#E2E_WATCHERS[@]} == 0)) || end_processes 1 "${E2E_WATCHERS[@]}" || true
     if [[ -n ${E2E_DIR:-} && -z ${CANTOREL_E2E_KEEP:-} ]]; then
@@ -120,10 +126,15 @@ e2e_scratch() {
 }
 
 e2e_begin() {
-    local program=${1:?program}
+    local program=${1:?program} server=${3:-pulse} tool run
     E2E_DESKTOP=${2:-xvfb}
     [[ -x $program ]] || e2e_fail "no program at $program"
     e2e_require
+    if [[ $server != pulse ]]; then
+        for tool in pipewire wireplumber pipewire-pulse pw-link; do
+            command -v "$tool" >/dev/null || e2e_skip "$tool is not installed"
+        done
+    fi
     e2e_scratch
     mkdir -p "$E2E_DIR/app"
     cp "$program" "$E2E_DIR/app/cantorel"
@@ -131,7 +142,7 @@ e2e_begin() {
     # The program's own run-time folder, not the invoking user's.
     export XDG_RUNTIME_DIR=$E2E_DIR/runtime HOME=$E2E_DIR/home
     mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
-    unset QT_QPA_PLATFORM SESSION_MANAGER DISPLAY WAYLAND_DISPLAY
+    unset QT_QPA_PLATFORM SESSION_MANAGER DISPLAY WAYLAND_DISPLAY PIPEWIRE_REMOTE
 
     if [[ $E2E_DESKTOP == weston ]]; then
         e2e_start_weston
@@ -139,8 +150,21 @@ e2e_begin() {
         e2e_start_x
     fi
 
-    PULSE_SERVER=$("$E2E_PULSE" start "$E2E_DIR/pulse" $$) || e2e_fail "no sound server"
-    export PULSE_SERVER
+    case $server in
+        pulse)
+            PULSE_SERVER=$("$E2E_PULSE" start "$E2E_DIR/pulse" $$) || e2e_fail "no sound server"
+            export PULSE_SERVER
+            ;;
+        pipewire)
+            run=$("$E2E_PIPEWIRE" start "$E2E_DIR/pw" $$) || e2e_fail "no PipeWire"
+            export PIPEWIRE_RUNTIME_DIR=$run
+            ;;
+        pipewire-pulse)
+            run=$("$E2E_PIPEWIRE" start "$E2E_DIR/pw" $$ pulse) || e2e_fail "no PipeWire"
+            export PIPEWIRE_RUNTIME_DIR=$run PULSE_SERVER=unix:$run/pulse/native
+            ;;
+        *) e2e_fail "no sound server called $server" ;;
+    esac
 }
 
 e2e_start_x() {

@@ -1,4 +1,5 @@
 #include "sound/sndlib.h"
+#include "sound/timer_pitch.h"
 #include "sound/tone_device.h"
 #include "private_servers.h"
 #include "stderr_capture.h"
@@ -19,7 +20,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double timerPitch(std::uint16_t hz) { return 1193180.0 / (1193180 / hz); }
 double msBetween(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 double lengthMs(const wave::Note &n) { return double(n.end - n.begin) * 1000.0 / MonitorRecording::Rate; }
 
@@ -39,7 +39,7 @@ std::vector<wave::Note> notesOf(const std::vector<wave::Note> &heard, std::uint1
 {
     std::vector<wave::Note> out;
     for (const wave::Note &n : heard)
-        if (std::fabs(n.hz - timerPitch(hz)) < 0.01 * timerPitch(hz))
+        if (std::fabs(n.hz - TimerPitch(hz)) < 0.01 * TimerPitch(hz))
             out.push_back(n);
     return out;
 }
