@@ -1,5 +1,6 @@
 // The window's keyboard accelerators: a digit presses its key, the Start
 // button's letter presses Start.
+#include "app/key_repeat.h"
 #include "app/keyboard.h"
 #include "app/main_window.h"
 #include "ui/accelerator.h"
@@ -31,10 +32,17 @@ void TMainWindow::CreateAccelerators()
 {
     // Digits press keys at once, with or without Alt, main row or keypad.
     // Qt's own mnemonics animate the click and deliver it ~100 ms late.
+    // A digit held down is one press, as a piano key held down is one note:
+    // each repeat would queue one more note behind it. Released, it counts again.
+    FKeyRepeat = new TKeyRepeat(this);
     for (int i = 0; i < 10; ++i) {
         for (QKeySequence sequence : {QKeySequence(DigitKeys[i]), QKeySequence(Qt::ALT | DigitKeys[i])}) {
             auto *shortcut = new QShortcut(sequence, this);
-            connect(shortcut, &QShortcut::activated, this, [this, i] { PnlKeys->PressKey(std::uint8_t(i + 1)); });
+            shortcut->setAutoRepeat(false);
+            connect(shortcut, &QShortcut::activated, this, [this, i] {
+                if (!FKeyRepeat->Repeating())
+                    PnlKeys->PressKey(std::uint8_t(i + 1));
+            });
         }
     }
     // The letter presses Start in the same way; the relabelling sets it.

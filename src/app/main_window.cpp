@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "about/about_box.h"
+#include "identity/app_identity.h"
 #include "app/accessibility.h"
 #include "app/font_dialog.h"
 #include "app/keyboard.h"
@@ -24,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <cstdio>
 
 
 namespace {
@@ -104,8 +107,21 @@ TMainWindow::TMainWindow(TToneSink *tones, QWidget *parent)
     // A MIDI note enters where the key's digit does.
     connect(FMidi, &TMidiKeys::KeyPlayed, this, [this](std::uint8_t key) {
         // A dialog holds the window: its keys take no mouse and no digit then.
-        if (!QApplication::activeModalWidget())
+        if (QApplication::activeModalWidget())
+            return;
+        switch (FGame.AdmitFloodKey()) {
+        case TAdmission::Taken:
             PnlKeys->PressKey(key);
+            break;
+        case TAdmission::FloodBegins:
+            std::fprintf(stderr,
+                         CANTOREL_LOG_PREFIX "MIDI notes come faster than the game plays them: with %zu keys waiting, "
+                                             "notes are dropped until the game has caught up.\n",
+                         TSequencer::FloodLimit);
+            break;
+        case TAdmission::Refused:
+            break;
+        }
     });
 
     PnlStart->setFixedHeight(40);

@@ -23,6 +23,7 @@ class QTimer;
 class QToolButton;
 class TAboutBox;
 class TFontDialog;
+class TKeyRepeat;
 class TKeyboard;
 class TMidiKeys;
 class TSettingDialog;
@@ -177,6 +178,7 @@ private:
     TSequencer FGame{*this, Settings, FTones};
     TTickSchedule FTickSchedule;
     std::array<QShortcut *, 2> FStartShortcuts{};
+    TKeyRepeat *FKeyRepeat = nullptr;
     TAboutBox *FAboutBox = nullptr;
     TSettingDialog *FSettingDialog = nullptr;
     QList<QAction *> FMidiLines; // the submenu's lines below the switch

@@ -25,7 +25,7 @@ TSequencer::TSequencer(TSequencerHost &host, const TGameSettings &settings, TTon
 
 void TSequencer::FirstShow(std::uint64_t seed)
 {
-    FInputQueue.clear();
+    ClearQueue();
     FBusy = false;
     FCloseAfterTune = false;
     FBestScore = 0;
@@ -51,6 +51,16 @@ void TSequencer::KeyClick(std::uint8_t key)
     } else {
         PlayerKey(key);
     }
+}
+
+TAdmission TSequencer::AdmitFloodKey()
+{
+    if (FInputQueue.size() < FloodLimit)
+        return TAdmission::Taken;
+    if (FFlooded)
+        return TAdmission::Refused;
+    FFlooded = true;
+    return TAdmission::FloodBegins;
 }
 
 void TSequencer::TimerTimer()
@@ -98,10 +108,10 @@ void TSequencer::TimerStep()
     case TPhase::PlayerTurn:
         ++FProgress;
         if (FMelody.NoteAt(FProgress) != FCurKey) {
-            FInputQueue.clear();
+            ClearQueue();
             GameOver();
         } else if (FProgress == FMelody.NoteCount()) {
-            FInputQueue.clear();
+            ClearQueue();
             ++FScore;
             UpdateStatus();
             NextRound();
@@ -146,8 +156,16 @@ void TSequencer::PlayNextQueued()
         return;
     FCurKey = CharToKey(FInputQueue.front());
     FInputQueue.erase(0, 1);
+    if (FInputQueue.empty())
+        FFlooded = false;
     FCurDuration = GameNoteUnits;
     AutoPressKey(FCurKey);
+}
+
+void TSequencer::ClearQueue()
+{
+    FInputQueue.clear();
+    FFlooded = false;
 }
 
 void TSequencer::ArmTimer(std::uint16_t units)
@@ -227,7 +245,7 @@ void TSequencer::ResetGame()
     FTones.StopTone();
     FBusy = false;
     FMelody.Clear();
-    FInputQueue.clear();
+    ClearQueue();
     FPlayIndex = 0;
     FScore = 0;
     FTempo = FSettings.Speed;

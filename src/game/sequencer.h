@@ -35,6 +35,14 @@ constexpr TText PromptText(TPhase phase)
     return TText::PromptPlayerTurn;
 }
 
+// Whether a key from a source that can send faster than anyone plays may
+// enter; see TSequencer::AdmitFloodKey.
+enum class TAdmission : std::uint8_t {
+    Taken,
+    Refused,
+    FloodBegins // refused, the first of a flood
+};
+
 // The game: plays melodies and tunes on the keys, takes the player's notes,
 // judges them and keeps the score, paced by the host's one timer. Every
 // transition happens in MnuGameStartClick, KeyClick, TimerTimer, the tunes
@@ -47,6 +55,13 @@ public:
     // Entry points.
     void MnuGameStartClick();
     void KeyClick(std::uint8_t key);
+    // Asked before a key from a MIDI keyboard (or any program sending to
+    // one) is pressed: refused while FloodLimit keys already wait, so that
+    // a flood of notes cannot play on for minutes. The digits and the mouse
+    // are never refused. A flood lasts from its first refused key until the
+    // queue has been played or cleared empty.
+    TAdmission AdmitFloodKey();
+    static constexpr std::size_t FloodLimit = 16;
     void TimerTimer();
     void PlayOpeningTune();
     void PlayClosingTune();
@@ -83,6 +98,7 @@ private:
     void SoundKey(std::uint8_t key, std::uint16_t units);
     void AutoPressKey(std::uint8_t key);
     void PlayNextQueued();
+    void ClearQueue();
     void GameOver();
     void PlayTune(const char *tune);
     void SetInGame(bool inGame);
@@ -108,6 +124,7 @@ private:
     int FScore = 0;
     int FBestScore = 0;
     std::string FInputQueue;
+    bool FFlooded = false;
 };
 
 // Status text of a count: its decimal digits, or nothing for 0.

@@ -290,14 +290,21 @@ public:
         info.position[0] = SPA_AUDIO_CHANNEL_MONO;
         const spa_pod *params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
         State.store(TState::Starting);
-        Streaming.store(true);
         const auto flags = pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
         if (pw_stream_connect(Stream.get(), PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) < 0) {
             LostWhy = "cannot connect a stream";
             Fail();
             return;
         }
-        StreamCount.store(StreamCount.load() + 1);
+        PublishStreaming();
+    }
+
+    // Counted before it shows as streaming, so that whoever sees it streaming
+    // also sees it counted.
+    void PublishStreaming()
+    {
+        StreamCount.fetch_add(1);
+        Streaming.store(true);
     }
 
     void Pause()
@@ -316,9 +323,8 @@ public:
     void Resume()
     {
         State.store(TState::Starting);
-        Streaming.store(true);
         pw_stream_set_active(Stream.get(), true);
-        StreamCount.store(StreamCount.load() + 1);
+        PublishStreaming();
     }
 
     void Fail()

@@ -319,14 +319,16 @@ public:
         attr.minreq = request > 0 ? std::uint32_t(request) * sizeof(float) : std::uint32_t(-1);
         attr.fragsize = std::uint32_t(-1);
         const auto flags = pa_stream_flags_t(PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
-        Streaming.store(true);
         State = TState::Opening;
         if (pa_stream_connect_playback(s, nullptr, &attr, flags, nullptr, nullptr) < 0) {
             CloseStream();
             StreamRetryNs = SteadyNs() + RetryNs;
             return;
         }
-        StreamCount.store(StreamCount.load() + 1);
+        // Counted before it shows as streaming, so that whoever sees it
+        // streaming also sees it counted.
+        StreamCount.fetch_add(1);
+        Streaming.store(true);
     }
 
     void CloseStream()

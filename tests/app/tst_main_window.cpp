@@ -6,6 +6,7 @@
 #include "window_fixture.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -36,6 +37,8 @@ private slots:
 
     void digitAccelerators_data();
     void digitAccelerators();
+    void heldDigitIsOnePress_data();
+    void heldDigitIsOnePress();
     void startLetter_data();
     void startLetter();
 
@@ -427,6 +430,56 @@ void TestMainWindow::digitAccelerators()
     // The press reaches the key at once, not after an animated click.
     QTest::keyClick(f.window.get(), Qt::Key(qtKey), modifiers);
     pressesOf(f, expectedKey);
+}
+
+void TestMainWindow::heldDigitIsOnePress_data()
+{
+    QTest::addColumn<int>("qtKey");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    // X: each repeat a release and a press at one server time, marked as
+    // repeats or not; Wayland: presses marked as repeats, no releases.
+    QTest::addColumn<bool>("xPairs");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("X, unmarked") << int(Qt::Key_1) << Qt::KeyboardModifiers() << true << false;
+    QTest::newRow("X, marked") << int(Qt::Key_1) << Qt::KeyboardModifiers() << true << true;
+    QTest::newRow("X, alt+3") << int(Qt::Key_3) << Qt::KeyboardModifiers(Qt::AltModifier) << true << false;
+    QTest::newRow("X, keypad 4") << int(Qt::Key_4) << Qt::KeyboardModifiers(Qt::KeypadModifier) << true << false;
+    QTest::newRow("Wayland") << int(Qt::Key_1) << Qt::KeyboardModifiers() << false << true;
+}
+
+// A digit held down is one press however long it repeats; released, the
+// same digit counts again.
+void TestMainWindow::heldDigitIsOnePress()
+{
+    QFETCH(int, qtKey);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, xPairs);
+    QFETCH(bool, marked);
+    TWindowFixture f;
+    QWidget *w = f.window.get();
+    const QString text = QString(QChar(qtKey));
+    ulong at = 100'000;
+    const auto press = [&](bool repeat) { qt_sendShortcutOverrideEvent(w, at, qtKey, modifiers, text, repeat); };
+    const auto release = [&](bool repeat) {
+        QKeyEvent event(QEvent::KeyRelease, qtKey, modifiers, text, repeat);
+        event.setTimestamp(at);
+        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : w, &event);
+    };
+    press(false);
+    for (int i = 0; i < 30; ++i) {
+        at += 40;
+        if (xPairs)
+            release(marked);
+        press(marked);
+    }
+    at += 40;
+    release(false);
+    QCOMPARE(std::count_if(f.tones.Events.begin(), f.tones.Events.end(), [](const auto &e) { return e.Hz != 0; }), 1);
+    QCOMPARE(f.window->Game().InputQueue().size(), std::size_t(0));
+    // Pressed again while the first note sounds: it waits its turn.
+    at += 300;
+    press(false);
+    QCOMPARE(f.window->Game().InputQueue().size(), std::size_t(1));
 }
 
 void TestMainWindow::pressesOf(TWindowFixture &f, int expectedKey)

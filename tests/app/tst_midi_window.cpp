@@ -8,6 +8,7 @@
 #include "text/string_table.h"
 #include "window_fixture.h"
 #include "../sound/private_servers.h"
+#include "../sound/stderr_capture.h"
 
 #include <QAction>
 #include <QMenu>
@@ -77,6 +78,8 @@ private slots:
     void hiddenKeysAndDialogsTakeNoNote();
     void toneKeepsTheCycleTime();
     void restartedServerIsFollowed();
+    void floodIsCut_data();
+    void floodIsCut();
 
 private:
     bool StartServer();
@@ -263,6 +266,66 @@ void TestMidiWindow::restartedServerIsFollowed()
     QVERIFY(WaitLive(keys, source));
     QVERIFY(source.Send({0x90, 60, 90}) >= 0);
     QTRY_COMPARE(Starts(f.tones), 1);
+}
+
+void TestMidiWindow::floodIsCut_data()
+{
+    QTest::addColumn<int>("notes");
+    QTest::addColumn<int>("spanMs");
+    QTest::newRow("50 notes in 1 s") << 50 << 1000;
+    QTest::newRow("10,000 notes in 1 s") << 10000 << 1000;
+}
+
+// A burst of notes from a MIDI keyboard (or any program that sends to the
+// port) plays on for no longer than the 16 keys allowed to wait: the queue
+// never holds more, one line tells of the flood, and a digit pressed once
+// the game has caught up sounds at once.
+void TestMidiWindow::floodIsCut()
+{
+    QFETCH(int, notes);
+    QFETCH(int, spanMs);
+    if (!StartServer())
+        QSKIP("no private PipeWire");
+    TWindowFixture f;
+    TMainWindow &w = *f.window;
+    TMidiKeys &keys = *f.parts.MidiKeys();
+    TMidiSource source("kbd_flood");
+    QTRY_VERIFY_WITH_TIMEOUT(!keys.Sources().isEmpty(), 5000);
+    QVERIFY(WaitLive(keys, source));
+    QTRY_VERIFY(!w.Game().Busy()); // the black notes sound nothing, but wait all the same
+
+    StderrCapture captured;
+    const int seen = keys.EventsSeen();
+    std::size_t longest = 0;
+    QElapsedTimer sending;
+    sending.start();
+    source.StartBurst({0x90, 64, 90}, notes, spanMs); // key 3
+    while (source.BurstLeft() > 0) {
+        QTest::qWait(2);
+        longest = std::max(longest, w.Game().InputQueue().size());
+    }
+    const qint64 sentMs = sending.elapsed();
+    QTRY_COMPARE(keys.EventsSeen() - seen, notes);
+    longest = std::max(longest, w.Game().InputQueue().size());
+    QVERIFY2(longest <= TSequencer::FloodLimit, qPrintable(QString::number(longest)));
+    // What plays after the burst is what waited then, and the one sounding.
+    const int startsAtEnd = Starts(f.tones);
+    const std::size_t waiting = w.Game().InputQueue().size();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Game().Busy(), 60'000);
+    // A figure, not a judgement: the machine may be busy.
+    qInfo("%d notes sent in %lld ms, at most %zu waiting; caught up %lld ms after the burst", notes, sentMs, longest,
+          sending.elapsed() - sentMs);
+    QCOMPARE(Starts(f.tones) - startsAtEnd, int(waiting));
+    const QString log = captured.release();
+    QCOMPARE(log.count(QStringLiteral("cantorel: MIDI notes come faster than the game plays them")), 1);
+    QCOMPARE(log.count(u'\n'), 1);
+
+    // Caught up: a digit sounds at its press, not behind anything.
+    const int before = Starts(f.tones);
+    QTest::keyClick(&w, Qt::Key_2);
+    QCOMPARE(Starts(f.tones), before + 1);
+    QCOMPARE(f.tones.Events.back().Hz, NoteFrequency[2]);
+    QVERIFY(w.Game().InputQueue().empty());
 }
 
 QTEST_MAIN(TestMidiWindow)

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 Q_DECLARE_METATYPE(TPhase)
 Q_DECLARE_METATYPE(TText)
@@ -58,8 +59,9 @@ public:
 };
 
 // A small script of steps, blank-separated: start, tick, tick*N, reset,
-// opening, closing (the Exit command's closing tune), key:K with K a key
-// number, Mi (the melody's note i) or Wi (a wrong key for note i).
+// opening, closing (the Exit command's closing tune), key:K or key:K*N with
+// K a key number, Mi (the melody's note i) or Wi (a wrong key for note i),
+// and flood:K*N for N notes of K from a MIDI keyboard.
 class TScript {
 public:
     explicit TScript(TFakeHost &host)
@@ -72,6 +74,9 @@ public:
         for (const QString &step : script.split(u' ', Qt::SkipEmptyParts))
             Step(step);
     }
+
+    // Floods begun since the last call.
+    int Floods() { return std::exchange(FFloods, 0); }
 
     // What the tones since the last call were, in the tables' words: Kn for
     // key n's note, "off" for a stop.
@@ -117,7 +122,21 @@ private:
             game.SetCloseAfterTune(true);
             game.PlayClosingTune();
         } else if (step.startsWith(QLatin1String("key:"))) {
-            game.KeyClick(static_cast<std::uint8_t>(Key(step.mid(4))));
+            const QString what = step.mid(4);
+            const int times = what.contains(u'*') ? what.section(u'*', 1).toInt() : 1;
+            for (int i = 0; i < times; ++i)
+                game.KeyClick(static_cast<std::uint8_t>(Key(what.section(u'*', 0, 0))));
+        } else if (step.startsWith(QLatin1String("flood:"))) {
+            // flood:K*N: N notes of key K from a MIDI keyboard, pressed as the window does.
+            const QString what = step.mid(6);
+            const int times = what.contains(u'*') ? what.section(u'*', 1).toInt() : 1;
+            const auto key = static_cast<std::uint8_t>(Key(what.section(u'*', 0, 0)));
+            for (int i = 0; i < times; ++i) {
+                const TAdmission admission = game.AdmitFloodKey();
+                if (admission == TAdmission::Taken)
+                    game.KeyClick(key);
+                FFloods += admission == TAdmission::FloodBegins;
+            }
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
         }
@@ -136,6 +155,7 @@ private:
 
     TFakeHost &FHost;
     TRecordingToneSink &FTones;
+    int FFloods = 0;
 };
 
 } // namespace
@@ -145,6 +165,8 @@ class TestSequencer : public QObject {
 private slots:
     void rules_data();
     void rules();
+    void floodLimit_data();
+    void floodLimit();
     void validFromConstruction_data();
     void validFromConstruction();
 };
@@ -245,6 +267,73 @@ void TestSequencer::rules()
     const bool gameOver = QByteArray(QTest::currentDataTag()).contains("wrong");
     QCOMPARE(host.messages, gameOver ? QStringList{GetText(TText::GameOver)} : QStringList{});
     QCOMPARE(host.closeAsked, QByteArray(QTest::currentDataTag()).contains("closes"));
+}
+
+// Keys from a MIDI keyboard queue up to the limit and no further; each flood
+// is told of once, and ends when the queue has been played or cleared empty.
+// The digits and the mouse queue without a limit.
+void TestSequencer::floodLimit_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("tones");
+    QTest::addColumn<int>("queued");
+    QTest::addColumn<int>("floods"); // floods begun in the event
+
+    const QString full = QStringLiteral("key:3 flood:5*17"); // one sounding, 16 waiting, a flood
+    QTest::newRow("idle: a MIDI key sounds") << ""
+                                             << "flood:5"
+                                             << "K5" << 0 << 0;
+    QTest::newRow("busy: 16 MIDI keys queue") << "key:3"
+                                              << "flood:5*16"
+                                              << "" << 16 << 0;
+    QTest::newRow("busy: the 17th is dropped, a flood begins") << "key:3"
+                                                               << "flood:5*17"
+                                                               << "" << 16 << 1;
+    QTest::newRow("10,000 MIDI keys: one flood") << "key:3"
+                                                 << "flood:5*10000"
+                                                 << "" << 16 << 1;
+    QTest::newRow("digits queue past the limit") << full << "key:2 key:2"
+                                                 << "" << 18 << 0;
+    QTest::newRow("past the limit by digits: MIDI dropped") << "key:3 key:2*16"
+                                                            << "flood:5"
+                                                            << "" << 16 << 1;
+    QTest::newRow("played down, not empty: the same flood") << full + " tick"
+                                                            << "flood:5*2"
+                                                            << "" << 16 << 0;
+    QTest::newRow("played empty: a new flood") << full + " tick*17" << full << "K3" << 16 << 1;
+    QTest::newRow("reset: a new flood") << full + " reset" << full << "K3" << 16 << 1;
+    QTest::newRow("melody playing: MIDI keys are lost") << "start"
+                                                        << "flood:1*40"
+                                                        << "" << 0 << 0;
+    QTest::newRow("turn, busy: 16 MIDI keys queue") << "start tick*2 key:M1"
+                                                    << "flood:1*17"
+                                                    << "" << 16 << 1;
+}
+
+void TestSequencer::floodLimit()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, event);
+    QFETCH(QString, tones);
+    QFETCH(int, queued);
+    QFETCH(int, floods);
+
+    TGameSettings settings = DefaultSettings;
+    settings.Speed = 20;
+    TFakeHost host(settings);
+    host.game.FirstShow(20261222);
+    host.game.ResetGame();
+    TScript script(host);
+    script.Run(given);
+    script.Heard();
+    script.Floods();
+
+    script.Run(event);
+
+    QCOMPARE(script.Heard(), tones);
+    QCOMPARE(int(host.game.InputQueue().size()), queued);
+    QCOMPARE(script.Floods(), floods);
 }
 
 // Started before any first show: the settings it was given are the ones in

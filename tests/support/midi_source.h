@@ -9,6 +9,7 @@
 #include <spa/control/control.h>
 #include <spa/pod/builder.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -84,7 +85,58 @@ public:
         return FSentNs;
     }
 
+    // Starts sending `count` copies of `bytes`, each an event of its own,
+    // spread evenly over `spanMs` of the graph's clock from the next cycle,
+    // as many in one cycle as its buffer holds. Returns at once; BurstLeft()
+    // says how many are still to go. Not with Send() at the same time.
+    void StartBurst(const std::vector<std::uint8_t> &bytes, int count, int spanMs)
+    {
+        if (!FFilter || bytes.empty() || bytes.size() > FBurstBytes.size())
+            return;
+        std::memcpy(FBurstBytes.data(), bytes.data(), bytes.size());
+        FBurstSize = bytes.size();
+        FBurstCount = count;
+        FBurstSpanNs = std::int64_t(spanMs) * 1'000'000;
+        FBurstStartNs = -1;
+        FBurstSent = 0;
+        // Short cycles, so that a burst of thousands fits in the port's
+        // buffers cycle by cycle.
+        pw_thread_loop_lock(FLoop);
+        const spa_dict_item items[] = {SPA_DICT_ITEM_INIT(PW_KEY_NODE_LATENCY, "128/48000")};
+        const spa_dict dict = SPA_DICT_INIT_ARRAY(items);
+        pw_filter_update_properties(FFilter, nullptr, &dict);
+        pw_thread_loop_unlock(FLoop);
+        FBurstLeft.store(count, std::memory_order_release);
+    }
+    int BurstLeft() const { return FBurstLeft.load(std::memory_order_acquire); }
+
 private:
+    // Data thread: as many of the burst as are due by the end of this cycle.
+    void SendBurstPart(spa_pod_builder &builder, spa_io_position *position, std::uint32_t room)
+    {
+        if (FBurstLeft.load(std::memory_order_acquire) == 0 || !position)
+            return;
+        const std::int64_t now = std::int64_t(position->clock.nsec);
+        if (FBurstStartNs < 0)
+            FBurstStartNs = now;
+        const std::uint64_t rate = position->clock.rate.denom ? position->clock.rate.denom : 48000;
+        const std::int64_t end = now + std::int64_t(position->clock.duration * 1'000'000'000ull / rate);
+        std::int64_t due = FBurstCount;
+        if (FBurstSpanNs > 0 && end - FBurstStartNs < FBurstSpanNs)
+            due = std::int64_t(FBurstCount) * (end - FBurstStartNs) / FBurstSpanNs;
+        // A control with its bytes takes 16 + the bytes rounded up to 8, and 16 more for their headers.
+        const std::uint32_t each = 32 + std::uint32_t((FBurstSize + 7) / 8 * 8);
+        // What the receiving port takes in one cycle is less than our buffer:
+        // a sequence past that reaches it empty.
+        room = std::min<std::uint32_t>(room, 2048);
+        while (FBurstSent < due && builder.state.offset + each + 16 <= room) {
+            spa_pod_builder_control(&builder, 0, SPA_CONTROL_Midi);
+            spa_pod_builder_bytes(&builder, FBurstBytes.data(), std::uint32_t(FBurstSize));
+            ++FBurstSent;
+        }
+        FBurstLeft.store(FBurstCount - FBurstSent, std::memory_order_release);
+    }
+
     enum {
         Idle,
         Pending,
@@ -116,6 +168,7 @@ private:
             FSentNs = position ? std::int64_t(position->clock.nsec) : 0;
             FState.store(Sent, std::memory_order_release);
         }
+        SendBurstPart(builder, position, d.maxsize);
         spa_pod_builder_pop(&builder, &frame);
         d.chunk->offset = 0;
         d.chunk->size = builder.state.offset;
@@ -131,4 +184,11 @@ private:
     std::uint32_t FOffset = 0;
     std::int64_t FSentNs = -1;
     std::atomic<int> FState{Idle};
+    std::array<std::uint8_t, 16> FBurstBytes{};
+    std::size_t FBurstSize = 0;
+    int FBurstCount = 0;
+    std::int64_t FBurstSpanNs = 0;
+    std::int64_t FBurstStartNs = -1; // data thread only, from here on
+    int FBurstSent = 0;
+    std::atomic<int> FBurstLeft{0};
 };
