@@ -50,7 +50,7 @@ int RunApplication(int argc, char *argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << ArgumentText(argv[i]);
     const TCommandLine commandLine = ParseCommandLine(arguments, QStringLiteral(CANTOREL_VERSION));
     switch (commandLine.Action) {
     case TCommandLine::TAction::Help:
@@ -69,11 +69,11 @@ int RunApplication(int argc, char *argv[])
     if (!HasDisplay(commandLine))
         return 1;
     Q_INIT_RESOURCE(cantorel); // the pictures are compiled into the app library
-    // The toolkit gets its own options as the parser read them; the program's
-    // name stays the bytes it was started with.
+    // The toolkit gets its own options as the parser read them, in the bytes
+    // they were typed in; the program's name stays the bytes it was started with.
     std::vector<QByteArray> qtArguments;
     for (const QString &argument : commandLine.QtArguments)
-        qtArguments.push_back(argument.toLocal8Bit());
+        qtArguments.push_back(ArgumentBytes(argument));
     static char fallbackName[] = CANTOREL_COMMAND; // started with an empty argv
     std::vector<char *> qtArgv{argc > 0 ? argv[0] : fallbackName};
     for (QByteArray &argument : qtArguments)
