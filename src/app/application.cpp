@@ -2,6 +2,7 @@
 
 #include "app/close_on_signal.h"
 #include "app/command_line.h"
+#include "app/display_guard.h"
 #include "app/main_window.h"
 #include "identity/app_identity.h"
 #include "sound/tone_device.h"
@@ -16,11 +17,12 @@
 
 namespace {
 
-// Without this check the toolkit aborts with a core dump.
+// Nothing to try at all. A display that is named but cannot be opened is
+// found by the guard around the toolkit's start.
 bool HasDisplay(const TCommandLine &commandLine)
 {
     if (commandLine.DisplayGiven || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return true; // chosen on purpose: the toolkit says what is wrong with it
+        return true;
     if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return true;
     std::fputs(CANTOREL_LOG_PREFIX "no display to show the window on: neither DISPLAY nor WAYLAND_DISPLAY is set\n",
@@ -50,7 +52,7 @@ int RunApplication(int argc, char *argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << ArgumentText(argv[i]);
     const TCommandLine commandLine = ParseCommandLine(arguments, QStringLiteral(CANTOREL_VERSION));
     switch (commandLine.Action) {
     case TCommandLine::TAction::Help:
@@ -69,18 +71,20 @@ int RunApplication(int argc, char *argv[])
     if (!HasDisplay(commandLine))
         return 1;
     Q_INIT_RESOURCE(cantorel); // the pictures are compiled into the app library
-    // The toolkit gets its own options as the parser read them; the program's
-    // name stays the bytes it was started with.
+    // The toolkit gets its own options as the parser read them, in the bytes
+    // they were typed in; the program's name stays the bytes it was started with.
     std::vector<QByteArray> qtArguments;
     for (const QString &argument : commandLine.QtArguments)
-        qtArguments.push_back(argument.toLocal8Bit());
+        qtArguments.push_back(ArgumentBytes(argument));
     static char fallbackName[] = CANTOREL_COMMAND; // started with an empty argv
     std::vector<char *> qtArgv{argc > 0 ? argv[0] : fallbackName};
     for (QByteArray &argument : qtArguments)
         qtArgv.push_back(argument.data());
     qtArgv.push_back(nullptr);
     int qtArgc = int(qtArgv.size()) - 1;
+    TDisplayGuard displayGuard(commandLine.QtArguments);
     QApplication app(qtArgc, qtArgv.data());
+    displayGuard.End();
     // The name keeps the settings in one place whatever the interface language.
     QApplication::setApplicationName(QStringLiteral(CANTOREL_COMMAND));
     QGuiApplication::setDesktopFileName(QStringLiteral(CANTOREL_APP_ID));

@@ -39,6 +39,58 @@ constexpr TQtOption QtOptions[] = {
     {"nograb", false},
 };
 
+constexpr char16_t FirstEscape = 0xDC80; // stands for the byte 0x80, up to 0xDCFF for 0xFF
+
+// Length of the UTF-8 sequence at `i` when it is well formed, otherwise 0.
+qsizetype Utf8Length(QByteArrayView bytes, qsizetype i)
+{
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    const qsizetype length = lead < 0x80 ? 1 : lead < 0xC2 ? 0
+                                           : lead < 0xE0   ? 2
+                                           : lead < 0xF0   ? 3
+                                           : lead < 0xF5   ? 4
+                                                           : 0;
+    if (length <= 1 || i + length > bytes.size())
+        return length == 1 ? 1 : 0;
+    // The decoder replaces what is not UTF-8 (overlong forms, surrogates), so
+    // only a well-formed sequence comes back as itself.
+    const QByteArrayView sequence = bytes.sliced(i, length);
+    return QString::fromUtf8(sequence).toUtf8() == sequence ? length : 0;
+}
+
+// An argument for the one error line: control characters and the bytes that
+// are not UTF-8 as \xNN, and no longer than MaxShownArgument characters.
+QString Shown(const QString &argument)
+{
+    QStringList pieces;
+    for (qsizetype i = 0; i < argument.size(); ++i) {
+        const char16_t c = argument[i].unicode();
+        const bool escaped = c >= FirstEscape && c <= FirstEscape + 0x7F;
+        if (escaped || c < 0x20 || c == 0x7F) {
+            const int byte = escaped ? c - FirstEscape + 0x80 : c;
+            pieces << QStringLiteral("\\x") + QString::number(byte, 16).toUpper().rightJustified(2, u'0');
+        } else if (QChar::isHighSurrogate(c) && i + 1 < argument.size()) {
+            pieces << argument.sliced(i, 2);
+            ++i;
+        } else {
+            pieces << QString(QChar(c));
+        }
+    }
+    QString text;
+    qsizetype length = 0; // in characters, a pair of surrogates counting once
+    for (qsizetype k = 0; k < pieces.size(); ++k) {
+        const qsizetype pieceLength = pieces[k].size() == 2 && pieces[k][0].isHighSurrogate() ? 1 : pieces[k].size();
+        const bool last = k + 1 == pieces.size();
+        if (length + pieceLength > MaxShownArgument - (last ? 0 : 1)) {
+            text += u'\u2026';
+            break;
+        }
+        text += pieces[k];
+        length += pieceLength;
+    }
+    return text;
+}
+
 QString ErrorLine(const QString &what)
 {
     return QStringLiteral(CANTOREL_LOG_PREFIX "%1; '" CANTOREL_COMMAND " --help' lists the options\n").arg(what);
@@ -111,7 +163,7 @@ TCommandLine ParseCommandLine(const QStringList &arguments, const QString &versi
     if (!parser.parse(arguments)) {
         if (!parser.unknownOptionNames().isEmpty())
             return fail(QStringLiteral("unknown option '%1'")
-                            .arg(TypedOption(arguments, parser.unknownOptionNames())));
+                            .arg(Shown(TypedOption(arguments, parser.unknownOptionNames()))));
         // "Missing value after '-platform'." and the like.
         QString what = parser.errorText();
         if (what.endsWith(u'.'))
@@ -121,7 +173,7 @@ TCommandLine ParseCommandLine(const QStringList &arguments, const QString &versi
         return fail(what);
     }
     if (!parser.positionalArguments().isEmpty())
-        return fail(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().constFirst()));
+        return fail(QStringLiteral("unexpected argument '%1'").arg(Shown(parser.positionalArguments().constFirst())));
 
     if (parser.isSet(help)) {
         result.Action = TCommandLine::TAction::Help;
@@ -151,4 +203,41 @@ TCommandLine ParseCommandLine(const QStringList &arguments, const QString &versi
             result.DisplayGiven = true;
     }
     return result;
+}
+
+QString ArgumentText(QByteArrayView bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const qsizetype length = Utf8Length(bytes, i);
+        if (length == 0) {
+            text += QChar(char16_t(FirstEscape + static_cast<unsigned char>(bytes[i]) - 0x80));
+            ++i;
+            continue;
+        }
+        text += QString::fromUtf8(bytes.sliced(i, length));
+        i += length;
+    }
+    return text;
+}
+
+QByteArray ArgumentBytes(const QString &text)
+{
+    QByteArray bytes;
+    qsizetype start = 0; // of the text not yet encoded
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c)) {
+            ++i; // a character beyond U+FFFF, whose second half may look like a byte
+            continue;
+        }
+        if (c < FirstEscape || c > FirstEscape + 0x7F)
+            continue;
+        bytes += QStringView(text).sliced(start, i - start).toUtf8();
+        bytes += char(c - FirstEscape + 0x80);
+        start = i + 1;
+    }
+    return bytes + QStringView(text).sliced(start).toUtf8();
 }

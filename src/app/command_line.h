@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +26,16 @@ struct TCommandLine {
     bool DisplayGiven = false;
 };
 
-// Reads the arguments as main() got them, the program's name first. Needs no
-// application object, so it runs before anything touches a display.
+// Reads the arguments as main() got them (through ArgumentText), the
+// program's name first. Needs no application object, so it runs before
+// anything touches a display. An argument named in the error line is shown
+// as typed, on one line and cut to MaxShownArgument characters.
 TCommandLine ParseCommandLine(const QStringList &arguments, const QString &version);
+
+inline constexpr qsizetype MaxShownArgument = 80;
+
+// Arguments are the system's bytes and need not be UTF-8. As text, each byte
+// that is not part of UTF-8 becomes one of U+DC80 … U+DCFF, which
+// ArgumentBytes turns back into that byte and an error line shows as \xNN.
+QString ArgumentText(QByteArrayView bytes);
+QByteArray ArgumentBytes(const QString &text);

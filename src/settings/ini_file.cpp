@@ -55,20 +55,20 @@ TIniFile::TIniFile(const QByteArray &fileName)
         // A dangling or looping link: where it points is not ours to create.
         const int error = errno;
         if (error == ELOOP)
-            FRefusal = Reason(error);
+            FReadError = Reason(error);
         else if (::lstat(fileName.constData(), &link) == 0)
-            FRefusal = QStringLiteral("A link to nothing");
+            FReadError = QStringLiteral("A link to nothing");
         else if (error != ENOENT)
-            FRefusal = Reason(error);
+            FReadError = Reason(error);
         return;
     }
     if (!S_ISREG(st.st_mode)) {
-        FRefusal = S_ISDIR(st.st_mode) ? Reason(EISDIR) : QStringLiteral("Not a regular file");
+        FReadError = S_ISDIR(st.st_mode) ? Reason(EISDIR) : QStringLiteral("Not a regular file");
         return;
     }
     const int fd = ::open(fileName.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        FRefusal = Reason(errno);
+        FReadError = Reason(errno);
         return;
     }
     // One byte more than the cap tells a file that is too large; the size
@@ -91,11 +91,11 @@ TIniFile::TIniFile(const QByteArray &fileName)
     }
     ::close(fd);
     if (error != 0) {
-        FRefusal = Reason(error);
+        FReadError = Reason(error);
         return;
     }
     if (got > MaxFileSize) {
-        FRefusal = QStringLiteral("Larger than 1 MiB, kept as it is");
+        FReadError = QStringLiteral("Larger than 1 MiB");
         return;
     }
     bytes.truncate(got);
@@ -155,8 +155,8 @@ void TIniFile::WriteBool(const QString &section, const QString &key, bool value)
 bool TIniFile::UpdateFile()
 {
     FError.clear();
-    if (!FRefusal.isEmpty()) {
-        FError = FRefusal;
+    if (!FReadError.isEmpty()) {
+        FError = FReadError;
         return false;
     }
     QByteArray target = FFileName;

@@ -10,7 +10,8 @@
 // An INI file on disk, read once when the object is made and written back
 // by UpdateFile. Reads never fail: whatever cannot be read gives the
 // default. A file this class cannot keep whole (too large, unreadable, not
-// a regular file) is never overwritten; UpdateFile then reports a failure.
+// a regular file) is never overwritten: ReadError says why, and UpdateFile
+// fails with that reason.
 //
 // A symbolic link to a file is followed: the target is rewritten and the
 // link stays a link. The path is the system's bytes, which need not be UTF-8.
@@ -44,11 +45,15 @@ public:
     // Why the last UpdateFile failed, in the system's words.
     const QString &ErrorString() const { return FError; }
 
+    // Why the file there could not be read ("Permission denied"); empty when
+    // it was read or there is none, which a save creates.
+    const QString &ReadError() const { return FReadError; }
+
 private:
     std::optional<QByteArray> RawValue(const QString &section, const QString &key) const;
 
     QByteArray FFileName;
     TIniDocument FDocument;
-    QString FRefusal; // set when the file must not be overwritten
+    QString FReadError; // set when the file must not be overwritten
     QString FError;
 };

@@ -103,12 +103,19 @@ void Write(TIniFile &ini, const TEntry &entry, TStoredSettings &values)
 
 } // namespace
 
-void LoadSettingsFile(const QByteArray &path, TStoredSettings &values)
+QString LoadSettingsFile(const QByteArray &path, TStoredSettings &values)
 {
     const TIniFile ini(path);
     for (const TEntry &entry : Entries)
         Read(ini, entry, values);
     Repair(values);
+    // Said at once: otherwise the first word of it would come at the close,
+    // after a whole session of changes that cannot be kept.
+    if (!ini.ReadError().isEmpty())
+        std::fprintf(stderr, CANTOREL_LOG_PREFIX "unable to read %s: %s; the default settings are used, "
+                                                 "and the file is left as it is\n",
+                     qPrintable(DisplayPath(path)), qPrintable(ini.ReadError()));
+    return ini.ReadError();
 }
 
 bool SaveSettingsFile(const QByteArray &path, const TStoredSettings &values, QString *errorText)
@@ -128,11 +135,14 @@ bool SaveSettingsFile(const QByteArray &path, const TStoredSettings &values, QSt
     if (ini.UpdateFile())
         return true;
     const QString shown = DisplayPath(path);
-    // One line on stderr, whatever the path holds.
-    std::fprintf(stderr, CANTOREL_LOG_PREFIX "unable to write to %s: %s\n", qPrintable(shown),
-                 qPrintable(ini.ErrorString()));
+    // One line on stderr, whatever the path holds. A file that could not be
+    // read is kept, and the reason is the read's.
+    const bool unread = !ini.ReadError().isEmpty();
+    std::fprintf(stderr, CANTOREL_LOG_PREFIX "unable to write to %s%s: %s\n", qPrintable(shown),
+                 unread ? ", as it could not be read" : "", qPrintable(ini.ErrorString()));
     if (errorText)
-        *errorText = QStringLiteral("Unable to write to ") + shown + u'\n' + ini.ErrorString();
+        *errorText = QStringLiteral("Unable to write to ") + shown + u'\n'
+                     + (unread ? QStringLiteral("It could not be read: ") : QString()) + ini.ErrorString();
     return false;
 }
 

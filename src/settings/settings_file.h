@@ -34,16 +34,20 @@ extern QByteArray IniFileName;
 // for names that are text anyway.
 
 // Reads every entry; a missing or unreadable one keeps the value already in
-// `values`. Out-of-range game settings and language are then repaired.
-void LoadSettingsFile(const QByteArray &path, TStoredSettings &values);
-inline void LoadSettingsFile(const QString &path, TStoredSettings &values)
+// `values`. Out-of-range game settings and language are then repaired. A
+// file that is there but cannot be read (a directory, a link loop, too
+// large, no permission) is logged in one line with the reason, which is
+// returned; the save then leaves it as it is. Empty when all went well.
+QString LoadSettingsFile(const QByteArray &path, TStoredSettings &values);
+inline QString LoadSettingsFile(const QString &path, TStoredSettings &values)
 {
-    LoadSettingsFile(QFile::encodeName(path), values);
+    return LoadSettingsFile(QFile::encodeName(path), values);
 }
 
 // Writes all entries in one replacement of the file. On failure the file is
 // as it was, the reason is logged in one line, and `errorText` (when given)
-// is the text to show: the path and the system's reason.
+// is the text to show: the path and the system's reason, or that the file
+// could not be read and why.
 bool SaveSettingsFile(const QByteArray &path, const TStoredSettings &values, QString *errorText);
 inline bool SaveSettingsFile(const QString &path, const TStoredSettings &values, QString *errorText)
 {

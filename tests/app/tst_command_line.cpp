@@ -15,6 +15,10 @@ private slots:
     void actions();
     void errors_data();
     void errors();
+    void errorsShowWhatWasTyped_data();
+    void errorsShowWhatWasTyped();
+    void bytesReachQtAsTyped_data();
+    void bytesReachQtAsTyped();
     void qtOptions_data();
     void qtOptions();
     void helpListsOptions();
@@ -88,6 +92,69 @@ void TestCommandLine::errors()
     const TCommandLine commandLine = Parse(line);
     QCOMPARE(commandLine.Action, TAction::Error);
     QCOMPARE(commandLine.Text, "cantorel: " + what + "; 'cantorel --help' lists the options\n");
+}
+
+// Arguments as the system hands them over: bytes, not always UTF-8, of any
+// length. The error line stays one readable line of bounded length.
+void TestCommandLine::errorsShowWhatWasTyped_data()
+{
+    QTest::addColumn<QByteArray>("argument");
+    QTest::addColumn<QString>("what");
+    const QByteArray x(200000, 'x');
+    const QString ellipsis(QChar(0x2026));
+    QTest::newRow("not UTF-8") << QByteArray("--fr\xffob") << "unknown option '--fr\\xFFob'";
+    QTest::newRow("a cut sequence") << QByteArray("--caf\xc3") << "unknown option '--caf\\xC3'";
+    QTest::newRow("an overlong slash") << QByteArray("\xc0\xaf") << "unexpected argument '\\xC0\\xAF'";
+    QTest::newRow("a surrogate") << QByteArray("--\xed\xa0\x80") << "unknown option '--\\xED\\xA0\\x80'";
+    QTest::newRow("UTF-8 stays text") << QByteArray("--caf\xc3\xa9\xf0\x9f\x8e\xb5")
+                                      << QString::fromUtf8("unknown option '--café🎵'");
+    QTest::newRow("a line break") << QByteArray("--a\nb") << "unknown option '--a\\x0Ab'";
+    QTest::newRow("131,000 characters") << "--" + x.left(131000 - 2)
+                                        << "unknown option '--" + QString(77, u'x') + ellipsis + "'";
+    QTest::newRow("80 characters, whole") << "--" + x.left(78) << "unknown option '--" + QString(78, u'x') + "'";
+    QTest::newRow("81 characters, cut") << "--" + x.left(79) << "unknown option '--" + QString(77, u'x') + ellipsis + "'";
+    QTest::newRow("no half escape at the cut") << "--" + x.left(76) + "\xff" + "y"
+                                               << "unknown option '--" + QString(76, u'x') + ellipsis + "'";
+    QTest::newRow("a long stray") << x << "unexpected argument '" + QString(79, u'x') + ellipsis + "'";
+}
+
+void TestCommandLine::errorsShowWhatWasTyped()
+{
+    QFETCH(QByteArray, argument);
+    QFETCH(QString, what);
+    const TCommandLine commandLine = ParseCommandLine({QStringLiteral("cantorel"), ArgumentText(argument)},
+                                                      QStringLiteral("1.1"));
+    QCOMPARE(commandLine.Action, TAction::Error);
+    QCOMPARE(commandLine.Text, "cantorel: " + what + "; 'cantorel --help' lists the options\n");
+}
+
+// Qt's options go on in the bytes they were typed in: a window title in an
+// old encoding is not replaced by U+FFFD.
+void TestCommandLine::bytesReachQtAsTyped_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("ASCII") << QByteArray("plain");
+    QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9");
+    QTest::newRow("Latin-1") << QByteArray("caf\xe9");
+    QTest::newRow("every high byte") << [] {
+        QByteArray bytes;
+        for (int b = 0x80; b <= 0xFF; ++b)
+            bytes += char(b);
+        return bytes;
+    }();
+    // U+10080's second half is U+DC80, which must stay part of the character.
+    QTest::newRow("beyond U+FFFF") << QByteArray("\xf0\x90\x82\x80\xf0\x9f\x8e\xb5");
+    QTest::newRow("the text U+FFFD") << QByteArray("\xef\xbf\xbd");
+}
+
+void TestCommandLine::bytesReachQtAsTyped()
+{
+    QFETCH(QByteArray, value);
+    const TCommandLine commandLine = ParseCommandLine(
+        {QStringLiteral("cantorel"), QStringLiteral("-qwindowtitle"), ArgumentText(value)}, QStringLiteral("1.1"));
+    QCOMPARE(commandLine.Action, TAction::Run);
+    QCOMPARE(commandLine.QtArguments.size(), 2);
+    QCOMPARE(ArgumentBytes(commandLine.QtArguments[1]), value);
 }
 
 void TestCommandLine::qtOptions_data()

@@ -286,7 +286,7 @@ void TestWindowSettings::writeFailure()
     });
     parts.BtnStart()->click();
     QCOMPARE(w.close(), closeAnyway);
-    QCOMPARE(asked, QStringLiteral("Unable to write to ") + f.IniPath() + QStringLiteral("\nIs a directory"));
+    QCOMPARE(asked, QStringLiteral("Unable to write to ") + f.IniPath() + QStringLiteral("\nIt could not be read: Is a directory"));
     QCOMPARE(w.isVisible(), !closeAnyway);
     // Staying leaves the window idle with an empty prompt.
     QCOMPARE(w.Game().Phase(), TPhase::Idle);
@@ -431,7 +431,7 @@ void TestWindowSettings::writeErrorBoxShowsThePathAsText()
     TSeenBox seen;
     ReadNextBox(&w, seen);
     QVERIFY(!w.close());
-    QCOMPARE(seen.text, "Unable to write to " + dir + "/b>/cantorel.ini\nNot a directory");
+    QCOMPARE(seen.text, "Unable to write to " + dir + "/b>/cantorel.ini\nIt could not be read: Not a directory");
     QCOMPARE(seen.format, Qt::PlainText);
 }
 

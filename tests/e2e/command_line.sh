@@ -65,6 +65,18 @@ for row in "${cases[@]}"; do
     echo "$line: $(cat "$dir/err")"
 done
 
+# Bytes as typed, escaped where they are not UTF-8; a huge option cut short.
+long=--$(head -c 130998 /dev/zero | tr '\0' x)
+for row in $'--fr\xffob|unknown option \'--fr\\xFFob\'' "$long|unknown option '--${long:2:77}…'"; do
+    arg=${row%%|*} named=${row#*|}
+    run "$arg"
+    [[ $status == 2 && ! -s $dir/out ]] || fail "${named:0:40}: exit status $status"
+    [[ $(wc -l <"$dir/err") == 1 && $(wc -c <"$dir/err") -lt 200 ]] \
+        || fail "${named:0:40}: not one short line: $(head -c 300 "$dir/err")"
+    grep -qF -- "$named" "$dir/err" || fail "expected $named: $(cat "$dir/err")"
+    echo "$(wc -c <"$dir/err") bytes: $(cat "$dir/err")"
+done
+
 leftover=$(find "$dir" -mindepth 1 -not -path "$dir/app" -not -path "$dir/app/cantorel" \
     -not -path "$dir/home" -not -name out -not -name err)
 [[ -z $leftover ]] || fail "written: $leftover"

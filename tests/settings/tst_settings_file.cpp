@@ -3,6 +3,7 @@
 #include "settings/native_path.h"
 
 #include "scratch_mount.h"
+#include "../sound/stderr_capture.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,6 +104,8 @@ private slots:
     void load_data();
     void load();
     void missingFileKeepsEverything();
+    void unreadableFileIsNamedAtOnceAndKept_data();
+    void unreadableFileIsNamedAtOnceAndKept();
     void twoCopiesTheLastToCloseWins();
     void hostileFiles_data();
     void hostileFiles();
@@ -253,6 +256,70 @@ void TstSettingsFile::missingFileKeepsEverything()
     QCOMPARE(values, Sample());
 }
 
+// A file that is there but cannot be read: the start says so in one line,
+// the game runs on the values it had, and the close names the read as the
+// reason the file is left as it was.
+void TstSettingsFile::unreadableFileIsNamedAtOnceAndKept_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a directory") << "directory"
+                                 << "Is a directory";
+    QTest::newRow("a link to itself") << "loop"
+                                      << "Too many levels of symbolic links";
+    QTest::newRow("over the size limit") << "large"
+                                         << "Larger than 1 MiB";
+    QTest::newRow("no read permission") << "unreadable"
+                                        << "Permission denied";
+}
+
+void TstSettingsFile::unreadableFileIsNamedAtOnceAndKept()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString path = Path("cantorel.ini");
+    // The window's bounds come first, as in a file the program wrote.
+    const QByteArray large = "[Position]\nLeft=5\nTop=5\nWidth=700\nHeight=400\n"
+                             + QByteArray(1024 * 1024, ';') + "\n";
+    if (kind == "directory") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == "loop") {
+        QVERIFY(QFile::link(path, path));
+    } else if (kind == "large") {
+        WriteBytes(path, large);
+    } else {
+        if (::geteuid() == 0)
+            QSKIP("root reads a file whatever its mode; e2e_unreadable_settings runs this case as nobody");
+        WriteBytes(path, SampleText);
+        QVERIFY(QFile::setPermissions(path, {}));
+    }
+
+    TStoredSettings values = Sample();
+    StderrCapture capture;
+    const QString said = LoadSettingsFile(path, values);
+    const QString log = capture.release();
+    QCOMPARE(said, reason);
+    QCOMPARE(values, Sample());
+    QCOMPARE(log, "cantorel: unable to read " + path + ": " + reason
+                      + "; the default settings are used, and the file is left as it is\n");
+
+    values.Game.Speed = 20; // a change made while the game ran
+    QString error;
+    QVERIFY(!SaveSettingsFile(path, values, &error));
+    QCOMPARE(error, "Unable to write to " + path + "\nIt could not be read: " + reason);
+    if (kind == "unreadable")
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    const QFileInfo after(path);
+    if (kind == "directory")
+        QVERIFY(after.isDir());
+    else if (kind == "loop")
+        QCOMPARE(after.symLinkTarget(), path);
+    else
+        QCOMPARE(ReadBytes(path), kind == "large" ? large : SampleText);
+    QCOMPARE(QDir(FDir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+             QStringList{"cantorel.ini"});
+}
+
 void TstSettingsFile::hostileFiles_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -357,10 +424,11 @@ void TstSettingsFile::saveFailure_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason"); // the system's own words
+    // Neither can be read either, and the read is named as the cause.
     QTest::newRow("path is a directory") << "directory"
-                                         << "Is a directory";
+                                         << "It could not be read: Is a directory";
     QTest::newRow("parent is a regular file") << "parent file"
-                                              << "Not a directory";
+                                              << "It could not be read: Not a directory";
     QTest::newRow("read-only file") << "read-only file"
                                     << "Permission denied";
     QTest::newRow("read-only file system") << "read-only fs"
