@@ -104,10 +104,15 @@ bool LengthAsAsked(double ms, double askedMs, bool underran)
     return underran;
 }
 
+// How far off its pitch a disturbed note may measure: a note the graph's
+// change of rate lands in is partly resampled at the old rate (48000/44100
+// is 8.8 %), and a short piece beside a glitch measures a few per cent off.
+constexpr double DisturbedPitch = 0.09;
+
 // The recording holds the notes asked for, in order, at the timer chip's
 // pitch and with the lengths asked. `disturbed` notes may be off by up to
-// `disturbedSlackMs` in length and 5 % in pitch, or split in two: the one a
-// change of the graph lands in, or any after the server ran dry.
+// `disturbedSlackMs` in length and DisturbedPitch, or split in two: the one
+// a change of the graph lands in, or any after the server ran dry.
 void ExpectHeard(const std::vector<float> &x, const std::vector<Played> &asked, bool underran, int disturbed = 0,
                  double disturbedSlackMs = 0.0)
 {
@@ -121,9 +126,9 @@ void ExpectHeard(const std::vector<float> &x, const std::vector<Played> &asked, 
     }
     // Parts of nearly one pitch less than a melody's gap apart are one note
     // the server or the graph disturbed (no two notes in a row share a
-    // pitch here: neighbours differ by more than 10 %, gaps are 60 ms).
+    // pitch here: neighbours differ by more than 25 %, gaps are 60 ms).
     for (std::size_t k = 1; k < heard.size() && heard.size() > asked.size(); ++k) {
-        if (heard[k].begin - heard[k - 1].end < std::size_t(MonitorRecording::Rate * 55 / 1000) && std::fabs(heard[k].hz - heard[k - 1].hz) < 0.05 * heard[k].hz) {
+        if (heard[k].begin - heard[k - 1].end < std::size_t(MonitorRecording::Rate * 55 / 1000) && std::fabs(heard[k].hz - heard[k - 1].hz) < DisturbedPitch * heard[k].hz) {
             qWarning("a note was split where the graph changed or the server ran dry:%s", qPrintable(list));
             const bool firstLonger = heard[k - 1].end - heard[k - 1].begin > heard[k].end - heard[k].begin;
             heard[k - 1].hz = firstLonger ? heard[k - 1].hz : heard[k].hz;
@@ -143,7 +148,7 @@ void ExpectHeard(const std::vector<float> &x, const std::vector<Played> &asked, 
     std::vector<Played> expect = asked;
     if (disturbed > 0 && heard.size() + 1 == expect.size()) {
         std::size_t lost = 0;
-        while (lost < heard.size() && std::fabs(heard[lost].hz - timerPitch(expect[lost].hz)) < 0.05 * heard[lost].hz)
+        while (lost < heard.size() && std::fabs(heard[lost].hz - timerPitch(expect[lost].hz)) < DisturbedPitch * heard[lost].hz)
             ++lost;
         qWarning("note %zu (%u Hz) was not heard: the graph stopped past its end;%s", lost, unsigned(expect[lost].hz),
                  qPrintable(list));
@@ -156,7 +161,7 @@ void ExpectHeard(const std::vector<float> &x, const std::vector<Played> &asked, 
         const double ms = (heard[i].end - heard[i].begin) * 1000.0 / MonitorRecording::Rate;
         const bool pitchRight = std::fabs(heard[i].hz - expected) < 0.005 * expected;
         const bool lengthRight = std::fabs(ms - expect[i].ms) < 12.0;
-        if (disturbed > 0 && (!pitchRight || !lengthRight) && std::fabs(heard[i].hz - expected) < 0.05 * expected && std::fabs(ms - expect[i].ms) < disturbedSlackMs) {
+        if (disturbed > 0 && (!pitchRight || !lengthRight) && std::fabs(heard[i].hz - expected) < DisturbedPitch * expected && std::fabs(ms - expect[i].ms) < disturbedSlackMs) {
             --disturbed;
             qWarning("note %zu: %.1f Hz for %.1f ms, asked %.1f Hz for %.1f ms, where the graph changed or the server "
                      "ran dry",
