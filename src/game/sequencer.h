@@ -84,6 +84,7 @@ private:
     void AutoPressKey(std::uint8_t key);
     void PlayNextQueued();
     void GameOver();
+    void EndGame();
     void PlayTune(const char *tune);
     void SetInGame(bool inGame);
     void ShowPrompt(TPhase phase);
@@ -97,6 +98,8 @@ private:
     TMelody FMelody;
     TPhase FPhase = TPhase::Idle;
     bool FInGame = false;
+    bool FGameOpen = false;        // a game started and not yet reported ended
+    TGameSettings FGameSettings{}; // the settings it started with
     bool FBusy = false;
     bool FAutoPress = false;
     bool FCloseAfterTune = false;
