@@ -21,7 +21,14 @@
 
 namespace {
 
-enum TColumn { ColScore, ColSpeed, ColFixedStart, ColBlackKeys, ColDate, ColumnCount };
+enum TColumn {
+    ColScore,
+    ColSpeed,
+    ColFixedStart,
+    ColBlackKeys,
+    ColDate,
+    ColumnCount
+};
 
 bool AskClear(QWidget *parent)
 {

@@ -132,7 +132,8 @@ void THistoryChart::paintEvent(QPaintEvent *)
     painter.drawPath(best);
 
     // One dot per game; many games make small dots.
-    const double radius = n > 2000 ? 1.0 : n > 200 ? 1.8 : 3.0;
+    const double radius = n > 2000 ? 1.0 : n > 200 ? 1.8
+                                                   : 3.0;
     const QColor dotColour = colours.text().color();
     painter.setPen(Qt::NoPen);
     painter.setBrush(dotColour);

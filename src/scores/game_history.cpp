@@ -114,7 +114,12 @@ TGameHistory TGameHistory::Read(const QByteArray &path)
 
 QString TGameHistory::Append(const QByteArray &path, const TGameRecord &game)
 {
-    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    // Read as well, to see how the file ends; a file we may only write is
+    // appended to all the same.
+    const int flags = O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK;
+    int fd = ::open(path.constData(), O_RDWR | flags, 0666);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(path.constData(), O_WRONLY | flags, 0666);
     if (fd < 0)
         return Reason(errno);
     struct stat st {};

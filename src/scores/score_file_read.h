@@ -7,9 +7,9 @@
 // What reading one of the score files gave.
 struct TScoreFileBytes {
     QByteArray Bytes;
-    bool Missing = false;  // no such file: a first run, nothing to say
-    bool Partial = false;  // larger than the limit: only its last lines
-    QString Problem;       // why nothing could be read, in the system's words
+    bool Missing = false; // no such file: a first run, nothing to say
+    bool Partial = false; // larger than the limit: only its last lines
+    QString Problem;      // why nothing could be read, in the system's words
 };
 
 // Reads the file at `path` (the system's bytes) whole when it is at most
