@@ -52,19 +52,28 @@ void TstHighScoreTable::rule_data()
     QTest::addColumn<QString>("holds");
     QTest::addColumn<QString>("entered"); // 1 where the game took a place
 
-    QTest::newRow("best first") << "5:3 5:9 5:1 5:4" << 5 << "9@2 4@4 3@1 1@3" << "1111";
-    QTest::newRow("a tie keeps the older first") << "5:4 5:6 5:4" << 5 << "6@2 4@1 4@3" << "111";
-    QTest::newRow("five places") << "5:1 5:2 5:3 5:4 5:5 5:6" << 5 << "6@6 5@5 4@4 3@3 2@2" << "111111";
+    QTest::newRow("best first") << "5:3 5:9 5:1 5:4" << 5 << "9@2 4@4 3@1 1@3"
+                                << "1111";
+    QTest::newRow("a tie keeps the older first") << "5:4 5:6 5:4" << 5 << "6@2 4@1 4@3"
+                                                 << "111";
+    QTest::newRow("five places") << "5:1 5:2 5:3 5:4 5:5 5:6" << 5 << "6@6 5@5 4@4 3@3 2@2"
+                                 << "111111";
     QTest::newRow("a sixth that does not beat the fifth stays out")
-        << "5:5 5:5 5:5 5:5 5:5 5:5" << 5 << "5@1 5@2 5@3 5@4 5@5" << "111110";
+        << "5:5 5:5 5:5 5:5 5:5 5:5" << 5 << "5@1 5@2 5@3 5@4 5@5"
+        << "111110";
     QTest::newRow("below the fifth stays out") << "5:5 5:6 5:7 5:8 5:9 5:2" << 5 << "9@5 8@4 7@3 6@2 5@1"
                                                << "111110";
     QTest::newRow("a better game pushes the fifth out") << "5:5 5:6 5:7 5:8 5:9 5:6" << 5
-                                                        << "9@5 8@4 7@3 6@2 6@6" << "111111";
-    QTest::newRow("score 0 never counts") << "5:0 5:0 5:1" << 5 << "1@3" << "001";
-    QTest::newRow("each number of keys on its own") << "3:2 10:5 3:4 10:1" << 3 << "4@3 2@1" << "1111";
-    QTest::newRow("the other count") << "3:2 10:5 3:4 10:1" << 10 << "5@2 1@4" << "1111";
-    QTest::newRow("out of range keys") << "2:5 11:5 0:5" << 3 << "" << "000";
+                                                        << "9@5 8@4 7@3 6@2 6@6"
+                                                        << "111111";
+    QTest::newRow("score 0 never counts") << "5:0 5:0 5:1" << 5 << "1@3"
+                                          << "001";
+    QTest::newRow("each number of keys on its own") << "3:2 10:5 3:4 10:1" << 3 << "4@3 2@1"
+                                                    << "1111";
+    QTest::newRow("the other count") << "3:2 10:5 3:4 10:1" << 10 << "5@2 1@4"
+                                     << "1111";
+    QTest::newRow("out of range keys") << "2:5 11:5 0:5" << 3 << ""
+                                       << "000";
 }
 
 void TstHighScoreTable::rule()
