@@ -25,6 +25,7 @@ void TMainWindow::Relabel()
 
     MnuGame->setTitle(GetText(TText::MnuGame));
     MnuGameStart->setText(GetText(TText::MnuGameStart));
+    MnuGameHighScores->setText(GetText(TText::MnuGameHighScores));
     MnuGameExit->setText(GetText(TText::MnuGameExit));
     MnuOptions->setTitle(GetText(TText::MnuOptions));
     MnuOptToolBar->setText(GetText(TText::MnuOptToolBar));

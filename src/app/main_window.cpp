@@ -68,6 +68,8 @@ TMainWindow::TMainWindow(TToneSink *tones, QWidget *parent)
     // No captions here: the relabelling gives every one from the string table.
     , MnuGame(AddMenu(nullptr, "MnuGame"))
     , MnuGameStart(AddCommand(MnuGame, "MnuGameStart", &TMainWindow::MnuGameStartClick, QKeySequence(Qt::Key_F2)))
+    , MnuGameHighScores(AddCommand(MnuGame, "MnuGameHighScores", &TMainWindow::MnuGameHighScoresClick,
+                                   QKeySequence(Qt::Key_F4)))
     , MnuGameExit(
           AddCommand(MnuGame, "MnuGameExit", &TMainWindow::MnuGameExitClick, QKeySequence(Qt::ALT | Qt::Key_X)))
     , MnuOptions(AddMenu(nullptr, "MnuOptions"))
@@ -273,6 +275,7 @@ void TMainWindow::FormShow()
     Language = 0;
 
     IniFileName = ComputeIniFileName();
+    LocateScores();
     LoadSettings();
 
     ApplyLanguage(Language);

@@ -4,6 +4,7 @@
 #include "app/tick_schedule.h"
 #include "game/sequencer.h"
 #include "game/sequencer_host.h"
+#include "scores/score_store.h"
 #include "settings/game_settings.h"
 #include "settings/settings_file.h" // IniFileName
 #include "sound/sndlib.h"
@@ -23,6 +24,7 @@ class QTimer;
 class QToolButton;
 class TAboutBox;
 class TFontDialog;
+class THighScoresDialog;
 class TKeyRepeat;
 class TKeyboard;
 class TMidiKeys;
@@ -92,6 +94,7 @@ private:
     // One action per command: a tool button shows its command's action.
     QMenu *const MnuGame;
     QAction *const MnuGameStart;
+    QAction *const MnuGameHighScores;
     QAction *const MnuGameExit;
     QMenu *const MnuOptions;
     QAction *const MnuOptToolBar;
@@ -113,6 +116,7 @@ private:
 
     // Handlers.
     void MnuGameStartClick();
+    void MnuGameHighScoresClick();
     void MnuGameExitClick();
     void MnuOptionsClick();
     void MnuOptToolBarClick();
@@ -172,6 +176,8 @@ private:
     void EnableTimer(int intervalMs) override;
     void ShowMessage(const QString &text) override;
     void CloseWindow() override;
+    void GameEnded(const TGameSettings &settings, int score) override;
+    void LocateScores();
 
     void TimerFired();
 
@@ -181,6 +187,9 @@ private:
     TKeyRepeat *FKeyRepeat = nullptr;
     TAboutBox *FAboutBox = nullptr;
     TSettingDialog *FSettingDialog = nullptr;
+    // The score files, found at first show; the dialog is made when first asked for.
+    TScoreStore FScores;
+    THighScoresDialog *FHighScoresDialog = nullptr;
     QList<QAction *> FMidiLines; // the submenu's lines below the switch
     bool FMidiWanted = true;     // as kept in the settings file; in force from the first show
     bool FShowHint = true;

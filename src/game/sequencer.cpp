@@ -38,6 +38,10 @@ void TSequencer::FirstShow(std::uint64_t seed)
 void TSequencer::MnuGameStartClick()
 {
     // The score and the queue stay, and a sounding note sounds on through the lead-in.
+    if (!FGameOpen) {
+        FGameOpen = true;
+        FGameSettings = FSettings;
+    }
     SetInGame(true);
     FMelody.Clear();
     NextRound();
@@ -216,8 +220,19 @@ void TSequencer::GameOver()
     if (FScore > FBestScore)
         FBestScore = FScore;
     UpdateStatus();
+    // Recorded before the message: a game is kept even if the program is
+    // ended while the message waits.
+    EndGame();
     FHost.ShowMessage(GetText(TText::GameOver));
     ResetGame();
+}
+
+void TSequencer::EndGame()
+{
+    if (!FGameOpen)
+        return;
+    FGameOpen = false;
+    FHost.GameEnded(FGameSettings, FScore);
 }
 
 void TSequencer::PlayOpeningTune()
@@ -233,6 +248,7 @@ void TSequencer::PlayClosingTune()
 void TSequencer::PlayTune(const char *tune)
 {
     // Prompt and status bar stay as they are.
+    EndGame();
     SetInGame(false);
     FTempo = TuneTempo;
     FMelody.Assign(tune);
@@ -242,6 +258,7 @@ void TSequencer::PlayTune(const char *tune)
 void TSequencer::ResetGame()
 {
     // The timer keeps running: a pending tick finds nothing to do.
+    EndGame();
     FTones.StopTone();
     FBusy = false;
     FMelody.Clear();

@@ -100,6 +100,7 @@ private:
     void PlayNextQueued();
     void ClearQueue();
     void GameOver();
+    void EndGame();
     void PlayTune(const char *tune);
     void SetInGame(bool inGame);
     void ShowPrompt(TPhase phase);
@@ -113,6 +114,8 @@ private:
     TMelody FMelody;
     TPhase FPhase = TPhase::Idle;
     bool FInGame = false;
+    bool FGameOpen = false;        // a game started and not yet reported ended
+    TGameSettings FGameSettings{}; // the settings it started with
     bool FBusy = false;
     bool FAutoPress = false;
     bool FCloseAfterTune = false;

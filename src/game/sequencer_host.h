@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/status_panel.h"
+#include "settings/game_settings.h"
 
 #include <QString>
 #include <cstdint>
@@ -30,4 +31,13 @@ public:
     virtual void ShowMessage(const QString &text) = 0;
     // Asks the window to close; the close request may refuse.
     virtual void CloseWindow() = 0;
+
+    // A game has ended, by a wrong note or abandoned by a reset or a tune,
+    // with the settings it started with. Once per game; a host that keeps
+    // no record of games need not listen.
+    virtual void GameEnded(const TGameSettings &settings, int score)
+    {
+        (void)settings;
+        (void)score;
+    }
 };

@@ -55,9 +55,29 @@ enum class TText : std::uint8_t {
     MnuOptMidiInput, // turns MIDI input on and off
     MidiNone,        // no source linked
     MidiNeedsPipeWire,
+    MnuGameHighScores, // the Game menu's command
+    HighScoresCaption,
+    HighScoresKeys,
+    ColumnScore,
+    ColumnSpeed,
+    ColumnFixedStart,
+    ColumnBlackKeys,
+    ColumnDate,
+    Yes,
+    No,
+    HighScoresTable, // %1: the number of keys
+    HistoryChart,
+    HistorySummary,
+    HistoryNone,
+    HistoryScore, // the chart's legend
+    HistoryBest,
+    HighScoresClear,
+    HighScoresClose,
+    ClearQuestion,
+    ClearConfirm,
 };
 
-constexpr int TextCount = static_cast<int>(TText::MidiNeedsPipeWire) + 1;
+constexpr int TextCount = static_cast<int>(TText::ClearConfirm) + 1;
 
 // The text of a row in the current language. Any language other than 1
 // reads as English, so a stray value can never index past the table.

@@ -65,6 +65,26 @@ void TestStringTable::everyRowInBothLanguages_data()
     QTest::newRow("44") << TText::MnuOptMidiInput << QStringLiteral("&Play on MIDI keyboards") << QStringLiteral("&Spelen op MIDI-toetsenborden");
     QTest::newRow("45") << TText::MidiNone << QStringLiteral("No MIDI keyboard connected") << QStringLiteral("Geen MIDI-toetsenbord aangesloten");
     QTest::newRow("46") << TText::MidiNeedsPipeWire << QStringLiteral("MIDI needs PipeWire") << QStringLiteral("MIDI werkt alleen met PipeWire");
+    QTest::newRow("47") << TText::MnuGameHighScores << QStringLiteral("&High scores...") << QStringLiteral("&Topscores...");
+    QTest::newRow("48") << TText::HighScoresCaption << QStringLiteral("High scores") << QStringLiteral("Topscores");
+    QTest::newRow("49") << TText::HighScoresKeys << QStringLiteral("Number of &keys:") << QStringLiteral("&Aantal toetsen:");
+    QTest::newRow("50") << TText::ColumnScore << QStringLiteral("Score") << QStringLiteral("Score");
+    QTest::newRow("51") << TText::ColumnSpeed << QStringLiteral("Speed") << QStringLiteral("Snelheid");
+    QTest::newRow("52") << TText::ColumnFixedStart << QStringLiteral("Fixed start") << QStringLiteral("Vast begin");
+    QTest::newRow("53") << TText::ColumnBlackKeys << QStringLiteral("Black keys") << QStringLiteral("Zwarte toetsen");
+    QTest::newRow("54") << TText::ColumnDate << QStringLiteral("Date") << QStringLiteral("Datum");
+    QTest::newRow("55") << TText::Yes << QStringLiteral("yes") << QStringLiteral("ja");
+    QTest::newRow("56") << TText::No << QStringLiteral("no") << QStringLiteral("nee");
+    QTest::newRow("57") << TText::HighScoresTable << QStringLiteral("Five best games with %1 keys") << QStringLiteral("Vijf beste spellen met %1 toetsen");
+    QTest::newRow("58") << TText::HistoryChart << QStringLiteral("Scores of the games with %1 keys over time") << QStringLiteral("Scores van de spellen met %1 toetsen in de loop van de tijd");
+    QTest::newRow("59") << TText::HistorySummary << QStringLiteral("%1 games, best score %2, last score %3") << QStringLiteral("%1 spellen, beste score %2, laatste score %3");
+    QTest::newRow("60") << TText::HistoryNone << QStringLiteral("No games with %1 keys yet") << QStringLiteral("Nog geen spellen met %1 toetsen");
+    QTest::newRow("61") << TText::HistoryScore << QStringLiteral("score") << QStringLiteral("score");
+    QTest::newRow("62") << TText::HistoryBest << QStringLiteral("best so far") << QStringLiteral("beste tot dan toe");
+    QTest::newRow("63") << TText::HighScoresClear << QStringLiteral("&Clear...") << QStringLiteral("&Wissen...");
+    QTest::newRow("64") << TText::HighScoresClose << QStringLiteral("Close") << QStringLiteral("Sluiten");
+    QTest::newRow("65") << TText::ClearQuestion << QStringLiteral("Clear the high scores and the history of games, for every number of keys?") << QStringLiteral("De topscores en de geschiedenis van de spellen wissen, voor elk aantal toetsen?");
+    QTest::newRow("66") << TText::ClearConfirm << QStringLiteral("Clear") << QStringLiteral("Wissen");
 }
 
 void TestStringTable::everyRowInBothLanguages()

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// One finished game as both score files keep it: one CSV line each.
+struct TGameRecord {
+    // The local clock's reading when the game ended, in seconds since
+    // 1970-01-01 00:00:00 on that clock: what the player saw, whatever the
+    // zone, and cheap to read back by the ten thousand.
+    std::int64_t When = 0;
+    std::uint8_t KeyCount = 8;
+    std::uint8_t Speed = 12;
+    bool FixedStart = true;
+    bool BlackKeys = true;
+    int Score = 0;
+
+    friend bool operator==(const TGameRecord &, const TGameRecord &) = default;
+};
+
+// The first line of both files; a spreadsheet takes it as the column names.
+inline constexpr char GameRecordHeader[] = "date,keys,speed,fixed_start,black_keys,score";
+
+std::int64_t LocalClockSeconds(const QDateTime &time);
+QDateTime LocalClockTime(std::int64_t seconds);
+
+// "2025-03-01 14:03:22": the form spreadsheets read as a date and time.
+QString FormatWhen(std::int64_t seconds);
+
+// The record's line without its line end.
+QByteArray FormatRecordLine(const TGameRecord &record);
+
+// A line of the file, without its LF (a CR before it is allowed), or nothing
+// when it is not a record: every field in range, nothing more or less.
+std::optional<TGameRecord> ParseRecordLine(QByteArrayView line);

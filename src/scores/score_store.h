@@ -1,0 +1,47 @@
+#pragma once
+
+#include "scores/game_record.h"
+#include "scores/high_score_table.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+// The two score files of one folder, as the window uses them: a finished
+// game goes into the history and, when it takes a place, into the table.
+// Nothing is read before it is needed. A file that cannot be read or
+// written gets one line on stderr for the whole run, and the games it
+// could not take are kept in memory until the program ends, so the
+// dialog still shows them.
+class TScoreStore {
+public:
+    static constexpr char TableName[] = "cantorel-high-scores.csv";
+    static constexpr char HistoryName[] = "cantorel-history.csv";
+
+    void SetFolder(const QByteArray &folder) { FFolder = folder; }
+    const QByteArray &Folder() const { return FFolder; }
+    QByteArray TablePath() const { return FFolder + '/' + TableName; }
+    QByteArray HistoryPath() const { return FFolder + '/' + HistoryName; }
+
+    void RecordGame(const TGameRecord &game);
+
+    THighScoreTable Table();
+    // Oldest first, the last TGameHistory::HistoryLength.
+    std::vector<TGameRecord> History();
+
+    // Empties both files but for the lines they cannot read. The empty text,
+    // or what to show: the file and the system's reason.
+    QString Clear();
+
+private:
+    void Say(bool &said, const QByteArray &path, const QString &what);
+    void MakeFolder();
+    void RecordInTable(const TGameRecord &game);
+
+    QByteArray FFolder;
+    bool FTableSaid = false;
+    bool FHistorySaid = false;
+    std::vector<TGameRecord> FUnsavedTable;
+    std::vector<TGameRecord> FUnsavedHistory;
+};

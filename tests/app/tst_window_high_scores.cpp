@@ -1,0 +1,252 @@
+// High scores as the player meets them: games played on the real window end
+// in the score files beside its settings file, and the dialog shows them.
+#include "high_scores_dialog/high_scores_dialog.h"
+#include "high_scores_dialog/history_chart.h"
+#include "modal.h"
+#include "scores/game_history.h"
+#include "scores/score_store.h"
+#include "setting_dialog/setting_dialog.h"
+#include "text/string_table.h"
+#include "window_fixture.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QRadioButton>
+#include <QTableWidget>
+
+namespace {
+
+struct TScores : TWindowFixture {
+    TScores()
+        : TWindowFixture(false)
+    {
+    }
+    TSequencer &game() { return window->Game(); }
+    void tick() { game().TimerTimer(); }
+    void listen()
+    {
+        for (int guard = 0; game().Phase() == TPhase::Listening && guard < 100000; ++guard)
+            tick();
+    }
+    void press(int key) { QTest::mouseClick(parts.PnlKeys()->Key(key), Qt::LeftButton); }
+    // One round played right: the score goes up by one.
+    void playRound()
+    {
+        listen();
+        const TMelody melody = game().Melody();
+        for (int i = 1; i <= melody.NoteCount(); ++i) {
+            press(melody.NoteAt(i));
+            tick();
+        }
+    }
+    void playWrongNote()
+    {
+        listen();
+        press(game().Melody().NoteAt(1) % Settings.KeyCount + 1);
+        tick();
+    }
+    QAction *command(const char *name) const { return parts.Find<QAction>(name); }
+    QString file(const char *name) const { return settingsDir.filePath(QString::fromLatin1(name)); }
+    QByteArrayList historyLines() const
+    {
+        QFile f(file(TScoreStore::HistoryName));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QByteArrayList();
+    }
+};
+
+QString Cell(QTableWidget *table, int row, int column)
+{
+    const QTableWidgetItem *item = table->item(row, column);
+    return item ? item->text() : QString();
+}
+
+} // namespace
+
+class TestWindowHighScores : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        Settings = DefaultSettings;
+        Language = 0;
+    }
+    void cleanup() { SetClearQuestionHandler({}); }
+
+    void everyEndOfAGameIsRecordedOnce_data();
+    void everyEndOfAGameIsRecordedOnce();
+    void dialogShowsEachNumberOfKeys();
+    void clearAsksFirst();
+};
+
+void TestWindowHighScores::everyEndOfAGameIsRecordedOnce_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<int>("rounds");
+    QTest::newRow("game over") << "wrong note" << 2;
+    QTest::newRow("game over at 0") << "wrong note" << 0;
+    QTest::newRow("Start again goes on with the same game") << "start, then wrong note" << 1;
+    QTest::newRow("the settings command") << "settings" << 1;
+    QTest::newRow("Exit with its tune") << "exit" << 2;
+    QTest::newRow("the close box") << "close" << 1;
+}
+
+void TestWindowHighScores::everyEndOfAGameIsRecordedOnce()
+{
+    QFETCH(QString, end);
+    QFETCH(int, rounds);
+    TScores s;
+    Settings.KeyCount = 4;
+    Settings.Speed = 20;
+    Settings.FixedStart = false;
+    Settings.BlackKeys = false;
+    s.command("MnuGameStart")->trigger();
+    for (int i = 0; i < rounds; ++i)
+        s.playRound();
+
+    if (end == "wrong note") {
+        s.playWrongNote();
+    } else if (end == "start, then wrong note") {
+        s.command("MnuGameStart")->trigger();
+        s.playRound();
+        ++rounds;
+        s.playWrongNote();
+    } else if (end == "settings") {
+        // The dialog's new settings must not be taken for the game's.
+        OnModal([](QWidget *dialog) {
+            QVERIFY(qobject_cast<TSettingDialog *>(dialog));
+            for (QRadioButton *item : dialog->findChildren<QRadioButton *>())
+                if (item->text() == " &9")
+                    item->click();
+            qobject_cast<QDialog *>(dialog)->accept();
+        });
+        s.command("MnuOptSetting")->trigger();
+        QCOMPARE(Settings.KeyCount, 9);
+    } else if (end == "exit") {
+        Settings.PlayTunes = true;
+        s.command("MnuGameExit")->trigger();
+        s.listen(); // the closing tune, then the close
+        QVERIFY(!s.window->isVisible());
+    } else if (end == "close") {
+        QVERIFY(s.window->close());
+    }
+    // However many resets follow, the game is in the history once.
+    s.game().ResetGame();
+    s.window->close();
+
+    const QByteArrayList lines = s.historyLines();
+    QCOMPARE(lines.size(), 3); // header, the game, the empty piece after the last LF
+    QCOMPARE(lines[0], QByteArray(GameRecordHeader));
+    QVERIFY2(lines[1].endsWith(",4,20,no,no," + QByteArray::number(rounds)), lines[1].constData());
+    const QDateTime when = QDateTime::fromString(QString::fromLatin1(lines[1].left(19)), "yyyy-MM-dd HH:mm:ss");
+    QVERIFY(qAbs(when.secsTo(QDateTime::currentDateTime())) < 600);
+    // A game that scored nothing takes no place in the table.
+    TScoreStore store;
+    store.SetFolder(QFile::encodeName(s.settingsDir.path()));
+    QCOMPARE(store.Table().Best(4).size(), std::size_t(rounds > 0 ? 1 : 0));
+}
+
+void TestWindowHighScores::dialogShowsEachNumberOfKeys()
+{
+    TScores s;
+    TScoreStore store;
+    store.SetFolder(QFile::encodeName(s.settingsDir.path()));
+    const std::int64_t day = 86400, start = 1'740'000'000;
+    store.RecordGame({start, 5, 12, true, true, 3});
+    store.RecordGame({start + day, 5, 24, false, true, 7});
+    store.RecordGame({start + 2 * day, 5, 12, true, false, 2});
+    store.RecordGame({start + 3 * day, 8, 12, true, true, 4});
+    Settings.KeyCount = 5;
+
+    bool seen = false;
+    OnModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<THighScoresDialog *>(modal);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), GetText(TText::HighScoresCaption));
+        auto *table = dialog->findChild<QTableWidget *>("GrdScores");
+        auto *chart = dialog->findChild<THistoryChart *>("ChtHistory");
+        auto *keys = dialog->findChild<QComboBox *>("CmbKeyCount");
+        QVERIFY(table && chart && keys);
+        // The current number of keys first, best first.
+        QCOMPARE(keys->currentText(), "5");
+        QCOMPARE(table->rowCount(), 5);
+        QCOMPARE(table->horizontalHeaderItem(0)->text(), "Score");
+        const QStringList first{"7", "24", "no", "yes", "2025-02-20 21:20:00"};
+        for (int column = 0; column < first.size(); ++column)
+            QCOMPARE(Cell(table, 0, column), first[column]);
+        QCOMPARE(Cell(table, 1, 0), "3");
+        QCOMPARE(Cell(table, 2, 0), "2");
+        QCOMPARE(Cell(table, 3, 0), QString());
+        // A screen reader names the table and reads its cells by their columns.
+        QCOMPARE(table->accessibleName(), "Five best games with 5 keys");
+        QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(table);
+        QVERIFY(grid && grid->tableInterface());
+        QCOMPARE(grid->tableInterface()->cellAt(0, 0)->text(QAccessible::Name), "7");
+        QCOMPARE(grid->tableInterface()->columnDescription(4), "Date");
+        // The chart: the three games in order, with the best so far.
+        QCOMPARE(chart->Games().size(), std::size_t(3));
+        QCOMPARE(chart->RunningBest(), (std::vector<int>{3, 7, 7}));
+        QCOMPARE(chart->accessibleDescription(), "3 games, best score 7, last score 2");
+        QVERIFY(!chart->grab().isNull());
+
+        keys->setCurrentIndex(keys->findText("8"));
+        QCOMPARE(Cell(table, 0, 0), "4");
+        QCOMPARE(Cell(table, 1, 0), QString());
+        QCOMPARE(table->accessibleName(), "Five best games with 8 keys");
+        QCOMPARE(chart->Games().size(), std::size_t(1));
+        keys->setCurrentIndex(keys->findText("10"));
+        QCOMPARE(Cell(table, 0, 0), QString());
+        QCOMPARE(chart->accessibleDescription(), "No games with 10 keys yet");
+        QVERIFY(!chart->grab().isNull());
+        seen = true;
+        dialog->accept();
+    });
+    QAction *command = s.command("MnuGameHighScores");
+    QCOMPARE(command->text(), GetText(TText::MnuGameHighScores));
+    QCOMPARE(command->shortcut(), QKeySequence(Qt::Key_F4));
+    command->trigger();
+    QVERIFY(seen);
+
+    // In Dutch the next time it opens.
+    s.parts.Find<QAction>("MnuOptLangNL")->trigger();
+    OnModal([&](QWidget *modal) {
+        QCOMPARE(modal->windowTitle(), "Topscores");
+        auto *table = modal->findChild<QTableWidget *>("GrdScores");
+        QCOMPARE(table->horizontalHeaderItem(1)->text(), "Snelheid");
+        QCOMPARE(Cell(table, 0, 2), "nee");
+        QCOMPARE(table->accessibleName(), "Vijf beste spellen met 5 toetsen");
+        qobject_cast<QDialog *>(modal)->accept();
+    });
+    command->trigger();
+}
+
+void TestWindowHighScores::clearAsksFirst()
+{
+    TScores s;
+    TScoreStore store;
+    store.SetFolder(QFile::encodeName(s.settingsDir.path()));
+    store.RecordGame({1'740'000'000, 8, 12, true, true, 6});
+
+    for (bool yes : {false, true}) {
+        QString asked;
+        SetClearQuestionHandler([&](QWidget *, const QString &question) {
+            asked = question;
+            return yes;
+        });
+        OnModal([&](QWidget *modal) {
+            auto *table = modal->findChild<QTableWidget *>("GrdScores");
+            QCOMPARE(Cell(table, 0, 0), "6");
+            QTest::mouseClick(modal->findChild<QPushButton *>("BtnClear"), Qt::LeftButton);
+            QCOMPARE(asked, GetText(TText::ClearQuestion));
+            QCOMPARE(Cell(table, 0, 0), yes ? QString() : QString("6"));
+            qobject_cast<QDialog *>(modal)->accept();
+        });
+        s.command("MnuGameHighScores")->trigger();
+        QCOMPARE(store.Table().IsEmpty(), yes);
+        QCOMPARE(store.History().empty(), yes);
+    }
+    QCOMPARE(s.historyLines(), (QByteArrayList{GameRecordHeader, ""}));
+}
+
+QTEST_MAIN(TestWindowHighScores)
+#include "tst_window_high_scores.moc"
