@@ -83,7 +83,10 @@ int main(int argc, char **argv)
         SetSettingsFileOverride(dir.filePath(QStringLiteral("cantorel.ini")));
         TMainWindow window;
         window.show();
-        QTest::qWaitForWindowExposed(&window);
+        if (!QTest::qWaitForWindowExposed(&window)) {
+            std::fprintf(stderr, "high_scores: the window was never shown\n");
+            return 1;
+        }
         window.Game().ResetGame();
 
         std::vector<double> opens = OpenTimes(window, Runs);
