@@ -198,6 +198,9 @@ void TSequencer::GameOver()
     if (FScore > FBestScore)
         FBestScore = FScore;
     UpdateStatus();
+    // The game is over now, not when the player dismisses the box: a box left
+    // open must not keep the sound output ready.
+    SetInGame(false);
     FHost.ShowMessage(GetText(TText::GameOver));
     ResetGame();
 }
