@@ -242,6 +242,8 @@ void TMainWindow::UpdateMinimumSize()
 void TMainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    // Shown again, also when restored from a minimise: a player is at hand.
+    FTones.SetAttended(true);
     UpdateMinimumSize();
     if (!FShown) {
         FShown = true;
@@ -249,6 +251,14 @@ void TMainWindow::showEvent(QShowEvent *event)
         windowHandle()->installEventFilter(this);
         FormShow();
     }
+}
+
+void TMainWindow::hideEvent(QHideEvent *event)
+{
+    QMainWindow::hideEvent(event);
+    // Hidden or minimised (a minimise comes as a hide too): nobody plays on a
+    // window out of view, so the sound output need not stay ready as long.
+    FTones.SetAttended(false);
 }
 
 void TMainWindow::FormShow()
