@@ -6,6 +6,7 @@
 #include "text/string_table.h"
 #include "window_fixture.h"
 
+#include <QDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <map>
@@ -404,7 +405,8 @@ void TestWindowGame::resetLeavesAPendingTickHarmless()
 }
 
 // The sound output is told whether a player is at hand: the window in view,
-// not minimised or hidden; a game in progress changes nothing of that.
+// not minimised or hidden, and no modal dialog taking the keys; a game in
+// progress changes nothing of that.
 void TestWindowGame::attendedWhileInView_data()
 {
     QTest::addColumn<QString>("steps");
@@ -415,6 +417,8 @@ void TestWindowGame::attendedWhileInView_data()
     QTest::newRow("restored") << "minimise restore" << true;
     QTest::newRow("hidden") << "hide" << false;
     QTest::newRow("shown again") << "hide show" << true;
+    QTest::newRow("a modal dialog open") << "dialog" << false;
+    QTest::newRow("the dialog closed") << "dialog close" << true;
 }
 
 void TestWindowGame::attendedWhileInView()
@@ -423,6 +427,8 @@ void TestWindowGame::attendedWhileInView()
     QFETCH(bool, attended);
     TGame g;
     QVERIFY(g.tones.Attended);
+    QDialog dialog(g.window.get());
+    dialog.setModal(true);
     for (const QString &step : steps.split(u' ', Qt::SkipEmptyParts)) {
         if (step == QLatin1String("minimise"))
             g.window->showMinimized();
@@ -434,6 +440,10 @@ void TestWindowGame::attendedWhileInView()
             g.window->show();
         else if (step == QLatin1String("start"))
             g.parts.BtnStart()->click();
+        else if (step == QLatin1String("dialog"))
+            dialog.show();
+        else if (step == QLatin1String("close"))
+            dialog.hide();
         QCoreApplication::processEvents();
     }
     QCOMPARE(g.tones.Attended, attended);
