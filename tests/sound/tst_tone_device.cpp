@@ -340,6 +340,9 @@ void TestToneDevice::holdsThroughSilence()
     TToneOutput tones(&device);
 
     tones.ExpectNotes(inGame);
+    // As the game's lead-in does: a stream just opened on a loaded machine
+    // may break up its first frames, which is not what is tested here.
+    std::this_thread::sleep_for(300ms);
     std::vector<Played> asked = play(tones, {{659, 150}}, 60);
     const int streams = device.StreamsOpened();
     std::this_thread::sleep_for(std::chrono::seconds(silenceS));
