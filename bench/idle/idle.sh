@@ -25,7 +25,7 @@ for run in $(seq "$runs"); do
             export PULSE_SERVER=unix:$E2E_DIR/no-server
         fi
         e2e_launch
-        sleep 7 # start-up, the device's opening and its 5 s hold after it are not idling
+        sleep 32 # start-up, the device's opening and its 30 s hold after it are not idling
         before=$(cpu_ticks "$E2E_PID")
         sleep "$seconds"
         after=$(cpu_ticks "$E2E_PID")

@@ -64,8 +64,16 @@ GAME_SILENCE_S = 20.0
 # With a second client holding the graph at 1024 frames, fewer quick presses.
 HELD_PRESSES = 20
 CPU_S = 10.0
-# The device's hold after the last note outside a game.
-HOLD_AFTER_S = 5.0
+# Outside a game the device holds the stream 30 s after the last note while
+# the window is shown: this much later it must have let go.
+RELEASED_AFTER_S = 40.0
+# A game ended by a wrong note whose box is left open: the box holds the
+# keys, so the short hold applies from the wrong note on.
+BOX_OPEN_S = 16.0
+# Free play with long pauses, another client holding the graph: a player
+# trying out a phrase.
+FREE_SILENCES_S = (10.0, 25.0)
+FREE_PRESSES = 3
 QUIET_FRAMES = RATE // 100  # 10 ms of silence before an onset
 THRESHOLD = 1e-4
 SEARCH_S = 0.300  # an onset this long after its press at most
@@ -288,11 +296,17 @@ def play_game(keyboard, rec, count, presses):
     return melody[progress]
 
 
-def end_game(keyboard, wrong_of):
-    """A wrong note ends the game; its Game over box is closed with Return."""
+def end_game(keyboard, wrong_of, close_box=True):
+    """A wrong note ends the game; its Game over box is closed with Return,
+    unless CLOSE_BOX is false (close_game_over then does it)."""
     keyboard.press(wrong_of % 8 + 1)
     keyboard.release(wrong_of % 8 + 1)
     time.sleep(NOTE_S + 0.5)
+    if close_box:
+        close_game_over(keyboard)
+
+
+def close_game_over(keyboard):
     keyboard.tap("Return")
     time.sleep(0.3)
     keyboard.focus_back()
@@ -446,7 +460,12 @@ def main(window_id, count, pid, recorder, game_presses):
         other.wait()
     else:
         cpu["ready"] = cpu_side_by_side([pid], CPU_S, "ready and silent")
-    end_game(keyboard, next_key[0])
+    # Game over, its box left open.
+    end_game(keyboard, next_key[0], close_box=False)
+    time.sleep(BOX_OPEN_S - NOTE_S - 0.5)
+    box_nodes = running_nodes() if graph else None
+    cpu["box"] = cpu_side_by_side([pid], CPU_S, "game over, box open")
+    close_game_over(keyboard)
 
     # Sounding: free play, one note after another.
     if graph:
@@ -461,8 +480,8 @@ def main(window_id, count, pid, recorder, game_presses):
     if graph:
         other.terminate()
         other.wait()
-    # Released: the free-play hold after the last note, and a little more.
-    time.sleep(HOLD_AFTER_S + 1.0)
+    # Released: well past the free-play hold after the last note.
+    time.sleep(RELEASED_AFTER_S)
     nodes = running_nodes() if graph else None
     cpu["released"] = cpu_side_by_side([pid], CPU_S, "let go")
 
@@ -479,9 +498,13 @@ def main(window_id, count, pid, recorder, game_presses):
         group("%.0f s into a game, other client at 1024" % GAME_SILENCE_S,
               lambda p: next_key.__setitem__(0, play_game(keyboard, rec, game_presses, p)))
         end_game(keyboard, next_key[0])
-        time.sleep(HOLD_AFTER_S + 1.0)
+        for silence in FREE_SILENCES_S:
+            spacing = (NOTE_S + silence,) * 2
+            group("after %.0f s of free-play silence, other client at 1024" % silence,
+                  lambda p: play(keyboard, FREE_PRESSES, spacing, rng, p))
+        time.sleep(RELEASED_AFTER_S - FREE_SILENCES_S[-1])
         group("after the stream was let go, other client at 1024",
-              lambda p: play(keyboard, 3, (HOLD_AFTER_S + 1.5,) * 2, rng, p))
+              lambda p: play(keyboard, 2, (RELEASED_AFTER_S + 1.5,) * 2, rng, p))
         holder.terminate()
         holder.wait()
     time.sleep(NOTE_S + 0.2)
@@ -514,11 +537,14 @@ def main(window_id, count, pid, recorder, game_presses):
               "%.2f %%, ratio %.2f); sounding %.2f %% (pw-play %.2f %%, ratio %.2f)"
               % (BACKEND, CPU_S, ready[0], ready[1], ready[0] / ready[1] if ready[1] else float("nan"),
                  sounding[0], sounding[1], sounding[0] / sounding[1] if sounding[1] else float("nan")))
-        print("%s: after the stream was let go: CPU %.4f %% over %.0f s; the program's running nodes: %s"
-              % (BACKEND, released[0], CPU_S, nodes))
+        print("%s: %.0f s after a game ended with its box left open: CPU %.4f %% over %.0f s; the program's "
+              "running nodes: %s" % (BACKEND, BOX_OPEN_S, cpu["box"][0], CPU_S, box_nodes))
+        print("%s: %.0f s after the last note (stream let go): CPU %.4f %% over %.0f s; the program's running "
+              "nodes: %s" % (BACKEND, RELEASED_AFTER_S, released[0], CPU_S, nodes))
     else:
-        print("%s: CPU over %.0f s: ready and silent %.2f %%, sounding %.2f %%, after the stream was let go %.4f %%"
-              % (BACKEND, CPU_S, ready[0], sounding[0], released[0]))
+        print("%s: CPU over %.0f s: ready and silent %.2f %%, sounding %.2f %%, %.0f s after a game ended with "
+              "its box open %.4f %%, after the stream was let go %.4f %%"
+              % (BACKEND, CPU_S, ready[0], sounding[0], BOX_OPEN_S, cpu["box"][0], released[0]))
     for label, rates in WAKEUPS.items():
         busy = sorted(((r, n) for n, r in rates.items() if r >= 0.05), reverse=True)
         print("%s: wake-ups per second by thread, %s: %s" % (BACKEND, label, ", ".join(

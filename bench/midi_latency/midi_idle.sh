@@ -19,7 +19,7 @@ for run in $(seq "$runs"); do
     for midi in 1 0; do
         printf '[Options]\nPlayTunes=0\nMidiInput=%s\n' "$midi" >"$E2E_DIR/app/cantorel.ini"
         e2e_launch
-        sleep 7 # start-up, the device's opening and its 5 s hold after it are not idling
+        sleep 32 # start-up, the device's opening and its 30 s hold after it are not idling
         read -r ns0 runs0 <<<"$(cpu_ns "$E2E_PID")"
         read -r sns0 sruns0 <<<"$(cpu_ns "$server")"
         sleep "$seconds"

@@ -4,9 +4,11 @@
 // between them the program's route (the MIDI input, its wake-up of the UI
 // thread, the tone output and the PipeWire tone device) at a 128-frame quantum.
 // Prints mean, median, worst and p-p for notes stamped with their cycle and,
-// for comparison, placed when the UI thread got to them. Prints figures;
-// passes or fails nothing.
-//   midi_latency [NOTES=60]
+// for comparison, placed when the UI thread got to them; then, with another
+// client holding the graph at 1024 frames, notes with the stream open and
+// notes after 10 s and 25 s of free-play silence (the device as the program
+// has it, its window shown). Prints figures; passes or fails nothing.
+//   midi_latency [NOTES=60] [SILENT_NOTES=3]
 #include "app/midi_keys.h"
 #include "game/note_frequency.h"
 #include "midi_source.h"
@@ -15,6 +17,7 @@
 #include "../../tests/sound/private_servers.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -115,12 +118,39 @@ void Print(const char *what, std::vector<double> ms, int asked)
                 ms.back() - ms.front());
 }
 
+// Silence as a WAV file of float32 mono at 48 kHz, for a client of our own to
+// hold the graph with.
+QString SilenceFile(const QString &path, int seconds)
+{
+    const std::uint32_t data = 4u * 48000u * std::uint32_t(seconds);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    auto u32 = [&f](std::uint32_t v) { f.write(reinterpret_cast<const char *>(&v), 4); };
+    auto u16 = [&f](std::uint16_t v) { f.write(reinterpret_cast<const char *>(&v), 2); };
+    f.write("RIFF");
+    u32(36 + data);
+    f.write("WAVEfmt ");
+    u32(16);
+    u16(3);
+    u16(1);
+    u32(48000);
+    u32(48000 * 4);
+    u16(4);
+    u16(32);
+    f.write("data");
+    u32(data);
+    f.resize(44 + qint64(data));
+    return path;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int notes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    const int silentNotes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     if (!PrivatePipeWire::installed()) {
         std::printf("midi_latency: PipeWire is not installed\n");
         return 0;
@@ -164,28 +194,67 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    // One note after `silenceMs` of silence since the last one ended: ms from
+    // its cycle to its first sample, or a negative number if it was not heard.
+    auto one = [&](int silenceMs) {
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < silenceMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        capture.Clear();
+        const std::int64_t sent = source.Send({0x90, 60, 100});
+        QElapsedTimer t;
+        t.start();
+        while (capture.Onset() == 0 && t.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const std::int64_t onset = capture.Onset();
+        while (t.elapsed() < 100) // the note's 60 ms and a little silence
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return sent > 0 && onset > 0 ? double(onset - sent) / 1e6 : -1.0;
+    };
+
     std::vector<double> results[2];
     for (int pass = 0; pass < 2; ++pass) {
         stamped = pass == 0;
         for (int n = -3; n < notes; ++n) { // three to open the stream and settle
-            capture.Clear();
-            const std::int64_t sent = source.Send({0x90, 60, 100});
-            QElapsedTimer t;
-            t.start();
-            while (capture.Onset() == 0 && t.elapsed() < 500)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            const std::int64_t onset = capture.Onset();
             // Silence before the next note, shorter than the stream's idle close.
-            const int gap = 250 + (n * 37) % 100;
-            while (t.elapsed() < gap)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (n >= 0 && sent > 0 && onset > 0)
-                results[pass].push_back(double(onset - sent) / 1e6);
+            const double ms = one(150 + (n * 37 + 111) % 100);
+            if (n >= 0 && ms >= 0)
+                results[pass].push_back(ms);
         }
     }
-    std::printf("quantum %d frames at 48 kHz (%.2f ms); tone device delay %d frames; underruns %d\n",
-                device.BufferFrames(), device.BufferFrames() / 48.0, device.DelayFrames(), device.Underruns());
+    const int quantum = device.BufferFrames();
+    const int delay = device.DelayFrames();
+
+    // Another program holds the graph at the desktop's usual quantum.
+    stamped = true;
+    server.setGraph("clock.force-quantum", 0);
+    QProcess holder;
+    holder.start("pw-play", {"--latency=1024", SilenceFile(dir.path() + "/silence.wav", 300)});
+    QThread::msleep(1000);
+    std::vector<double> held[3];
+    for (int n = -3; n < notes / 3; ++n) {
+        const double ms = one(150 + (n * 37 + 111) % 100);
+        if (n >= 0 && ms >= 0)
+            held[0].push_back(ms);
+    }
+    const int streamsBefore = device.StreamsOpened();
+    for (int row = 1; row <= 2; ++row)
+        for (int n = 0; n < silentNotes; ++n)
+            if (const double ms = one(row == 1 ? 10000 : 25000); ms >= 0)
+                held[row].push_back(ms);
+    const int heldQuantum = device.BufferFrames();
+    holder.terminate();
+    holder.waitForFinished();
+
+    std::printf("quantum %d frames at 48 kHz (%.2f ms); tone device delay %d frames; underruns %d\n", quantum,
+                quantum / 48.0, delay, device.Underruns());
     Print("stamped by its cycle", results[0], notes);
     Print("placed on arrival", results[1], notes);
+    std::printf("other client at 1024 frames: quantum %d; streams started for the silent notes: %d\n", heldQuantum,
+                device.StreamsOpened() - streamsBefore);
+    Print("stream open, 1024", held[0], notes / 3);
+    Print("after 10 s silence, 1024", held[1], silentNotes);
+    Print("after 25 s silence, 1024", held[2], silentNotes);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/close_on_signal.h"
+#include "app/close_watchdog.h"
 #include "app/command_line.h"
 #include "app/display_guard.h"
 #include "app/main_window.h"
@@ -12,7 +13,6 @@
 #include <QSessionManager>
 
 #include <cstdio>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -96,10 +96,9 @@ int RunApplication(int argc, char *argv[])
     // The main window makes its dialogs; closing it ends the program.
     TMainWindow window(&toneDevice);
     // Neither a signal nor the session (Qt asks for the data only at log-off
-    // and shut-down) has anyone to answer the write-error box. Should a save
-    // hang on a dead file system, SIGALRM ends the program all the same.
+    // and shut-down) has anyone to answer the write-error box.
     const auto closeUnattended = [&window] {
-        ::alarm(2);
+        GuardSave();
         window.CloseUnattended();
     };
     TCloseOnSignal closeOnSignal(closeUnattended);
@@ -109,5 +108,7 @@ int RunApplication(int argc, char *argv[])
     int result = app.exec();
     if (result == 0)
         result = window.ExitStatus();
+    // The window saved its settings as it closed; what is left is letting go.
+    GuardTeardown(result);
     return result;
 }

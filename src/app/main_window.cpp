@@ -260,6 +260,9 @@ void TMainWindow::UpdateMinimumSize()
 void TMainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    // Shown again, also when restored from a minimise.
+    FInView = true;
+    TellAttended();
     UpdateMinimumSize();
     if (!FShown) {
         FShown = true;
@@ -267,6 +270,30 @@ void TMainWindow::showEvent(QShowEvent *event)
         windowHandle()->installEventFilter(this);
         FormShow();
     }
+}
+
+void TMainWindow::hideEvent(QHideEvent *event)
+{
+    QMainWindow::hideEvent(event);
+    // Hidden or minimised (a minimise comes as a hide too).
+    FInView = false;
+    TellAttended();
+}
+
+bool TMainWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked) {
+        FBlocked = event->type() == QEvent::WindowBlocked;
+        TellAttended();
+    }
+    return QMainWindow::event(event);
+}
+
+// Nobody plays on a window out of view or behind a modal box, so the sound
+// output need not stay ready as long after the last note then.
+void TMainWindow::TellAttended()
+{
+    FTones.SetAttended(FInView && !FBlocked);
 }
 
 void TMainWindow::FormShow()

@@ -59,6 +59,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool event(QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -194,6 +196,11 @@ private:
     bool FMidiWanted = true;     // as kept in the settings file; in force from the first show
     bool FShowHint = true;
     bool FShown = false;
+    // Whether a player can play on the window now: in view, and no modal
+    // dialog (the Game over box included) takes the keys.
+    bool FInView = false;
+    bool FBlocked = false;
+    void TellAttended();
     // Outer bounds read from the file, applied again once the window manager
     // has framed the window and its frame is known.
     std::optional<QRect> FPendingBounds;

@@ -220,9 +220,11 @@ void TSequencer::GameOver()
     if (FScore > FBestScore)
         FBestScore = FScore;
     UpdateStatus();
-    // Recorded before the message: a game is kept even if the program is
-    // ended while the message waits.
+    // The game is over now, not when the player dismisses the box: it is
+    // recorded, so that it is kept even if the program is ended while the
+    // box waits, and a box left open must not keep the sound output ready.
     EndGame();
+    SetInGame(false);
     FHost.ShowMessage(GetText(TText::GameOver));
     ResetGame();
 }

@@ -17,7 +17,9 @@ public:
     void StartTone(std::uint16_t hz) override { Events.push_back({std::chrono::steady_clock::now(), hz}); }
     void StopTone() override { Events.push_back({std::chrono::steady_clock::now(), 0}); }
     void ExpectNotes(bool expected) override { Expecting = expected; }
+    void SetAttended(bool attended) override { Attended = attended; }
 
     std::vector<TEvent> Events;
     bool Expecting = false; // the last expectation
+    bool Attended = true;   // as last told
 };

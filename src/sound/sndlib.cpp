@@ -28,6 +28,12 @@ void TToneOutput::ExpectNotes(bool expected)
         FSink->ExpectNotes(expected);
 }
 
+void TToneOutput::SetAttended(bool attended)
+{
+    if (FSink)
+        FSink->SetAttended(attended);
+}
+
 TToneStamp::TToneStamp(TToneOutput &output, std::int64_t atNs)
     : FOutput(output)
     , FPrevious(std::exchange(output.FStampNs, atNs))

@@ -16,6 +16,9 @@ public:
     // Whether more notes are coming soon (a game in progress): a sink that
     // takes time to get ready stays ready meanwhile. Nothing sounds by it.
     virtual void ExpectNotes(bool expected) { (void)expected; }
+    // Whether someone is at hand to play between notes (the program's window
+    // in view): a sink that takes time to get ready stays ready longer then.
+    virtual void SetAttended(bool attended) { (void)attended; }
 };
 
 // What the game sounds its notes through: a sink it is given, or nowhere.
@@ -37,6 +40,8 @@ public:
     // Tell the sink whether notes are expected soon, however long the
     // silence before them (see TToneSink::ExpectNotes).
     void ExpectNotes(bool expected);
+    // Tell the sink whether a player is at hand (see TToneSink::SetAttended).
+    void SetAttended(bool attended);
 
 private:
     friend class TToneStamp;

@@ -3,6 +3,7 @@
 #include "identity/app_identity.h"
 #include "sound/tone_event_queue.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +22,9 @@ public:
     // Notes are expected soon: hold the stream through silence up to
     // TOptions::ExpectedCloseMs instead of IdleCloseMs. UI thread, never waits.
     virtual void ExpectNotes(bool expected) = 0;
+    // Someone is at hand between notes: hold silence up to
+    // TOptions::IdleCloseMs, else UnattendedCloseMs. UI thread, never waits.
+    virtual void SetAttended(bool attended) = 0;
 
     virtual bool IsOpen() const = 0; // samples are flowing to a server
     virtual bool WaitUntilOpen(std::chrono::milliseconds timeout) const = 0;
@@ -63,6 +67,17 @@ private:
 constexpr int SampleRate = 48000;
 // A lost server is asked again at most this often, and only while tones are asked for.
 constexpr std::int64_t RetryNs = 1'000'000'000;
+// How long silence holds the stream: while notes are expected, else while
+// someone is at hand, else the short hold. A negative hold never lets go.
+inline int HoldMs(bool expected, bool attended, int expectedMs, int attendedMs, int unattendedMs)
+{
+    if (expected)
+        return expectedMs;
+    if (!attended)
+        return attendedMs < 0 ? unattendedMs : std::min(attendedMs, unattendedMs);
+    return attendedMs;
+}
+
 inline std::int64_t SteadyNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(

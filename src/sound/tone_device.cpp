@@ -65,6 +65,12 @@ void TToneDevice::ExpectNotes(bool expected)
         FBackend->ExpectNotes(expected);
 }
 
+void TToneDevice::SetAttended(bool attended)
+{
+    if (FBackend)
+        FBackend->SetAttended(attended);
+}
+
 bool TToneDevice::IsOpen() const { return FBackend && FBackend->IsOpen(); }
 
 bool TToneDevice::WaitUntilOpen(std::chrono::milliseconds timeout) const

@@ -16,8 +16,9 @@ class TToneBackend;
 // is up. A few seconds after the last note the stream stops (a running
 // stream costs the server and us a wake-up per buffer, and on PipeWire
 // holds the whole graph at our small quantum) and the next tone starts it
-// again. While notes are expected (ExpectNotes) it runs on through
-// silence, up to a minute: a stream started again waits for whatever
+// again; half a minute while someone is at hand (SetAttended), five
+// seconds when nobody is. While notes are expected (ExpectNotes) it runs on
+// through silence, up to a minute: a stream started again waits for whatever
 // quantum the graph runs at meanwhile, tens of ms behind another program's
 // stream. Without a server the game plays on in silence, and a later tone
 // tries again (at most once a second).
@@ -28,9 +29,14 @@ public:
         // 128 underruns all the time, 256 and 512 now and then on a loaded
         // machine, alike; 256 keeps the delay near 8 ms.
         int BufferFrames = 256;
-        bool Scheduled = true;  // place tones by their time stamps
-        int DelayFrames = -1;   // time stamp to output frame; -1: from the buffer or quantum
-        int IdleCloseMs = 5000; // stop the stream after this much silence; <0 never
+        bool Scheduled = true; // place tones by their time stamps
+        int DelayFrames = -1;  // time stamp to output frame; -1: from the buffer or quantum
+        // Stop the stream after this much silence while someone is at hand
+        // (SetAttended): a player trying a phrase pauses longer than a few
+        // seconds, and a restarted stream waits for the graph. <0 never.
+        int IdleCloseMs = 30000;
+        // The same once nobody is: the window minimised or hidden.
+        int UnattendedCloseMs = 5000;
         // The same while notes are expected: long enough for any pause to
         // think, short enough that a game left alone lets the graph go.
         int ExpectedCloseMs = 60000;
@@ -55,6 +61,7 @@ public:
     void StartToneAt(std::uint16_t hz, std::int64_t atNs) override;
     void StopToneAt(std::int64_t atNs) override;
     void ExpectNotes(bool expected) override;
+    void SetAttended(bool attended) override;
 
     TSoundBackend Backend() const { return FTaken; }
 

@@ -128,6 +128,9 @@ public:
             pw_loop_signal_event(Loop, WakeEvent);
     }
 
+    // Read by the data thread every cycle: a shorter hold takes effect there.
+    void SetAttended(bool attended) override { Attended.store(attended, std::memory_order_relaxed); }
+
     bool IsOpen() const override { return Opened.Get(); }
     bool WaitUntilOpen(std::chrono::milliseconds timeout) const override { return Opened.Wait(timeout); }
     bool IsStreaming() const override { return Streaming.load(); }
@@ -392,7 +395,8 @@ public:
             Scheduler->Render(out, frames, Clock.OriginNs() - LeadNs(), SteadyNs() - LeadNs());
             if (StallNotice.Heard(Scheduler->DroppingStalls()))
                 pw_loop_signal_event(Loop, DataEvent);
-            const int holdMs = Expecting.load(std::memory_order_relaxed) ? Options.ExpectedCloseMs : Options.IdleCloseMs;
+            const int holdMs = HoldMs(Expecting.load(std::memory_order_relaxed), Attended.load(std::memory_order_relaxed),
+                                      Options.ExpectedCloseMs, Options.IdleCloseMs, Options.UnattendedCloseMs);
             if (now == TState::Playing && holdMs >= 0 && Scheduler->QuietFrames() >= std::int64_t(holdMs) * SampleRate / 1000) {
                 TState playing = TState::Playing;
                 if (State.compare_exchange_strong(playing, TState::Quiet))
@@ -491,6 +495,7 @@ public:
     std::atomic<bool> Streaming{false};
     TStallNotice StallNotice;
     std::atomic<bool> Expecting{false}; // set by the UI thread, read by the data thread
+    std::atomic<bool> Attended{true};   // the same
 
     // control loop only
     bool Wanted = false;

@@ -126,6 +126,9 @@ public:
             Poke();
     }
 
+    // Read in every refill: a shorter hold takes effect there.
+    void SetAttended(bool attended) override { Attended.store(attended, std::memory_order_relaxed); }
+
     bool IsOpen() const override { return Opened.Get(); }
     bool WaitUntilOpen(std::chrono::milliseconds timeout) const override { return Opened.Wait(timeout); }
     bool IsStreaming() const override { return Streaming.load(); }
@@ -264,7 +267,8 @@ public:
 
     bool HeldLongEnough(bool expected) const
     {
-        const int holdMs = expected ? Options.ExpectedCloseMs : Options.IdleCloseMs;
+        const int holdMs = HoldMs(expected, Attended.load(std::memory_order_relaxed), Options.ExpectedCloseMs,
+                                  Options.IdleCloseMs, Options.UnattendedCloseMs);
         return holdMs >= 0 && Scheduler && Scheduler->QuietFrames() >= std::int64_t(holdMs) * SampleRate / 1000;
     }
 
@@ -456,6 +460,7 @@ public:
     std::atomic<bool> Quit{false};
     std::atomic<bool> Streaming{false};
     std::atomic<bool> Expecting{false}; // set by the UI thread, read in Refill()
+    std::atomic<bool> Attended{true};   // the same
     TOpenFlag Opened;
     std::atomic<int> ObtainedFrames{0};
     std::atomic<int> ObtainedRequest{0};

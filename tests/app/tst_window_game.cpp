@@ -6,6 +6,7 @@
 #include "text/string_table.h"
 #include "window_fixture.h"
 
+#include <QDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <map>
@@ -75,6 +76,8 @@ private slots:
     void freePlayQueuesPresses();
     void keysAreUniform();
     void resetLeavesAPendingTickHarmless();
+    void attendedWhileInView_data();
+    void attendedWhileInView();
 };
 
 void TestWindowGame::firstRoundAtDefaultSpeed()
@@ -196,9 +199,11 @@ void TestWindowGame::wrongNoteEndsTheGameWhenItsNoteEnds()
 {
     TGame g;
     bool timerStoppedDuringMessage = false;
+    bool readyDuringMessage = true;
     SetPlainMessageHandler([&](QWidget *, const QString &text) {
         g.messages << text;
         timerStoppedDuringMessage = !g.parts.Timer()->isActive();
+        readyDuringMessage = g.tones.Expecting;
     });
     g.parts.BtnStart()->click();
     g.listen();
@@ -208,6 +213,7 @@ void TestWindowGame::wrongNoteEndsTheGameWhenItsNoteEnds()
     g.tick();
     QCOMPARE(g.messages, QStringList{QStringLiteral("Game over")});
     QVERIFY(timerStoppedDuringMessage);
+    QVERIFY2(!readyDuringMessage, "the sound stays ready while the box is open");
     QCOMPARE(g.game().Phase(), TPhase::Idle);
     QCOMPARE(g.game().Score(), 0);
     QCOMPARE(g.Prompt(), QStringLiteral("Press Start to begin"));
@@ -396,6 +402,51 @@ void TestWindowGame::resetLeavesAPendingTickHarmless()
     g.tick();
     QCOMPARE(g.heard(), (std::vector<std::uint16_t>{698, 0}));
     QCOMPARE(g.game().Phase(), TPhase::Idle);
+}
+
+// The sound output is told whether a player is at hand: the window in view,
+// not minimised or hidden, and no modal dialog taking the keys; a game in
+// progress changes nothing of that.
+void TestWindowGame::attendedWhileInView_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<bool>("attended");
+    QTest::newRow("shown") << "" << true;
+    QTest::newRow("minimised") << "minimise" << false;
+    QTest::newRow("minimised in a game") << "start minimise" << false;
+    QTest::newRow("restored") << "minimise restore" << true;
+    QTest::newRow("hidden") << "hide" << false;
+    QTest::newRow("shown again") << "hide show" << true;
+    QTest::newRow("a modal dialog open") << "dialog" << false;
+    QTest::newRow("the dialog closed") << "dialog close" << true;
+}
+
+void TestWindowGame::attendedWhileInView()
+{
+    QFETCH(QString, steps);
+    QFETCH(bool, attended);
+    TGame g;
+    QVERIFY(g.tones.Attended);
+    QDialog dialog(g.window.get());
+    dialog.setModal(true);
+    for (const QString &step : steps.split(u' ', Qt::SkipEmptyParts)) {
+        if (step == QLatin1String("minimise"))
+            g.window->showMinimized();
+        else if (step == QLatin1String("restore"))
+            g.window->showNormal();
+        else if (step == QLatin1String("hide"))
+            g.window->hide();
+        else if (step == QLatin1String("show"))
+            g.window->show();
+        else if (step == QLatin1String("start"))
+            g.parts.BtnStart()->click();
+        else if (step == QLatin1String("dialog"))
+            dialog.show();
+        else if (step == QLatin1String("close"))
+            dialog.hide();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(g.tones.Attended, attended);
 }
 
 QTEST_MAIN(TestWindowGame)

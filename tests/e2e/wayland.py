@@ -9,6 +9,10 @@ client's protocol log (WAYLAND_DEBUG=client on its stderr).
                                        window's app id and its last window
                                        geometry (decorations included)
     wayland.py stderr LOG              prints what is not protocol log
+    wayland.py size-limits LOG         prints a line for each top-level after
+                                       the main window: its last minimum and
+                                       maximum size as told to the compositor,
+                                       "min W H max W H" (0: no limit)
 """
 import os
 import re
@@ -45,6 +49,19 @@ def main_window(text):
     return app_id, size, shown
 
 
+def size_limits(text):
+    """The last set_min_size and set_max_size of each top-level, in the
+    order they were made."""
+    limits = {}
+    for interface, oid, request, args in requests(text):
+        if interface == "xdg_surface" and request == "get_toplevel":
+            toplevel = int(re.search(r"xdg_toplevel@(\d+)", args).group(1))
+            limits[toplevel] = {"min": (0, 0), "max": (0, 0)}
+        elif interface == "xdg_toplevel" and oid in limits and request in ("set_min_size", "set_max_size"):
+            limits[oid][request[4:7]] = tuple(int(v) for v in args.split(","))
+    return list(limits.values())
+
+
 def read(path):
     with open(path, "rb") as f:
         return f.read().decode("utf-8", "replace")
@@ -68,6 +85,10 @@ def main(argv):
         if size is None:
             return 1
         print(app_id, *size)
+        return 0
+    if command == "size-limits":
+        for limit in size_limits(read(argv[2]))[1:]:
+            print("min %d %d max %d %d" % (limit["min"] + limit["max"]))
         return 0
     if command == "stderr":
         for line in read(argv[2]).splitlines():

@@ -9,6 +9,10 @@
     x11.py outer ID                 prints ID's outer bounds, frame included:
                                     left top width height in device pixels
     x11.py maximize ID              asks the window manager to maximise ID
+    x11.py wait-dialog TIMEOUT      waits for a mapped dialog of the program
+                                    (a window transient for another); prints its id
+    x11.py allowed-actions ID       prints what the window manager lets be
+                                    done to ID (_NET_WM_ALLOWED_ACTIONS), by name
 """
 import sys
 import time
@@ -44,6 +48,29 @@ def mapped_windows(d):
         except Exception:  # a window may vanish while we look
             continue
     return sorted(found)
+
+
+def mapped_dialogs(d):
+    """Mapped top-levels, inside their frames, that are transient for a window."""
+    found = []
+    for top in d.screen().root.query_tree().children:
+        try:
+            if top.get_attributes().map_state != X.IsViewable:
+                continue
+            for w in [top] + list(top.query_tree().children):
+                if w.get_wm_transient_for() and w.get_attributes().map_state == X.IsViewable:
+                    found.append(w.id)
+                    break
+        except Exception:  # a window may vanish while we look
+            continue
+    return sorted(found)
+
+
+def allowed_actions(d, wid):
+    w = d.create_resource_object("window", wid)
+    prop = w.get_full_property(d.intern_atom("_NET_WM_ALLOWED_ACTIONS"), Xatom.ATOM)
+    names = [d.get_atom_name(a) for a in (prop.value if prop else [])]
+    return [n.replace("_NET_WM_ACTION_", "") for n in names]
 
 
 def wm_running(d):
@@ -126,6 +153,17 @@ def main(argv):
         client_message(d, int(argv[2]), "_NET_WM_STATE",
                        [add, d.intern_atom("_NET_WM_STATE_MAXIMIZED_VERT"),
                         d.intern_atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 1])
+        return 0
+    if command == "wait-dialog":
+        deadline = time.monotonic() + float(argv[2])
+        while not mapped_dialogs(d):
+            if time.monotonic() > deadline:
+                return 1
+            time.sleep(0.05)
+        print(mapped_dialogs(d)[0])
+        return 0
+    if command == "allowed-actions":
+        print(" ".join(allowed_actions(d, int(argv[2]))))
         return 0
     if command == "close-request":
         close_request(d, int(argv[2]))

@@ -36,6 +36,7 @@ public:
     std::array<QString, StatusPanelCount> panels;
     int armedMs = 0; // 0: the timer is stopped
     QStringList messages;
+    bool readyDuringMessage = false; // the sink's readiness while the last message was shown
     bool closeAsked = false;
 
     void SetPrompt(const QString &text) override { prompt = text; }
@@ -49,7 +50,11 @@ public:
     void ClickKey(std::uint8_t key) override { game.KeyClick(key); }
     void DisableTimer() override { armedMs = 0; }
     void EnableTimer(int intervalMs) override { armedMs = intervalMs; }
-    void ShowMessage(const QString &text) override { messages << text; }
+    void ShowMessage(const QString &text) override
+    {
+        messages << text;
+        readyDuringMessage = sink.Expecting;
+    }
     // The window's close request resets the game before it closes.
     void CloseWindow() override
     {
@@ -266,6 +271,8 @@ void TestSequencer::rules()
     QCOMPARE(host.sink.Expecting, ready);
     const bool gameOver = QByteArray(QTest::currentDataTag()).contains("wrong");
     QCOMPARE(host.messages, gameOver ? QStringList{GetText(TText::GameOver)} : QStringList{});
+    // The game ends with the wrong note, however long its box stays open.
+    QVERIFY2(!host.readyDuringMessage, "ready for notes while the game-over box is open");
     QCOMPARE(host.closeAsked, QByteArray(QTest::currentDataTag()).contains("closes"));
 }
 

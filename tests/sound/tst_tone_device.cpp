@@ -65,8 +65,8 @@ private slots:
     void playsWhatIsAsked();
     void closesInSilenceAndOpensForTheNextTone_data() { backendRows(); }
     void closesInSilenceAndOpensForTheNextTone();
-    void holdsWhileNotesAreExpected_data() { backendRows(); }
-    void holdsWhileNotesAreExpected();
+    void holdsThroughSilence_data();
+    void holdsThroughSilence();
     void readyWhenAskedUpToTheCap_data() { backendRows(); }
     void readyWhenAskedUpToTheCap();
     void followsTheGraph_data();
@@ -302,14 +302,41 @@ void TestToneDevice::closesInSilenceAndOpensForTheNextTone()
     ExpectHeard(x, asked, device.Underruns() > underrunsBefore);
 }
 
-// A player thinks for 20 s in the middle of a game: the next note finds the
-// same stream running. Once the game is over the stream goes within the
-// free-play hold after the last note, as when no game was played.
-void TestToneDevice::holdsWhileNotesAreExpected()
+void TestToneDevice::holdsThroughSilence_data()
 {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<int>("backend");
+    QTest::addColumn<bool>("inGame");
+    QTest::addColumn<int>("silenceS");
+    const struct {
+        const char *Name;
+        const char *Server;
+        TSoundBackend Backend;
+    } backends[] = {{"PipeWire", "pipewire", TSoundBackend::PipeWire},
+                    {"PulseAudio", "pulseaudio", TSoundBackend::Pulse},
+                    {"PulseAudio client on PipeWire", "pipewire", TSoundBackend::Pulse}};
+    for (const auto &b : backends) {
+        QTest::newRow(qPrintable(QString("%1, 20 s into a game").arg(b.Name))) << b.Server << int(b.Backend) << true << 20;
+        QTest::newRow(qPrintable(QString("%1, 25 s into free play").arg(b.Name)))
+            << b.Server << int(b.Backend) << false << 25;
+    }
+}
+
+// A player thinks for 20 s in the middle of a game, or tries out a phrase
+// with 25 s between notes: the next note finds the same stream running.
+// Once the game is over the free-play hold applies; once the window is out
+// of view the short one does, counted from the last note.
+void TestToneDevice::holdsThroughSilence()
+{
+    QFETCH(bool, inGame);
+    QFETCH(int, silenceS);
     USE_ROW_SERVER();
-    const TToneDevice::TOptions options = rowOptions();
-    QVERIFY(options.IdleCloseMs < 15000 && options.ExpectedCloseMs >= 60000);
+    TToneDevice::TOptions options = rowOptions();
+    if (inGame)
+        options.IdleCloseMs = 3000; // shorter than the silence: the game's hold is what holds
+    else
+        QVERIFY(options.IdleCloseMs > silenceS * 1000 && options.UnattendedCloseMs < silenceS * 1000);
+    QVERIFY(options.ExpectedCloseMs > silenceS * 1000);
     TToneDevice device(options);
     QVERIFY(device.WaitUntilOpen(10s));
     const int underrunsBefore = device.Underruns();
@@ -317,17 +344,24 @@ void TestToneDevice::holdsWhileNotesAreExpected()
     QVERIFY(rec.start(dir.filePath("monitor.raw")));
     TToneOutput tones(&device);
 
-    tones.ExpectNotes(true);
+    tones.ExpectNotes(inGame);
+    // As the game's lead-in does: a stream just opened on a loaded machine
+    // may break up its first frames, which is not what is tested here.
+    std::this_thread::sleep_for(300ms);
     std::vector<Played> asked = play(tones, {{659, 150}}, 60);
     const int streams = device.StreamsOpened();
-    std::this_thread::sleep_for(20s);
+    std::this_thread::sleep_for(std::chrono::seconds(silenceS));
     QVERIFY(device.IsStreaming());
     asked.push_back(play(tones, {{1175, 150}}, 60).front());
     QCOMPARE(device.StreamsOpened(), streams);
 
-    tones.ExpectNotes(false);
-    // A stall of the loaded machine may add a second or two, never the hold again.
-    QTRY_VERIFY_WITH_TIMEOUT(!device.IsStreaming(), options.IdleCloseMs + 3000);
+    if (inGame)
+        tones.ExpectNotes(false); // game over
+    else
+        tones.SetAttended(false); // the window minimised
+    const int holdMs = inGame ? options.IdleCloseMs : options.UnattendedCloseMs;
+    // A stall of the loaded machine may add a second or two, never the longer hold.
+    QTRY_VERIFY_WITH_TIMEOUT(!device.IsStreaming(), holdMs + 5000);
     const std::vector<float> x = rec.stop();
     ExpectHeard(x, asked, device.Underruns() > underrunsBefore);
 }
