@@ -20,7 +20,9 @@ import sys
 import time
 
 # [1234567.890]  -> xdg_surface@21.get_toplevel(new id xdg_toplevel@22)
-LINE = re.compile(r"^\[\s*\d+\.\d+\]\s+(->\s+)?(\w+)@(\d+)\.(\w+)\((.*)\)\s*$")
+# libwayland 1.23 (Debian 13) writes # for @ and names the event queue:
+# [1234567.890] {Default Queue}  -> xdg_surface#21.get_toplevel(new id xdg_toplevel#22)
+LINE = re.compile(r"^\[\s*\d+\.\d+\]\s+(?:\{[^}]*\}\s+)?(->\s+)?(\w+)[@#](\d+)\.(\w+)\((.*)\)\s*$")
 PROTOCOL = re.compile(r"^\[\s*\d+\.\d+\]\s")
 
 
@@ -39,7 +41,7 @@ def main_window(text):
     for interface, oid, request, args in requests(text):
         if interface == "xdg_surface" and request == "get_toplevel" and toplevel is None:
             surface = oid
-            toplevel = int(re.search(r"xdg_toplevel@(\d+)", args).group(1))
+            toplevel = int(re.search(r"xdg_toplevel[@#](\d+)", args).group(1))
         elif interface == "xdg_toplevel" and oid == toplevel and request == "set_app_id":
             app_id = args.strip('"')
         elif interface == "xdg_surface" and oid == surface and request == "set_window_geometry":
