@@ -231,10 +231,16 @@ public:
     {
         LastAttemptNs = SteadyNs();
         if (!Context) {
-            // client-rt.conf: the client's real-time module (RTKit where
-            // present) raises the data thread, as for any PipeWire client.
+            // The client's real-time module (RTKit where present) raises the
+            // data thread, as for any PipeWire client: from 1.2 on it is in
+            // client.conf, and asking for client-rt.conf logs a warning.
+#if PW_CHECK_VERSION(1, 2, 0)
+            const char *config = "client.conf";
+#else
+            const char *config = "client-rt.conf";
+#endif
             Context.reset(pw_context_new(Loop,
-                                         pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf",
+                                         pw_properties_new(PW_KEY_CONFIG_NAME, config,
                                                            PW_KEY_APP_NAME, CANTOREL_APP_NAME,
                                                            PW_KEY_APP_ID, CANTOREL_APP_ID,
                                                            PW_KEY_APP_ICON_NAME, CANTOREL_COMMAND, nullptr),

@@ -342,7 +342,8 @@ void VerifyWholeChooser(TFontDialog *fonts)
 {
     QFontDialog *chooser = fonts->Chooser();
     QVERIFY(chooser && chooser->isVisible());
-    const QList<QListView *> lists = chooser->findChildren<QListView *>();
+    // Direct children only: Qt 6.8 also makes its writing-system box's list at once.
+    const QList<QListView *> lists = chooser->findChildren<QListView *>(Qt::FindDirectChildrenOnly);
     QCOMPARE(lists.size(), 3); // face, style, size
     for (QListView *list : lists) {
         QVERIFY(list->isVisible());
@@ -441,7 +442,7 @@ void TestCommands::fontEscapeCancelsAtEveryOpen()
             fonts->Chooser()->setCurrentFont(QFont(QStringLiteral("Liberation Mono"), 20));
             QWidget *target = QApplication::focusWidget();
             if (from.startsWith(QLatin1String("list")))
-                target = fonts->Chooser()->findChildren<QListView *>().at(from.back().digitValue());
+                target = fonts->Chooser()->findChildren<QListView *>(Qt::FindDirectChildrenOnly).at(from.back().digitValue());
             else if (from == "colours")
                 target = fonts->ColorBox();
             target->setFocus();
