@@ -7,6 +7,9 @@
 #include <pipewire/filter.h>
 #include <pipewire/pipewire.h>
 #include <spa/control/control.h>
+#include <spa/param/format.h>
+#include <spa/param/param.h>
+#include <spa/pod/builder.h>
 #include <spa/pod/iter.h>
 
 #include <sys/eventfd.h>
@@ -23,6 +26,19 @@ namespace {
 
 constexpr const char *MidiFormat = "8 bit raw midi";
 constexpr const char *UmpFormat = "32 bit raw UMP";
+
+// From PipeWire 1.4 on, MIDI in the graph is Universal MIDI Packets: the
+// ALSA sequencer's ports (every USB keyboard) offer only those, while older
+// clients still send MIDI 1.0 bytes. Our port offers both control types, so
+// each link settles on what its source speaks. Before 1.4 the port takes
+// MIDI 1.0 bytes, as everything did then.
+#if PW_CHECK_VERSION(1, 4, 0)
+#define CANTOREL_MIDI_EITHER_FORM 1
+constexpr const char *InputFormat = UmpFormat;
+#else
+#define CANTOREL_MIDI_EITHER_FORM 0
+constexpr const char *InputFormat = MidiFormat;
+#endif
 
 const char *Lookup(const spa_dict *props, const char *key)
 {
@@ -165,10 +181,22 @@ private:
             return;
         }
         pw_filter_add_listener(FFilter, &FFilterListener, &filterEvents, this);
+#if CANTOREL_MIDI_EITHER_FORM
+        std::uint8_t formatBuffer[256];
+        spa_pod_builder builder = SPA_POD_BUILDER_INIT(formatBuffer, sizeof formatBuffer);
+        const spa_pod *params[] = {static_cast<const spa_pod *>(spa_pod_builder_add_object(
+            &builder, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType,
+            SPA_POD_Id(SPA_MEDIA_TYPE_application), SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_control),
+            SPA_FORMAT_CONTROL_types, SPA_POD_CHOICE_FLAGS_Int((1u << SPA_CONTROL_UMP) | (1u << SPA_CONTROL_Midi))))};
+        const std::uint32_t paramCount = 1;
+#else
+        const spa_pod **params = nullptr;
+        const std::uint32_t paramCount = 0;
+#endif
         FPort = pw_filter_add_port(FFilter, PW_DIRECTION_INPUT, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
-                                   pw_properties_new(PW_KEY_FORMAT_DSP, MidiFormat, PW_KEY_PORT_NAME, "input",
+                                   pw_properties_new(PW_KEY_FORMAT_DSP, InputFormat, PW_KEY_PORT_NAME, "input",
                                                      nullptr),
-                                   nullptr, 0);
+                                   params, paramCount);
         if (!FPort || pw_filter_connect(FFilter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) < 0) {
             SetState(TState::NoServer);
             return;
