@@ -296,7 +296,7 @@ void TestMidiInput::hostilePackets_data()
         };
         // Masked to 7 bits, the note byte 0xAB would be note 43 (G2, key 5).
         *row("MIDI 1.0 note byte with its high bit") << TEvents{{0x289DABAB}};
-        *row("MIDI 1.0 velocity byte with its high bit") << TEvents{{0x20903c80}};
+        *row("MIDI 1.0 velocity byte with its high bit") << TEvents{{0x20903cc0}};
         *row("MIDI 1.0 velocity 0") << TEvents{{0x20903c00}};
         *row("MIDI 2.0 velocity 0") << TEvents{{0x40903c00, 0x0000ffff}};
         *row("MIDI 2.0 note byte with its high bit") << TEvents{{0x4090bc00, 0x80000000}};
