@@ -72,6 +72,9 @@ public:
         FLoop = pw_thread_loop_get_loop(FThreadLoop);
         pw_thread_loop_lock(FThreadLoop);
         FStartEvent = pw_loop_add_event(FLoop, &TImpl::OnStart, this);
+#if CANTOREL_MIDI_EITHER_FORM
+        FRenewEvent = pw_loop_add_event(FLoop, &TImpl::OnRenew, this);
+#endif
         pw_thread_loop_unlock(FThreadLoop);
         if (!FStartEvent || pw_thread_loop_start(FThreadLoop) < 0) {
             SetState(TState::NoServer);
@@ -88,6 +91,8 @@ public:
             TearDown();
             if (FStartEvent)
                 pw_loop_destroy_source(FLoop, FStartEvent);
+            if (FRenewEvent)
+                pw_loop_destroy_source(FLoop, FRenewEvent);
             pw_thread_loop_destroy(FThreadLoop);
         }
         if (FWakeFd >= 0)
@@ -120,6 +125,7 @@ private:
         bool MidiIn = false;
         std::string Name;
         pw_proxy *Link = nullptr; // ours, made once in the port's lifetime
+        bool Unlinked = false;    // its link to our port went while the port stayed: the player's doing
     };
     struct TLink {
         std::uint32_t OutPort, InPort;
@@ -163,6 +169,24 @@ private:
         }();
         pw_core_add_listener(FCore, &FCoreListener, &coreEvents, this);
 
+        if (!MakeFilter())
+            return;
+
+        FRegistry = pw_core_get_registry(FCore, PW_VERSION_REGISTRY, 0);
+        static const pw_registry_events registryEvents = [] {
+            pw_registry_events e{};
+            e.version = PW_VERSION_REGISTRY_EVENTS;
+            e.global = &TImpl::OnGlobal;
+            e.global_remove = &TImpl::OnGlobalRemove;
+            return e;
+        }();
+        if (FRegistry)
+            pw_registry_add_listener(FRegistry, &FRegistryListener, &registryEvents, this);
+    }
+
+    // Our node with its one port; false (and NoServer) when the server refused it.
+    bool MakeFilter()
+    {
         static const pw_filter_events filterEvents = [] {
             pw_filter_events e{};
             e.version = PW_VERSION_FILTER_EVENTS;
@@ -178,7 +202,7 @@ private:
                                                   PW_KEY_NODE_DESCRIPTION, CANTOREL_APP_NAME, nullptr));
         if (!FFilter) {
             SetState(TState::NoServer);
-            return;
+            return false;
         }
         pw_filter_add_listener(FFilter, &FFilterListener, &filterEvents, this);
 #if CANTOREL_MIDI_EITHER_FORM
@@ -199,20 +223,40 @@ private:
                                    params, paramCount);
         if (!FPort || pw_filter_connect(FFilter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) < 0) {
             SetState(TState::NoServer);
-            return;
+            return false;
         }
-
-        FRegistry = pw_core_get_registry(FCore, PW_VERSION_REGISTRY, 0);
-        static const pw_registry_events registryEvents = [] {
-            pw_registry_events e{};
-            e.version = PW_VERSION_REGISTRY_EVENTS;
-            e.global = &TImpl::OnGlobal;
-            e.global_remove = &TImpl::OnGlobalRemove;
-            return e;
-        }();
-        if (FRegistry)
-            pw_registry_add_listener(FRegistry, &FRegistryListener, &registryEvents, this);
+        return true;
     }
+
+#if CANTOREL_MIDI_EITHER_FORM
+    // PipeWire 1.4's input ports lose track of their mixing once every link
+    // to a port with two or more has gone: the next link to come and go
+    // crashes the process. So a port left with no link is made anew.
+    void RenewPort()
+    {
+        if (!FFilter)
+            return;
+        for (const auto &[id, link] : FLinks)
+            if (link.InPort == FOwnPort)
+                return; // linked again meanwhile
+        // Links of ours to the old port, on their way, are made again to the new.
+        for (auto &[id, port] : FPorts)
+            if (port.Link && !port.Unlinked) {
+                pw_proxy_destroy(port.Link);
+                port.Link = nullptr;
+            }
+        spa_hook_remove(&FFilterListener); // its going is no state of ours
+        pw_filter_destroy(FFilter);        // waits for the data thread to leave process()
+        FFilter = nullptr;
+        FPort = nullptr;
+        FOwnNode = SPA_ID_INVALID;
+        FOwnPort = SPA_ID_INVALID;
+        FLinkedBefore = false;
+        MakeFilter();
+    }
+
+    static void OnRenew(void *user, std::uint64_t) { static_cast<TImpl *>(user)->RenewPort(); }
+#endif
 
     static void OnCoreError(void *user, std::uint32_t id, int, int res, const char *)
     {
@@ -262,8 +306,13 @@ private:
             self->FPorts.erase(port);
             self->UpdateSources();
         }
-        if (self->FLinks.erase(id))
+        if (auto link = self->FLinks.find(id); link != self->FLinks.end()) {
+            if (link->second.InPort == self->FOwnPort && self->FOwnPort != SPA_ID_INVALID)
+                if (auto port = self->FPorts.find(link->second.OutPort); port != self->FPorts.end())
+                    port->second.Unlinked = true;
+            self->FLinks.erase(link);
             self->UpdateSources();
+        }
     }
 
     void AddNode(std::uint32_t id, const spa_dict *props)
@@ -345,6 +394,11 @@ private:
             if (auto port = FPorts.find(link.OutPort); port != FPorts.end())
                 sources.push_back(port->second.Name);
         }
+#if CANTOREL_MIDI_EITHER_FORM
+        if (sources.empty() && FLinkedBefore && FRenewEvent)
+            pw_loop_signal_event(FLoop, FRenewEvent);
+        FLinkedBefore = !sources.empty();
+#endif
         {
             std::lock_guard lock(FSourcesMutex);
             if (sources == FSources)
@@ -432,6 +486,7 @@ private:
     pw_thread_loop *FThreadLoop = nullptr;
     pw_loop *FLoop = nullptr;
     spa_source *FStartEvent = nullptr;
+    spa_source *FRenewEvent = nullptr;
     pw_context *FContext = nullptr;
     pw_core *FCore = nullptr;
     pw_filter *FFilter = nullptr;
@@ -442,6 +497,7 @@ private:
     spa_hook FRegistryListener{};
 
     // control loop only
+    bool FLinkedBefore = false; // our port had a link when the sources last changed
     std::uint32_t FOwnNode = SPA_ID_INVALID;
     std::uint32_t FOwnPort = SPA_ID_INVALID;
     std::map<std::uint32_t, std::string> FNodes;

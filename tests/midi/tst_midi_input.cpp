@@ -81,6 +81,8 @@ private slots:
     void vanishedSourceIsUnlinkedWithoutHarm_data() { AddFormRows(); }
     void vanishedSourceIsUnlinkedWithoutHarm();
     void playersUnlinkStands_data() { AddFormRows(); }
+    void everyLinkGoneThenMore_data() { AddFormRows(); }
+    void everyLinkGoneThenMore();
     void playersUnlinkStands();
     void notesArriveStampedWithTheirCycle_data() { AddFormRows(); }
     void notesArriveStampedWithTheirCycle();
@@ -205,6 +207,39 @@ void TestMidiInput::playersUnlinkStands()
     source.reset();
     source = std::make_unique<TMidiSource>("kbd_patched", TMidiForm(form));
     QVERIFY2(WaitFor([&] { return Linked("kbd_patched"); }), qPrintable(Links()));
+}
+
+void TestMidiInput::everyLinkGoneThenMore()
+{
+    // Two keyboards: one unplugged, the other unlinked by the player. Those
+    // that come after are linked and heard, can be unplugged in turn, and
+    // the input can go while one is linked and playing.
+    QFETCH(int, form);
+    auto input = std::make_unique<TMidiInput>();
+    auto going = std::make_unique<TMidiSource>("kbd_going", TMidiForm(form));
+    QVERIFY2(WaitFor([&] { return Linked("kbd_going"); }), qPrintable(Links()));
+    QVERIFY(WaitLive(*input, *going));
+    TMidiSource unlinked("kbd_unlinked", TMidiForm(form));
+    QVERIFY2(WaitFor([&] { return Linked("kbd_unlinked"); }), qPrintable(Links()));
+    QVERIFY(WaitLive(*input, unlinked));
+    going.reset();
+    QCOMPARE(QProcess::execute("pw-link", {"-d", "kbd_unlinked:output", "cantorel:input"}), 0);
+    QVERIFY(WaitFor([&] { return input->Sources().empty(); }));
+    for (const std::uint8_t note : {60, 62}) {
+        TMidiSource coming("kbd_coming", TMidiForm(form));
+        QVERIFY2(WaitFor([&] { return Linked("kbd_coming"); }), qPrintable(Links()));
+        QVERIFY(WaitLive(*input, coming));
+        QVERIFY(coming.Send({0x90, note, 100}) >= 0);
+        QCOMPARE(KeysWithin(*input, 200), QList<int>{MidiNoteKey(note)});
+        QVERIFY2(!Linked("kbd_unlinked"), qPrintable(Links()));
+    }
+    QVERIFY(WaitFor([&] { return input->Sources().empty(); }));
+    QCOMPARE(input->State(), TMidiInput::TState::Running);
+    TMidiSource last("kbd_last", TMidiForm(form));
+    QVERIFY2(WaitFor([&] { return Linked("kbd_last"); }), qPrintable(Links()));
+    QVERIFY(WaitLive(*input, last));
+    input.reset();
+    QVERIFY2(WaitFor([&] { return !Links().contains("cantorel:input"); }), qPrintable(Links()));
 }
 
 void TestMidiInput::notesArriveStampedWithTheirCycle()
