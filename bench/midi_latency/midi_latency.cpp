@@ -4,9 +4,11 @@
 // between them the program's route (the MIDI input, its wake-up of the UI
 // thread, the tone output and the PipeWire tone device) at a 128-frame quantum.
 // Prints mean, median, worst and p-p for notes stamped with their cycle and,
-// for comparison, placed when the UI thread got to them. Prints figures;
-// passes or fails nothing.
-//   midi_latency [NOTES=60]
+// for comparison, placed when the UI thread got to them, for each form of
+// keyboard port this PipeWire offers (MIDI 1.0 bytes; from PipeWire 1.4 on
+// also UMP with MIDI 1.0 or MIDI 2.0 packets) or the one named. Prints
+// figures; passes or fails nothing.
+//   midi_latency [NOTES=60] [FORM: bytes, ump-midi1, ump-midi2]
 #include "app/midi_keys.h"
 #include "game/note_frequency.h"
 #include "midi_source.h"
@@ -25,6 +27,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -100,18 +104,18 @@ bool Run(const QString &program, const QStringList &args)
     return QProcess::execute(program, args) == 0;
 }
 
-void Print(const char *what, std::vector<double> ms, int asked)
+void Print(const char *form, const char *what, std::vector<double> ms, int asked)
 {
     if (ms.empty()) {
-        std::printf("%-22s no notes heard of %d\n", what, asked);
+        std::printf("%-10s %-22s no notes heard of %d\n", form, what, asked);
         return;
     }
     std::sort(ms.begin(), ms.end());
     double sum = 0;
     for (double v : ms)
         sum += v;
-    std::printf("%-22s heard %3zu/%-3d mean %6.2f  median %6.2f  min %6.2f  worst %6.2f  p-p %5.2f ms\n", what,
-                ms.size(), asked, sum / double(ms.size()), ms[ms.size() / 2], ms.front(), ms.back(),
+    std::printf("%-10s %-22s heard %3zu/%-3d mean %6.2f  median %6.2f  min %6.2f  worst %6.2f  p-p %5.2f ms\n",
+                form, what, ms.size(), asked, sum / double(ms.size()), ms[ms.size() / 2], ms.front(), ms.back(),
                 ms.back() - ms.front());
 }
 
@@ -121,6 +125,14 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int notes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    std::vector<TMidiForm> forms;
+    for (TMidiForm form : TMidiSource::Forms())
+        if (argc <= 2 || std::strcmp(argv[2], TMidiSource::FormName(form)) == 0)
+            forms.push_back(form);
+    if (forms.empty()) {
+        std::printf("midi_latency: no form '%s' with this PipeWire\n", argv[2]);
+        return 0;
+    }
     if (!PrivatePipeWire::installed()) {
         std::printf("midi_latency: PipeWire is not installed\n");
         return 0;
@@ -137,7 +149,6 @@ int main(int argc, char *argv[])
 
     TToneDevice device;
     TToneOutput tones(&device);
-    TMidiSource source("bench_kbd");
     TOnsetCapture capture;
     TMidiKeys keys(tones);
     keys.SetEnabled(true);
@@ -152,40 +163,52 @@ int main(int argc, char *argv[])
         QTimer::singleShot(60, [&tones] { tones.StopTone(); });
     });
 
-    // Link the capture to the monitor; wait for the MIDI link too.
+    // Link the capture to the monitor.
     QElapsedTimer waited;
     waited.start();
     while (!Run("pw-link", {"cantorel_null:monitor_MONO", "bench_capture:input"}) && waited.elapsed() < 5000)
         QThread::msleep(50);
-    while (keys.Sources().isEmpty() && waited.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (keys.Sources().isEmpty()) {
-        std::printf("midi_latency: the MIDI source was not linked\n");
-        return 0;
-    }
 
-    std::vector<double> results[2];
-    for (int pass = 0; pass < 2; ++pass) {
-        stamped = pass == 0;
-        for (int n = -3; n < notes; ++n) { // three to open the stream and settle
-            capture.Clear();
-            const std::int64_t sent = source.Send({0x90, 60, 100});
-            QElapsedTimer t;
-            t.start();
-            while (capture.Onset() == 0 && t.elapsed() < 500)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            const std::int64_t onset = capture.Onset();
-            // Silence before the next note, shorter than the stream's idle close.
-            const int gap = 250 + (n * 37) % 100;
-            while (t.elapsed() < gap)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (n >= 0 && sent > 0 && onset > 0)
-                results[pass].push_back(double(onset - sent) / 1e6);
+    std::vector<std::vector<double>> results[2];
+    for (TMidiForm form : forms) {
+        // One keyboard at a time; wait for its link.
+        auto source = std::make_unique<TMidiSource>(std::string("bench_kbd_") + TMidiSource::FormName(form), form);
+        waited.restart();
+        while (keys.Sources().isEmpty() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (keys.Sources().isEmpty()) {
+            std::printf("midi_latency: the %s MIDI source was not linked\n", TMidiSource::FormName(form));
+            return 0;
         }
+        for (int pass = 0; pass < 2; ++pass) {
+            stamped = pass == 0;
+            results[pass].emplace_back();
+            for (int n = -3; n < notes; ++n) { // three to open the stream and settle
+                capture.Clear();
+                const std::int64_t sent = source->Send({0x90, 60, 100});
+                QElapsedTimer t;
+                t.start();
+                while (capture.Onset() == 0 && t.elapsed() < 500)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                const std::int64_t onset = capture.Onset();
+                // Silence before the next note, shorter than the stream's idle close.
+                const int gap = 250 + (n * 37) % 100;
+                while (t.elapsed() < gap)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                if (n >= 0 && sent > 0 && onset > 0)
+                    results[pass].back().push_back(double(onset - sent) / 1e6);
+            }
+        }
+        source.reset();
+        waited.restart();
+        while (!keys.Sources().isEmpty() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     std::printf("quantum %d frames at 48 kHz (%.2f ms); tone device delay %d frames; underruns %d\n",
                 device.BufferFrames(), device.BufferFrames() / 48.0, device.DelayFrames(), device.Underruns());
-    Print("stamped by its cycle", results[0], notes);
-    Print("placed on arrival", results[1], notes);
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        Print(TMidiSource::FormName(forms[i]), "stamped by its cycle", results[0][i], notes);
+        Print(TMidiSource::FormName(forms[i]), "placed on arrival", results[1][i], notes);
+    }
     return 0;
 }
