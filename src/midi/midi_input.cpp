@@ -30,7 +30,8 @@ constexpr const char *UmpFormat = "32 bit raw UMP";
 // From PipeWire 1.4 on, MIDI in the graph is Universal MIDI Packets: the
 // ALSA sequencer's ports (every USB keyboard) offer only those, while older
 // clients still send MIDI 1.0 bytes. Our port offers both control types, so
-// each link settles on what its source speaks. Before 1.4 the port takes
+// it links to either; the port settles on one and PipeWire converts what
+// comes in the other, and Process() reads both. Before 1.4 the port takes
 // MIDI 1.0 bytes, as everything did then.
 #if PW_CHECK_VERSION(1, 4, 0)
 #define CANTOREL_MIDI_EITHER_FORM 1
@@ -229,9 +230,9 @@ private:
     }
 
 #if CANTOREL_MIDI_EITHER_FORM
-    // PipeWire 1.4's input ports lose track of their mixing once every link
-    // to a port with two or more has gone: the next link to come and go
-    // crashes the process. So a port left with no link is made anew.
+    // A PipeWire 1.4 input port that had two links and lost both loses track
+    // of its mixing: the next link to come and go there crashes the process.
+    // So a port left with no link is made anew.
     void RenewPort()
     {
         if (!FFilter)
