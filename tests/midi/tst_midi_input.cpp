@@ -135,9 +135,11 @@ void TestMidiInput::sourcesBeforeAndAfterStartAreLinked()
     QVERIFY(WaitFor([&] { return input.Sources().size() == 2; }));
     QVERIFY(WaitLive(input, before));
     QVERIFY(WaitLive(input, after));
+    // One at a time: PipeWire may hand over one link's events a cycle later than another's.
     QVERIFY(before.Send({0x90, 60, 100}) >= 0);
+    QCOMPARE(KeysWithin(input, 300), QList<int>{1});
     QVERIFY(after.Send({0x9f, 76, 1}) >= 0);
-    QCOMPARE(KeysWithin(input, 300), (QList<int>{1, 10}));
+    QCOMPARE(KeysWithin(input, 300), QList<int>{10});
 }
 
 void TestMidiInput::everyFormAtOnce()
