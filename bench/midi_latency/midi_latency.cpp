@@ -4,11 +4,14 @@
 // between them the program's route (the MIDI input, its wake-up of the UI
 // thread, the tone output and the PipeWire tone device) at a 128-frame quantum.
 // Prints mean, median, worst and p-p for notes stamped with their cycle and,
-// for comparison, placed when the UI thread got to them; then, with another
-// client holding the graph at 1024 frames, notes with the stream open and
-// notes after 10 s and 25 s of free-play silence (the device as the program
-// has it, its window shown). Prints figures; passes or fails nothing.
-//   midi_latency [NOTES=60] [SILENT_NOTES=3]
+// for comparison, placed when the UI thread got to them, for each form of
+// keyboard port this PipeWire offers (MIDI 1.0 bytes; from PipeWire 1.4 on
+// also UMP with MIDI 1.0 or MIDI 2.0 packets) or the one named; then, with
+// another client holding the graph at 1024 frames, notes with the stream open
+// and notes after 10 s and 25 s of free-play silence (the device as the
+// program has it, its window shown), from a keyboard of the last form. Prints
+// figures; passes or fails nothing.
+//   midi_latency [NOTES=60] [FORM: all, bytes, ump-midi1, ump-midi2] [SILENT_NOTES=3]
 #include "app/midi_keys.h"
 #include "game/note_frequency.h"
 #include "midi_source.h"
@@ -28,6 +31,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -103,18 +108,18 @@ bool Run(const QString &program, const QStringList &args)
     return QProcess::execute(program, args) == 0;
 }
 
-void Print(const char *what, std::vector<double> ms, int asked)
+void Print(const char *form, const char *what, std::vector<double> ms, int asked)
 {
     if (ms.empty()) {
-        std::printf("%-22s no notes heard of %d\n", what, asked);
+        std::printf("%-10s %-22s no notes heard of %d\n", form, what, asked);
         return;
     }
     std::sort(ms.begin(), ms.end());
     double sum = 0;
     for (double v : ms)
         sum += v;
-    std::printf("%-22s heard %3zu/%-3d mean %6.2f  median %6.2f  min %6.2f  worst %6.2f  p-p %5.2f ms\n", what,
-                ms.size(), asked, sum / double(ms.size()), ms[ms.size() / 2], ms.front(), ms.back(),
+    std::printf("%-10s %-22s heard %3zu/%-3d mean %6.2f  median %6.2f  min %6.2f  worst %6.2f  p-p %5.2f ms\n",
+                form, what, ms.size(), asked, sum / double(ms.size()), ms[ms.size() / 2], ms.front(), ms.back(),
                 ms.back() - ms.front());
 }
 
@@ -150,7 +155,15 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int notes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
-    const int silentNotes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    std::vector<TMidiForm> forms;
+    for (TMidiForm form : TMidiSource::Forms())
+        if (argc <= 2 || std::strcmp(argv[2], "all") == 0 || std::strcmp(argv[2], TMidiSource::FormName(form)) == 0)
+            forms.push_back(form);
+    if (forms.empty()) {
+        std::printf("midi_latency: no form '%s' with this PipeWire\n", argv[2]);
+        return 0;
+    }
+    const int silentNotes = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     if (!PrivatePipeWire::installed()) {
         std::printf("midi_latency: PipeWire is not installed\n");
         return 0;
@@ -167,7 +180,6 @@ int main(int argc, char *argv[])
 
     TToneDevice device;
     TToneOutput tones(&device);
-    TMidiSource source("bench_kbd");
     TOnsetCapture capture;
     TMidiKeys keys(tones);
     keys.SetEnabled(true);
@@ -182,21 +194,15 @@ int main(int argc, char *argv[])
         QTimer::singleShot(60, [&tones] { tones.StopTone(); });
     });
 
-    // Link the capture to the monitor; wait for the MIDI link too.
+    // Link the capture to the monitor.
     QElapsedTimer waited;
     waited.start();
     while (!Run("pw-link", {"cantorel_null:monitor_MONO", "bench_capture:input"}) && waited.elapsed() < 5000)
         QThread::msleep(50);
-    while (keys.Sources().isEmpty() && waited.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (keys.Sources().isEmpty()) {
-        std::printf("midi_latency: the MIDI source was not linked\n");
-        return 0;
-    }
 
     // One note after `silenceMs` of silence since the last one ended: ms from
     // its cycle to its first sample, or a negative number if it was not heard.
-    auto one = [&](int silenceMs) {
+    auto one = [&](TMidiSource &source, int silenceMs) {
         QElapsedTimer quiet;
         quiet.start();
         while (quiet.elapsed() < silenceMs)
@@ -212,21 +218,50 @@ int main(int argc, char *argv[])
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return sent > 0 && onset > 0 ? double(onset - sent) / 1e6 : -1.0;
     };
-
-    std::vector<double> results[2];
-    for (int pass = 0; pass < 2; ++pass) {
-        stamped = pass == 0;
-        for (int n = -3; n < notes; ++n) { // three to open the stream and settle
-            // Silence before the next note, shorter than the stream's idle close.
-            const double ms = one(150 + (n * 37 + 111) % 100);
-            if (n >= 0 && ms >= 0)
-                results[pass].push_back(ms);
+    // One keyboard of `form`, linked; null if the program did not link it.
+    auto keyboard = [&](TMidiForm form) {
+        auto source = std::make_unique<TMidiSource>(std::string("bench_kbd_") + TMidiSource::FormName(form), form);
+        waited.restart();
+        while (keys.Sources().isEmpty() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (keys.Sources().isEmpty()) {
+            std::printf("midi_latency: the %s MIDI source was not linked\n", TMidiSource::FormName(form));
+            source.reset();
         }
+        return source;
+    };
+    auto unplug = [&](std::unique_ptr<TMidiSource> &source) {
+        source.reset();
+        waited.restart();
+        while (!keys.Sources().isEmpty() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    };
+
+    std::vector<std::vector<double>> results[2];
+    for (TMidiForm form : forms) {
+        std::unique_ptr<TMidiSource> source = keyboard(form);
+        if (!source)
+            return 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            stamped = pass == 0;
+            results[pass].emplace_back();
+            for (int n = -3; n < notes; ++n) { // three to open the stream and settle
+                // Silence before the next note, shorter than the stream's idle close.
+                const double ms = one(*source, 150 + (n * 37 + 111) % 100);
+                if (n >= 0 && ms >= 0)
+                    results[pass].back().push_back(ms);
+            }
+        }
+        unplug(source);
     }
     const int quantum = device.BufferFrames();
     const int delay = device.DelayFrames();
 
     // Another program holds the graph at the desktop's usual quantum.
+    const TMidiForm heldForm = forms.back();
+    std::unique_ptr<TMidiSource> source = keyboard(heldForm);
+    if (!source)
+        return 0;
     stamped = true;
     server.setGraph("clock.force-quantum", 0);
     QProcess holder;
@@ -234,27 +269,31 @@ int main(int argc, char *argv[])
     QThread::msleep(1000);
     std::vector<double> held[3];
     for (int n = -3; n < notes / 3; ++n) {
-        const double ms = one(150 + (n * 37 + 111) % 100);
+        const double ms = one(*source, 150 + (n * 37 + 111) % 100);
         if (n >= 0 && ms >= 0)
             held[0].push_back(ms);
     }
     const int streamsBefore = device.StreamsOpened();
     for (int row = 1; row <= 2; ++row)
         for (int n = 0; n < silentNotes; ++n)
-            if (const double ms = one(row == 1 ? 10000 : 25000); ms >= 0)
+            if (const double ms = one(*source, row == 1 ? 10000 : 25000); ms >= 0)
                 held[row].push_back(ms);
     const int heldQuantum = device.BufferFrames();
     holder.terminate();
     holder.waitForFinished();
+    unplug(source);
 
     std::printf("quantum %d frames at 48 kHz (%.2f ms); tone device delay %d frames; underruns %d\n", quantum,
                 quantum / 48.0, delay, device.Underruns());
-    Print("stamped by its cycle", results[0], notes);
-    Print("placed on arrival", results[1], notes);
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        Print(TMidiSource::FormName(forms[i]), "stamped by its cycle", results[0][i], notes);
+        Print(TMidiSource::FormName(forms[i]), "placed on arrival", results[1][i], notes);
+    }
     std::printf("other client at 1024 frames: quantum %d; streams started for the silent notes: %d\n", heldQuantum,
                 device.StreamsOpened() - streamsBefore);
-    Print("stream open, 1024", held[0], notes / 3);
-    Print("after 10 s silence, 1024", held[1], silentNotes);
-    Print("after 25 s silence, 1024", held[2], silentNotes);
+    const char *name = TMidiSource::FormName(heldForm);
+    Print(name, "stream open, 1024", held[0], notes / 3);
+    Print(name, "after 10 s silence, 1024", held[1], silentNotes);
+    Print(name, "after 25 s silence, 1024", held[2], silentNotes);
     return 0;
 }

@@ -7,6 +7,9 @@
 #include <pipewire/filter.h>
 #include <pipewire/pipewire.h>
 #include <spa/control/control.h>
+#include <spa/param/format.h>
+#include <spa/param/param.h>
+#include <spa/pod/builder.h>
 #include <spa/pod/iter.h>
 
 #include <sys/eventfd.h>
@@ -23,6 +26,20 @@ namespace {
 
 constexpr const char *MidiFormat = "8 bit raw midi";
 constexpr const char *UmpFormat = "32 bit raw UMP";
+
+// From PipeWire 1.4 on, MIDI in the graph is Universal MIDI Packets: the
+// ALSA sequencer's ports (every USB keyboard) offer only those, while older
+// clients still send MIDI 1.0 bytes. Our port offers both control types, so
+// it links to either; the port settles on one and PipeWire converts what
+// comes in the other, and Process() reads both. Before 1.4 the port takes
+// MIDI 1.0 bytes, as everything did then.
+#if PW_CHECK_VERSION(1, 4, 0)
+#define CANTOREL_MIDI_EITHER_FORM 1
+constexpr const char *InputFormat = UmpFormat;
+#else
+#define CANTOREL_MIDI_EITHER_FORM 0
+constexpr const char *InputFormat = MidiFormat;
+#endif
 
 const char *Lookup(const spa_dict *props, const char *key)
 {
@@ -56,6 +73,9 @@ public:
         FLoop = pw_thread_loop_get_loop(FThreadLoop);
         pw_thread_loop_lock(FThreadLoop);
         FStartEvent = pw_loop_add_event(FLoop, &TImpl::OnStart, this);
+#if CANTOREL_MIDI_EITHER_FORM
+        FRenewEvent = pw_loop_add_event(FLoop, &TImpl::OnRenew, this);
+#endif
         pw_thread_loop_unlock(FThreadLoop);
         if (!FStartEvent || pw_thread_loop_start(FThreadLoop) < 0) {
             SetState(TState::NoServer);
@@ -72,6 +92,8 @@ public:
             TearDown();
             if (FStartEvent)
                 pw_loop_destroy_source(FLoop, FStartEvent);
+            if (FRenewEvent)
+                pw_loop_destroy_source(FLoop, FRenewEvent);
             pw_thread_loop_destroy(FThreadLoop);
         }
         if (FWakeFd >= 0)
@@ -104,6 +126,7 @@ private:
         bool MidiIn = false;
         std::string Name;
         pw_proxy *Link = nullptr; // ours, made once in the port's lifetime
+        bool Unlinked = false;    // its link to our port went while the port stayed: the player's doing
     };
     struct TLink {
         std::uint32_t OutPort, InPort;
@@ -128,8 +151,15 @@ private:
 
     void Start()
     {
+        // The real-time module raises the data thread; from PipeWire 1.2 on it
+        // is in client.conf, and asking for client-rt.conf logs a warning.
+#if PW_CHECK_VERSION(1, 2, 0)
+        const char *config = "client.conf";
+#else
+        const char *config = "client-rt.conf";
+#endif
         FContext = pw_context_new(FLoop,
-                                  pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", PW_KEY_APP_NAME,
+                                  pw_properties_new(PW_KEY_CONFIG_NAME, config, PW_KEY_APP_NAME,
                                                     CANTOREL_APP_NAME, PW_KEY_APP_ID, CANTOREL_APP_ID,
                                                     PW_KEY_APP_ICON_NAME, CANTOREL_COMMAND, nullptr),
                                   0);
@@ -147,6 +177,24 @@ private:
         }();
         pw_core_add_listener(FCore, &FCoreListener, &coreEvents, this);
 
+        if (!MakeFilter())
+            return;
+
+        FRegistry = pw_core_get_registry(FCore, PW_VERSION_REGISTRY, 0);
+        static const pw_registry_events registryEvents = [] {
+            pw_registry_events e{};
+            e.version = PW_VERSION_REGISTRY_EVENTS;
+            e.global = &TImpl::OnGlobal;
+            e.global_remove = &TImpl::OnGlobalRemove;
+            return e;
+        }();
+        if (FRegistry)
+            pw_registry_add_listener(FRegistry, &FRegistryListener, &registryEvents, this);
+    }
+
+    // Our node with its one port; false (and NoServer) when the server refused it.
+    bool MakeFilter()
+    {
         static const pw_filter_events filterEvents = [] {
             pw_filter_events e{};
             e.version = PW_VERSION_FILTER_EVENTS;
@@ -162,29 +210,61 @@ private:
                                                   PW_KEY_NODE_DESCRIPTION, CANTOREL_APP_NAME, nullptr));
         if (!FFilter) {
             SetState(TState::NoServer);
-            return;
+            return false;
         }
         pw_filter_add_listener(FFilter, &FFilterListener, &filterEvents, this);
+#if CANTOREL_MIDI_EITHER_FORM
+        std::uint8_t formatBuffer[256];
+        spa_pod_builder builder = SPA_POD_BUILDER_INIT(formatBuffer, sizeof formatBuffer);
+        const spa_pod *params[] = {static_cast<const spa_pod *>(spa_pod_builder_add_object(
+            &builder, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType,
+            SPA_POD_Id(SPA_MEDIA_TYPE_application), SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_control),
+            SPA_FORMAT_CONTROL_types, SPA_POD_CHOICE_FLAGS_Int((1u << SPA_CONTROL_UMP) | (1u << SPA_CONTROL_Midi))))};
+        const std::uint32_t paramCount = 1;
+#else
+        const spa_pod **params = nullptr;
+        const std::uint32_t paramCount = 0;
+#endif
         FPort = pw_filter_add_port(FFilter, PW_DIRECTION_INPUT, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
-                                   pw_properties_new(PW_KEY_FORMAT_DSP, MidiFormat, PW_KEY_PORT_NAME, "input",
+                                   pw_properties_new(PW_KEY_FORMAT_DSP, InputFormat, PW_KEY_PORT_NAME, "input",
                                                      nullptr),
-                                   nullptr, 0);
+                                   params, paramCount);
         if (!FPort || pw_filter_connect(FFilter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) < 0) {
             SetState(TState::NoServer);
-            return;
+            return false;
         }
-
-        FRegistry = pw_core_get_registry(FCore, PW_VERSION_REGISTRY, 0);
-        static const pw_registry_events registryEvents = [] {
-            pw_registry_events e{};
-            e.version = PW_VERSION_REGISTRY_EVENTS;
-            e.global = &TImpl::OnGlobal;
-            e.global_remove = &TImpl::OnGlobalRemove;
-            return e;
-        }();
-        if (FRegistry)
-            pw_registry_add_listener(FRegistry, &FRegistryListener, &registryEvents, this);
+        return true;
     }
+
+#if CANTOREL_MIDI_EITHER_FORM
+    // A PipeWire 1.4 input port that had two links and lost both loses track
+    // of its mixing: the next link to come and go there crashes the process.
+    // So a port left with no link is made anew.
+    void RenewPort()
+    {
+        if (!FFilter)
+            return;
+        for (const auto &[id, link] : FLinks)
+            if (link.InPort == FOwnPort)
+                return; // linked again meanwhile
+        // Links of ours to the old port, on their way, are made again to the new.
+        for (auto &[id, port] : FPorts)
+            if (port.Link && !port.Unlinked) {
+                pw_proxy_destroy(port.Link);
+                port.Link = nullptr;
+            }
+        spa_hook_remove(&FFilterListener); // its going is no state of ours
+        pw_filter_destroy(FFilter);        // waits for the data thread to leave process()
+        FFilter = nullptr;
+        FPort = nullptr;
+        FOwnNode = SPA_ID_INVALID;
+        FOwnPort = SPA_ID_INVALID;
+        FLinkedBefore = false;
+        MakeFilter();
+    }
+
+    static void OnRenew(void *user, std::uint64_t) { static_cast<TImpl *>(user)->RenewPort(); }
+#endif
 
     static void OnCoreError(void *user, std::uint32_t id, int, int res, const char *)
     {
@@ -234,8 +314,13 @@ private:
             self->FPorts.erase(port);
             self->UpdateSources();
         }
-        if (self->FLinks.erase(id))
+        if (auto link = self->FLinks.find(id); link != self->FLinks.end()) {
+            if (link->second.InPort == self->FOwnPort && self->FOwnPort != SPA_ID_INVALID)
+                if (auto port = self->FPorts.find(link->second.OutPort); port != self->FPorts.end())
+                    port->second.Unlinked = true;
+            self->FLinks.erase(link);
             self->UpdateSources();
+        }
     }
 
     void AddNode(std::uint32_t id, const spa_dict *props)
@@ -317,6 +402,11 @@ private:
             if (auto port = FPorts.find(link.OutPort); port != FPorts.end())
                 sources.push_back(port->second.Name);
         }
+#if CANTOREL_MIDI_EITHER_FORM
+        if (sources.empty() && FLinkedBefore && FRenewEvent)
+            pw_loop_signal_event(FLoop, FRenewEvent);
+        FLinkedBefore = !sources.empty();
+#endif
         {
             std::lock_guard lock(FSourcesMutex);
             if (sources == FSources)
@@ -404,6 +494,7 @@ private:
     pw_thread_loop *FThreadLoop = nullptr;
     pw_loop *FLoop = nullptr;
     spa_source *FStartEvent = nullptr;
+    spa_source *FRenewEvent = nullptr;
     pw_context *FContext = nullptr;
     pw_core *FCore = nullptr;
     pw_filter *FFilter = nullptr;
@@ -414,6 +505,7 @@ private:
     spa_hook FRegistryListener{};
 
     // control loop only
+    bool FLinkedBefore = false; // our port had a link when the sources last changed
     std::uint32_t FOwnNode = SPA_ID_INVALID;
     std::uint32_t FOwnPort = SPA_ID_INVALID;
     std::map<std::uint32_t, std::string> FNodes;

@@ -39,9 +39,16 @@ private:
     int FHave = 0;
 };
 
-// The note-ons in one MIDI 1.0 or MIDI 2.0 channel-voice Universal MIDI
-// Packet (words in host order); other packets give nothing. Returns how many
-// words the packet takes, so a caller can walk a buffer of them.
+// The note-ons in one Universal MIDI Packet (words in host order): a MIDI 1.0
+// (type 2) or MIDI 2.0 (type 4) channel-voice note-on with a velocity above
+// 0, on any group and channel. Every other packet gives nothing, and so does
+// a MIDI 1.0 one whose note or velocity byte has its high bit set, or a
+// MIDI 2.0 one whose note byte has: that is no MIDI data, whatever sent it.
+// The note number alone picks the key; a MIDI 2.0 note's attribute (its type
+// and data, even a pitch of its own) changes nothing, as a key on the screen
+// has one pitch. Returns how many words the packet takes, by its type, so a
+// caller can walk a buffer of them; a packet cut short by the end of the
+// buffer takes what is left and gives nothing.
 template <class F>
 std::size_t UmpNoteOns(const std::uint32_t *words, std::size_t count, F &&onNote)
 {
@@ -54,11 +61,17 @@ std::size_t UmpNoteOns(const std::uint32_t *words, std::size_t count, F &&onNote
     const std::size_t size = Size[type];
     if (size > count)
         return count;
-    const unsigned status = (w >> 16) & 0xF0;
-    const std::uint8_t note = (w >> 8) & 0x7F;
-    if (type == 0x2 && status == 0x90 && (w & 0x7F) != 0)
+    if (((w >> 16) & 0xF0) != 0x90)
+        return size;
+    const std::uint8_t note = (w >> 8) & 0xFF;
+    if (note > 0x7F)
+        return size;
+    if (type == 0x2) {
+        const std::uint8_t velocity = w & 0xFF;
+        if (velocity != 0 && velocity <= 0x7F)
+            onNote(note);
+    } else if (type == 0x4 && (words[1] >> 16) != 0) {
         onNote(note);
-    else if (type == 0x4 && status == 0x90 && (words[1] >> 16) != 0)
-        onNote(note);
+    }
     return size;
 }

@@ -1,6 +1,9 @@
 // The MIDI input in a private PipeWire, against MIDI sources of the tests'
-// own: what it links and when, what it leaves alone, and what it hears.
+// own in each form this PipeWire offers (MIDI 1.0 bytes; UMP with MIDI 1.0
+// or MIDI 2.0 packets, as the ALSA sequencer's ports): what it links and
+// when, what it leaves alone, and what it hears.
 #include "midi/midi_input.h"
+#include "midi/midi_note_key.h"
 #include "midi_source.h"
 #include "../sound/private_servers.h"
 
@@ -10,6 +13,8 @@
 
 #include <poll.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 
 namespace {
@@ -57,26 +62,47 @@ bool WaitLive(TMidiInput &input, TMidiSource &source)
     });
 }
 
+void AddFormRows()
+{
+    QTest::addColumn<int>("form");
+    for (TMidiForm form : TMidiSource::Forms())
+        QTest::newRow(TMidiSource::FormName(form)) << int(form);
+}
+
 } // namespace
 
 class TestMidiInput : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void sourcesBeforeAndAfterStartAreLinked_data() { AddFormRows(); }
     void sourcesBeforeAndAfterStartAreLinked();
+    void everyFormAtOnce();
+    void vanishedSourceIsUnlinkedWithoutHarm_data() { AddFormRows(); }
     void vanishedSourceIsUnlinkedWithoutHarm();
+    void playersUnlinkStands_data() { AddFormRows(); }
+    void everyLinkGoneThenMore_data() { AddFormRows(); }
+    void everyLinkGoneThenMore();
     void playersUnlinkStands();
+    void notesArriveStampedWithTheirCycle_data() { AddFormRows(); }
     void notesArriveStampedWithTheirCycle();
     void hostileBytes_data();
     void hostileBytes();
+    void hostilePackets_data();
+    void hostilePackets();
     void noServer();
 
 private:
     QString Links() const;
     bool Linked(const QString &source) const { return Links().contains(source + ":output\n  |-> cantorel:input"); }
+    TMidiSource *HostileSource(TMidiForm form);
 
     QTemporaryDir dir;
     std::unique_ptr<PrivatePipeWire> server;
+    // Kept from row to row of one hostile test, made afresh for the next.
+    QByteArray hostileFunction;
+    std::unique_ptr<TMidiInput> hostileInput;
+    std::map<int, std::unique_ptr<TMidiSource>> hostileSources;
 };
 
 void TestMidiInput::initTestCase()
@@ -98,26 +124,57 @@ QString TestMidiInput::Links() const
 
 void TestMidiInput::sourcesBeforeAndAfterStartAreLinked()
 {
-    TMidiSource before("kbd_before");
+    QFETCH(int, form);
+    TMidiSource before("kbd_before", TMidiForm(form));
     QVERIFY(WaitFor([&] { return Links().contains("kbd_before:output"); }));
     TMidiInput input;
     QVERIFY(WaitFor([&] { return input.State() == TMidiInput::TState::Running; }));
     QVERIFY2(WaitFor([&] { return Linked("kbd_before"); }), qPrintable(Links()));
-    TMidiSource after("kbd_after");
+    TMidiSource after("kbd_after", TMidiForm(form));
     QVERIFY2(WaitFor([&] { return Linked("kbd_after"); }), qPrintable(Links()));
     QVERIFY(WaitFor([&] { return input.Sources().size() == 2; }));
     QVERIFY(WaitLive(input, before));
     QVERIFY(WaitLive(input, after));
+    // One at a time: PipeWire may hand over one link's events a cycle later than another's.
     QVERIFY(before.Send({0x90, 60, 100}) >= 0);
+    QCOMPARE(KeysWithin(input, 300), QList<int>{1});
     QVERIFY(after.Send({0x9f, 76, 1}) >= 0);
-    QCOMPARE(KeysWithin(input, 300), (QList<int>{1, 10}));
+    QCOMPARE(KeysWithin(input, 300), QList<int>{10});
+}
+
+void TestMidiInput::everyFormAtOnce()
+{
+    // One port, each link in its source's own form.
+    TMidiInput input;
+    std::vector<std::unique_ptr<TMidiSource>> sources;
+    for (TMidiForm form : TMidiSource::Forms())
+        sources.push_back(std::make_unique<TMidiSource>(std::string("kbd_") + TMidiSource::FormName(form), form));
+    for (const auto &source : sources) {
+        const QString name = QString::fromLatin1("kbd_") + TMidiSource::FormName(source->Form());
+        QVERIFY2(WaitFor([&] { return Linked(name); }), qPrintable(Links()));
+        QVERIFY(WaitLive(input, *source));
+    }
+    QList<int> keys, wanted;
+    const std::uint8_t notes[] = {60, 64, 67};
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        QVERIFY(sources[i]->Send({0x90, notes[i], 100}) >= 0);
+        keys << KeysWithin(input, 200);
+        wanted << MidiNoteKey(notes[i]);
+    }
+    QCOMPARE(keys, wanted);
+    const std::vector<std::string> linked = input.Sources();
+    for (const auto &source : sources)
+        QVERIFY(std::count(linked.begin(), linked.end(),
+                           std::string("kbd_") + TMidiSource::FormName(source->Form()) + ":output")
+                == 1);
 }
 
 void TestMidiInput::vanishedSourceIsUnlinkedWithoutHarm()
 {
+    QFETCH(int, form);
     TMidiInput input;
-    auto going = std::make_unique<TMidiSource>("kbd_going");
-    TMidiSource staying("kbd_staying");
+    auto going = std::make_unique<TMidiSource>("kbd_going", TMidiForm(form));
+    TMidiSource staying("kbd_staying", TMidiForm(form));
     QVERIFY2(WaitFor([&] { return Linked("kbd_going") && Linked("kbd_staying"); }), qPrintable(Links()));
     QVERIFY(WaitLive(input, *going));
     QVERIFY(WaitLive(input, staying));
@@ -134,14 +191,15 @@ void TestMidiInput::vanishedSourceIsUnlinkedWithoutHarm()
 
 void TestMidiInput::playersUnlinkStands()
 {
+    QFETCH(int, form);
     TMidiInput input;
-    auto source = std::make_unique<TMidiSource>("kbd_patched");
+    auto source = std::make_unique<TMidiSource>("kbd_patched", TMidiForm(form));
     QVERIFY2(WaitFor([&] { return Linked("kbd_patched"); }), qPrintable(Links()));
     QCOMPARE(QProcess::execute("pw-link", {"-d", "kbd_patched:output", "cantorel:input"}), 0);
     QVERIFY(WaitFor([&] { return input.Sources().empty(); }));
     // Another source coming and going makes the input look again: still not relinked.
     {
-        TMidiSource other("kbd_other");
+        TMidiSource other("kbd_other", TMidiForm(form));
         QVERIFY(WaitFor([&] { return Linked("kbd_other"); }));
     }
     QThread::msleep(300);
@@ -149,14 +207,48 @@ void TestMidiInput::playersUnlinkStands()
     QCOMPARE(KeysWithin(input, 100), QList<int>{});
     // The port goes and comes back: linked again.
     source.reset();
-    source = std::make_unique<TMidiSource>("kbd_patched");
+    source = std::make_unique<TMidiSource>("kbd_patched", TMidiForm(form));
     QVERIFY2(WaitFor([&] { return Linked("kbd_patched"); }), qPrintable(Links()));
+}
+
+void TestMidiInput::everyLinkGoneThenMore()
+{
+    // Two keyboards: one unplugged, the other unlinked by the player. Those
+    // that come after are linked and heard, can be unplugged in turn, and
+    // the input can go while one is linked and playing.
+    QFETCH(int, form);
+    auto input = std::make_unique<TMidiInput>();
+    auto going = std::make_unique<TMidiSource>("kbd_going", TMidiForm(form));
+    QVERIFY2(WaitFor([&] { return Linked("kbd_going"); }), qPrintable(Links()));
+    QVERIFY(WaitLive(*input, *going));
+    TMidiSource unlinked("kbd_unlinked", TMidiForm(form));
+    QVERIFY2(WaitFor([&] { return Linked("kbd_unlinked"); }), qPrintable(Links()));
+    QVERIFY(WaitLive(*input, unlinked));
+    going.reset();
+    QCOMPARE(QProcess::execute("pw-link", {"-d", "kbd_unlinked:output", "cantorel:input"}), 0);
+    QVERIFY(WaitFor([&] { return input->Sources().empty(); }));
+    for (const std::uint8_t note : {60, 62}) {
+        TMidiSource coming("kbd_coming", TMidiForm(form));
+        QVERIFY2(WaitFor([&] { return Linked("kbd_coming"); }), qPrintable(Links()));
+        QVERIFY(WaitLive(*input, coming));
+        QVERIFY(coming.Send({0x90, note, 100}) >= 0);
+        QCOMPARE(KeysWithin(*input, 200), QList<int>{MidiNoteKey(note)});
+        QVERIFY2(!Linked("kbd_unlinked"), qPrintable(Links()));
+    }
+    QVERIFY(WaitFor([&] { return input->Sources().empty(); }));
+    QCOMPARE(input->State(), TMidiInput::TState::Running);
+    TMidiSource last("kbd_last", TMidiForm(form));
+    QVERIFY2(WaitFor([&] { return Linked("kbd_last"); }), qPrintable(Links()));
+    QVERIFY(WaitLive(*input, last));
+    input.reset();
+    QVERIFY2(WaitFor([&] { return !Links().contains("cantorel:input"); }), qPrintable(Links()));
 }
 
 void TestMidiInput::notesArriveStampedWithTheirCycle()
 {
+    QFETCH(int, form);
     TMidiInput input;
-    TMidiSource source("kbd_stamps");
+    TMidiSource source("kbd_stamps", TMidiForm(form));
     QVERIFY(WaitFor([&] { return Linked("kbd_stamps"); }));
     QVERIFY(WaitLive(input, source));
     // At frame 0 and 48 of a cycle: 1 ms apart at 48 kHz.
@@ -188,23 +280,89 @@ void TestMidiInput::hostileBytes_data()
     QTest::newRow("empty event") << QByteArray();
 }
 
+// A live source of `form` linked to the hostile tests' input, or nullptr. The
+// input links to no source of another test: the port's format settles on
+// the form of these sources alone, so what they send reaches it unconverted.
+TMidiSource *TestMidiInput::HostileSource(TMidiForm form)
+{
+    if (hostileFunction != QTest::currentTestFunction()) {
+        hostileSources.clear();
+        hostileInput.reset();
+        hostileFunction = QTest::currentTestFunction();
+    }
+    if (!hostileInput)
+        hostileInput = std::make_unique<TMidiInput>();
+    std::unique_ptr<TMidiSource> &source = hostileSources[int(form)];
+    if (!source) {
+        const std::string name = std::string("kbd_hostile_") + TMidiSource::FormName(form);
+        source = std::make_unique<TMidiSource>(name, form);
+        if (!WaitFor([&] { return Linked(QString::fromStdString(name)); }) || !WaitLive(*hostileInput, *source)) {
+            source.reset();
+            return nullptr;
+        }
+    }
+    return source.get();
+}
+
 void TestMidiInput::hostileBytes()
 {
     QFETCH(QByteArray, bytes);
-    static TMidiInput *input = nullptr;
-    static std::unique_ptr<TMidiSource> source;
-    if (!input) {
-        input = new TMidiInput;
-        source = std::make_unique<TMidiSource>("kbd_hostile");
-        QVERIFY(WaitFor([&] { return Linked("kbd_hostile"); }));
-        QVERIFY(WaitLive(*input, *source));
-    }
+    TMidiSource *source = HostileSource(TMidiForm::Bytes);
+    QVERIFY2(source, qPrintable(Links()));
     QVERIFY(source->Send(std::vector<std::uint8_t>(bytes.begin(), bytes.end())) >= 0);
-    QCOMPARE(KeysWithin(*input, 100), QList<int>{});
+    QCOMPARE(KeysWithin(*hostileInput, 100), QList<int>{});
     // Still listening: a proper note-on next is one key.
     QVERIFY(source->Send({0x90, 62, 100}) >= 0);
-    QCOMPARE(KeysWithin(*input, 200), QList<int>{2});
-    QCOMPARE(input->State(), TMidiInput::TState::Running);
+    QCOMPARE(KeysWithin(*hostileInput, 200), QList<int>{2});
+    QCOMPARE(hostileInput->State(), TMidiInput::TState::Running);
+}
+
+void TestMidiInput::hostilePackets_data()
+{
+    // Events of packets, one list an event, as they come from a UMP port.
+    using TEvents = QList<QList<std::uint32_t>>;
+    if (TMidiSource::Forms().size() == 1)
+        QSKIP("these PipeWire headers know no UMP: the port takes MIDI 1.0 bytes alone");
+    QTest::addColumn<int>("form");
+    QTest::addColumn<TEvents>("events");
+    for (TMidiForm form : TMidiSource::Forms()) {
+        if (form == TMidiForm::Bytes)
+            continue;
+        const auto row = [&](const char *name) {
+            return &(QTest::addRow("%s: %s", TMidiSource::FormName(form), name) << int(form));
+        };
+        // Masked to 7 bits, the note byte 0xAB would be note 43 (G2, key 5).
+        *row("MIDI 1.0 note byte with its high bit") << TEvents{{0x289DABAB}};
+        *row("MIDI 1.0 velocity byte with its high bit") << TEvents{{0x20903cc0}};
+        *row("MIDI 1.0 velocity 0") << TEvents{{0x20903c00}};
+        *row("MIDI 2.0 velocity 0") << TEvents{{0x40903c00, 0x0000ffff}};
+        *row("MIDI 2.0 note byte with its high bit") << TEvents{{0x4090bc00, 0x80000000}};
+        *row("note-offs") << TEvents{{0x20803c40}, {0x40803c00, 0x80000000}};
+        // Read on into the next event, the cut packet would take 0x2080... for its velocity.
+        *row("MIDI 2.0 cut short, then a note-off") << TEvents{{0x40903c00}, {0x20803d40}};
+        *row("data packets whose words look like note-ons")
+            << TEvents{{0x30163c40, 0x20903c40}, {0x50903c40, 0x20903c40, 0x40903c00, 0x80000000}};
+        *row("utility, system, flex data and stream packets")
+            << TEvents{{0x00100000, 0x10f80000, 0xd0903c40, 0x20903c40, 0x20903c40, 0x20903c40},
+                       {0xf0903c40, 0x20903c40, 0x20903c40, 0x20903c40}};
+        *row("reserved types, sized by their type")
+            << TEvents{{0x60903c40, 0x70903c40, 0x80903c40, 0x20903c40, 0xb0903c40, 0x20903c40, 0x20903c40}};
+        *row("empty event") << TEvents{{}};
+    }
+}
+
+void TestMidiInput::hostilePackets()
+{
+    QFETCH(int, form);
+    QFETCH(QList<QList<std::uint32_t>>, events);
+    TMidiSource *source = HostileSource(TMidiForm(form));
+    QVERIFY2(source, qPrintable(Links()));
+    for (const QList<std::uint32_t> &words : events)
+        QVERIFY(source->SendWords(std::vector<std::uint32_t>(words.begin(), words.end())) >= 0);
+    QCOMPARE(KeysWithin(*hostileInput, 100), QList<int>{});
+    QVERIFY(source->SendWords({0x20903e40}) >= 0);
+    QCOMPARE(KeysWithin(*hostileInput, 200), QList<int>{2});
+    QCOMPARE(hostileInput->State(), TMidiInput::TState::Running);
 }
 
 void TestMidiInput::noServer()

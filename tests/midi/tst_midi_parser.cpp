@@ -15,9 +15,27 @@ private slots:
     void randomBytes();
     void ump_data();
     void ump();
+    void randomPackets();
 };
 
 namespace {
+// The notes in a buffer of packets, walked as the input walks an event's.
+QList<int> UmpNotesOf(const QList<std::uint32_t> &words, int *steps = nullptr)
+{
+    QList<int> notes;
+    std::size_t at = 0;
+    while (at < std::size_t(words.size())) {
+        const std::size_t used = UmpNoteOns(words.constData() + at, std::size_t(words.size()) - at,
+                                            [&](std::uint8_t n) { notes << n; });
+        if (used == 0)
+            break;
+        at += used;
+        if (steps)
+            ++*steps;
+    }
+    return notes;
+}
+
 QList<int> NotesOf(TMidiParser &parser, const QByteArray &bytes)
 {
     QList<int> notes;
@@ -97,18 +115,47 @@ void TestMidiParser::randomBytes()
 
 void TestMidiParser::ump_data()
 {
+    // words: one event's packets; notes: found walking them all; used: the
+    // words the first packet takes.
     QTest::addColumn<QList<std::uint32_t>>("words");
     QTest::addColumn<QList<int>>("notes");
     QTest::addColumn<int>("used");
     QTest::newRow("MIDI 1.0 note-on") << QList<std::uint32_t>{0x20913c40} << QList<int>{60} << 1;
+    QTest::newRow("MIDI 1.0, group 16, channel 16") << QList<std::uint32_t>{0x2f9f4c01} << QList<int>{76} << 1;
     QTest::newRow("MIDI 1.0 velocity 0") << QList<std::uint32_t>{0x20903c00} << QList<int>{} << 1;
     QTest::newRow("MIDI 1.0 note-off") << QList<std::uint32_t>{0x20803c40} << QList<int>{} << 1;
+    // Masked to 7 bits these would be note 43 (key 5) and note 60.
+    QTest::newRow("MIDI 1.0 note byte with its high bit") << QList<std::uint32_t>{0x289dabab} << QList<int>{} << 1;
+    QTest::newRow("MIDI 1.0 velocity byte with its high bit")
+        << QList<std::uint32_t>{0x20903cc0} << QList<int>{} << 1;
     QTest::newRow("MIDI 2.0 note-on") << QList<std::uint32_t>{0x40903e00, 0x80000000} << QList<int>{62} << 2;
-    QTest::newRow("MIDI 2.0 velocity 0") << QList<std::uint32_t>{0x40903e00, 0x0000ffff} << QList<int>{} << 2;
+    QTest::newRow("MIDI 2.0, group 16, channel 16, velocity 1")
+        << QList<std::uint32_t>{0x4f9f4c00, 0x00010000} << QList<int>{76} << 2;
+    QTest::newRow("MIDI 2.0 velocity 0, attribute data set")
+        << QList<std::uint32_t>{0x40903e00, 0x0000ffff} << QList<int>{} << 2;
+    // Attribute type 3 gives a pitch of its own (here 61.5): the key is still the note's.
+    QTest::newRow("MIDI 2.0 pitch attribute") << QList<std::uint32_t>{0x40903c03, 0x80007b00} << QList<int>{60} << 2;
+    QTest::newRow("MIDI 2.0 note byte with its high bit")
+        << QList<std::uint32_t>{0x4090bc00, 0x80000000} << QList<int>{} << 2;
+    QTest::newRow("MIDI 2.0 note-off") << QList<std::uint32_t>{0x40803c00, 0x80000000} << QList<int>{} << 2;
     QTest::newRow("MIDI 2.0 cut short") << QList<std::uint32_t>{0x40903e00} << QList<int>{} << 1;
-    QTest::newRow("sysex7 packet") << QList<std::uint32_t>{0x30163c40, 0x903c4000} << QList<int>{} << 2;
-    QTest::newRow("utility") << QList<std::uint32_t>{0x00000000} << QList<int>{} << 1;
-    QTest::newRow("128-bit data") << QList<std::uint32_t>{0x50903c40, 0, 0, 0} << QList<int>{} << 4;
+    QTest::newRow("128-bit data cut short") << QList<std::uint32_t>{0x50903c40, 0x20903e40} << QList<int>{} << 2;
+    QTest::newRow("several in one event")
+        << QList<std::uint32_t>{0x20903c40, 0x10f80000, 0x40903e00, 0x80000000, 0x00000000, 0x2f9f4040}
+        << QList<int>{60, 62, 64} << 1;
+    // Every other type, its first word shaped like a note-on and the rest
+    // like MIDI 1.0 note-ons: skipped whole, by the size its type gives.
+    constexpr int Size[16] = {1, 1, 0, 2, 0, 4, 1, 1, 2, 2, 2, 3, 3, 4, 4, 4};
+    for (std::uint32_t type = 0; type < 16; ++type) {
+        if (Size[type] == 0)
+            continue;
+        QList<std::uint32_t> words{type << 28 | 0x00903c40};
+        while (words.size() < Size[type])
+            words << 0x20903c40;
+        QTest::addRow("type %X, %d words", type, Size[type]) << words << QList<int>{} << Size[type];
+        QTest::addRow("type %X, then a note", type)
+            << (words + QList<std::uint32_t>{0x20904040}) << QList<int>{64} << Size[type];
+    }
 }
 
 void TestMidiParser::ump()
@@ -116,10 +163,49 @@ void TestMidiParser::ump()
     QFETCH(QList<std::uint32_t>, words);
     QFETCH(QList<int>, notes);
     QFETCH(int, used);
-    QList<int> found;
-    QCOMPARE(int(UmpNoteOns(words.constData(), std::size_t(words.size()), [&](std::uint8_t n) { found << n; })),
-             used);
-    QCOMPARE(found, notes);
+    QCOMPARE(int(UmpNoteOns(words.constData(), std::size_t(words.size()), [](std::uint8_t) {})), used);
+    QCOMPARE(UmpNotesOf(words), notes);
+}
+
+void TestMidiParser::randomPackets()
+{
+    std::mt19937 random(25);
+    for (int round = 0; round < 500; ++round) {
+        QList<std::uint32_t> words(1 + int(random() % 24));
+        for (std::uint32_t &w : words) {
+            w = std::uint32_t(random());
+            if (random() % 2) // half of them shaped like channel-voice note-ons
+                w = (random() % 2 ? 0x20000000u : 0x40000000u) | (w & 0x0f0fffff) | 0x00900000;
+        }
+        // Only notes; the walk ends exactly at the end, a packet at a time.
+        int steps = 0;
+        const QList<int> notes = UmpNotesOf(words, &steps);
+        for (int n : notes)
+            QVERIFY(n >= 0 && n <= 127);
+        QVERIFY(steps >= 1 && steps <= words.size());
+        // Cut anywhere, the event gives the notes of the packets whole before the cut, no others.
+        QList<int> ends, notesBefore; // per packet: where it ends, the notes found up to there
+        QList<int> found;
+        for (std::size_t at = 0; at < std::size_t(words.size());) {
+            at += UmpNoteOns(words.constData() + at, std::size_t(words.size()) - at,
+                             [&](std::uint8_t n) { found << n; });
+            ends << int(at);
+            notesBefore << int(found.size());
+        }
+        QCOMPARE(found, notes);
+        for (int cut = 0; cut <= words.size(); ++cut) {
+            int whole = 0;
+            for (int i = 0; i < ends.size(); ++i)
+                if (ends[i] <= cut)
+                    whole = notesBefore[i];
+            QCOMPARE(UmpNotesOf(words.first(cut)), notes.first(whole));
+        }
+        // No note-on status, no note.
+        for (std::uint32_t &w : words)
+            if (((w >> 20) & 0xf) == 0x9)
+                w = (w & 0xff0fffff) | 0x00800000;
+        QCOMPARE(UmpNotesOf(words), QList<int>{});
+    }
 }
 
 QTEST_APPLESS_MAIN(TestMidiParser)
