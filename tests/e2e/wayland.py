@@ -24,6 +24,7 @@ import time
 # [1234567.890] {Default Queue}  -> xdg_surface#21.get_toplevel(new id xdg_toplevel#22)
 LINE = re.compile(r"^\[\s*\d+\.\d+\]\s+(?:\{[^}]*\}\s+)?(->\s+)?(\w+)[@#](\d+)\.(\w+)\((.*)\)\s*$")
 PROTOCOL = re.compile(r"^\[\s*\d+\.\d+\]\s")
+NEW_TOPLEVEL = re.compile(r"xdg_toplevel[@#](\d+)")
 
 
 def requests(text):
@@ -41,7 +42,7 @@ def main_window(text):
     for interface, oid, request, args in requests(text):
         if interface == "xdg_surface" and request == "get_toplevel" and toplevel is None:
             surface = oid
-            toplevel = int(re.search(r"xdg_toplevel[@#](\d+)", args).group(1))
+            toplevel = int(NEW_TOPLEVEL.search(args).group(1))
         elif interface == "xdg_toplevel" and oid == toplevel and request == "set_app_id":
             app_id = args.strip('"')
         elif interface == "xdg_surface" and oid == surface and request == "set_window_geometry":
@@ -57,7 +58,7 @@ def size_limits(text):
     limits = {}
     for interface, oid, request, args in requests(text):
         if interface == "xdg_surface" and request == "get_toplevel":
-            toplevel = int(re.search(r"xdg_toplevel@(\d+)", args).group(1))
+            toplevel = int(NEW_TOPLEVEL.search(args).group(1))
             limits[toplevel] = {"min": (0, 0), "max": (0, 0)}
         elif interface == "xdg_toplevel" and oid in limits and request in ("set_min_size", "set_max_size"):
             limits[oid][request[4:7]] = tuple(int(v) for v in args.split(","))
