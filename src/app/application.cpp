@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/bundled_icon.h"
 #include "app/close_on_signal.h"
 #include "app/close_watchdog.h"
 #include "app/command_line.h"
@@ -88,7 +89,7 @@ int RunApplication(int argc, char *argv[])
     // The name keeps the settings in one place whatever the interface language.
     QApplication::setApplicationName(QStringLiteral(CANTOREL_COMMAND));
     QGuiApplication::setDesktopFileName(QStringLiteral(CANTOREL_APP_ID));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/cantorel.svg")));
+    QApplication::setWindowIcon(BundledIcon("cantorel", {{16, 16}, {32, 32}, {48, 48}, {64, 64}}));
 
     // Opens on a thread of its own: the first paint never waits for the sound server.
     TToneDevice toneDevice;

@@ -3,6 +3,7 @@
 #include "about/about_box.h"
 #include "identity/app_identity.h"
 #include "app/accessibility.h"
+#include "app/bundled_icon.h"
 #include "app/font_dialog.h"
 #include "app/keyboard.h"
 #include "app/midi_keys.h"
@@ -52,13 +53,13 @@ TMainWindow::TMainWindow(TToneSink *tones, QWidget *parent)
     , FTones(tones)
     , FClient(CreateClient(this))
     , ToolBar(Named(new TPanel(FClient), "ToolBar"))
-    , BtnExit(AddToolButton("BtnExit", 5, 20, "application-exit", ":/icons/exit.svg"))
-    , BtnHints(AddToolButton("BtnHints", 30, 20, "help-hint", ":/icons/hints.svg"))
-    , BtnFont(AddToolButton("BtnFont", 51, 20, "preferences-desktop-font", ":/icons/font.svg"))
-    , BtnSetting(AddToolButton("BtnSetting", 71, 20, "preferences-system", ":/icons/settings.svg"))
-    , BtnLangUS(AddToolButton("BtnLangUS", 95, 30, nullptr, ":/icons/flag-us.svg"))
-    , BtnLangNL(AddToolButton("BtnLangNL", 126, 30, nullptr, ":/icons/flag-nl.svg"))
-    , BtnHelp(AddToolButton("BtnHelp", 160, 20, "help-contents", ":/icons/rules.svg"))
+    , BtnExit(AddToolButton("BtnExit", 5, 20, "application-exit", "exit"))
+    , BtnHints(AddToolButton("BtnHints", 30, 20, "help-hint", "hints"))
+    , BtnFont(AddToolButton("BtnFont", 51, 20, "preferences-desktop-font", "font"))
+    , BtnSetting(AddToolButton("BtnSetting", 71, 20, "preferences-system", "settings"))
+    , BtnLangUS(AddToolButton("BtnLangUS", 95, 30, nullptr, "flag-us", QSize(24, 16)))
+    , BtnLangNL(AddToolButton("BtnLangNL", 126, 30, nullptr, "flag-nl", QSize(24, 16)))
+    , BtnHelp(AddToolButton("BtnHelp", 160, 20, "help-contents", "rules"))
     , PnlPrompt(Named(new TPanel(FClient), "PnlPrompt"))
     , PnlKeys(new TKeyboard(FClient))
     , FMidi(new TMidiKeys(FTones, this))
@@ -196,14 +197,16 @@ void TMainWindow::SetUpToolBar()
 }
 
 QToolButton *TMainWindow::AddToolButton(const char *name, int left, int width, const char *themeIcon,
-                                        const char *fallback)
+                                        const char *picture, QSize pictureSize)
 {
     auto *button = Named(new QToolButton(ToolBar), name);
     button->setGeometry(left, 2, width, 20);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setIconSize(QSize(16, 16));
-    const QIcon bundled(QString::fromLatin1(fallback));
+    // The doubled picture only for a doubled screen: each one is decoded at start-up.
+    const QIcon bundled = qApp->devicePixelRatio() > 1 ? BundledIcon(picture, {pictureSize, pictureSize * 2})
+                                                       : BundledIcon(picture, {pictureSize});
     button->setIcon(themeIcon && HasActionIconTheme() ? QIcon::fromTheme(QString::fromLatin1(themeIcon), bundled)
                                                       : bundled);
     button->installEventFilter(this);

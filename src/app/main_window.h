@@ -164,8 +164,10 @@ private:
     void CreateAccelerators();
     void SetStartAccelerator(const QString &caption);
     void StretchStartButton();
-    QToolButton *AddToolButton(const char *name, int left, int width, const char *themeIcon,
-                               const char *fallback);
+    // The theme's icon where there is a theme for actions, else the bundled
+    // picture, shown at pictureSize.
+    QToolButton *AddToolButton(const char *name, int left, int width, const char *themeIcon, const char *picture,
+                               QSize pictureSize = QSize(16, 16));
 
     // TSequencerHost
     void SetPrompt(const QString &text) override;

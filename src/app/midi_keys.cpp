@@ -2,6 +2,7 @@
 
 #include "midi/midi_input.h"
 #include "sound/sndlib.h"
+#include "sound/sound_backend_choice.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -42,6 +43,11 @@ void TMidiKeys::SetEnabled(bool on)
 
 void TMidiKeys::Open()
 {
+    if (!PipeWireServerAnswers()) {
+        FServerAbsent = true;
+        WatchServer();
+        return;
+    }
     FInput = std::make_unique<TMidiInput>();
     if (FInput->WakeFd() >= 0) {
         FNotifier = new QSocketNotifier(FInput->WakeFd(), QSocketNotifier::Read, this);
@@ -58,11 +64,12 @@ void TMidiKeys::Close()
         FNotifier = nullptr;
     }
     FInput.reset();
+    FServerAbsent = false;
 }
 
 bool TMidiKeys::NoServer() const
 {
-    return FInput && FInput->State() == TMidiInput::TState::NoServer;
+    return FServerAbsent || (FInput && FInput->State() == TMidiInput::TState::NoServer);
 }
 
 QStringList TMidiKeys::Sources() const

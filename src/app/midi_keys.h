@@ -23,7 +23,7 @@ public:
 
     // Off drops the input: its port and links leave the graph.
     void SetEnabled(bool on);
-    bool Enabled() const { return FInput != nullptr; }
+    bool Enabled() const { return FInput != nullptr || FServerAbsent; }
     // On, but no PipeWire server answered.
     bool NoServer() const;
     // The linked sources, by name; none while off.
@@ -49,4 +49,8 @@ private:
     // once a second until it answers; one that never answered is not.
     QTimer *FRetry = nullptr;
     bool FHadServer = false;
+    // On, with no PipeWire server listening when it was turned on: there is
+    // no input then, whose library would only learn as much at the cost of
+    // its modules, its configuration and two threads.
+    bool FServerAbsent = false;
 };

@@ -2,7 +2,8 @@
 
 #include <Qt>
 
-// Show the given cursor over the whole application until EndWait.
+// Show the given cursor over the whole application until EndWait, if any of
+// its windows is on the screen to show it over.
 // Calls nest: each BeginWait needs its EndWait.
 void BeginWait(Qt::CursorShape cursor = Qt::WaitCursor);
 void EndWait();

@@ -78,7 +78,14 @@ void TestMainWindow::toolbarButtons()
     QCOMPARE(button->isCheckable(), checkable);
     QCOMPARE(button->isChecked(), down);
     QCOMPARE(button->focusPolicy(), Qt::NoFocus);
-    QVERIFY(!button->icon().isNull());
+    // The picture compiled in, at the size the button shows, and not blank.
+    const QImage picture = button->icon().pixmap(button->iconSize()).toImage();
+    QCOMPARE(picture.size(), button->iconSize());
+    int opaque = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            opaque += qAlpha(picture.pixel(x, y)) == 255;
+    QVERIFY2(opaque >= picture.width(), qPrintable(QString::number(opaque)));
 }
 
 void TestMainWindow::menuItems_data()
