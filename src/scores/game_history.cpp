@@ -6,7 +6,6 @@
 #include <QByteArrayList>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,11 +14,6 @@ namespace {
 
 // The shortest line a game can have: "2025-03-01 14:03:22,3,1,no,no,0\n".
 constexpr qint64 ShortestLine = 32;
-
-QString Reason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 bool IsHeader(QByteArrayView line)
 {
@@ -67,22 +61,6 @@ QString Replace(const QByteArray &path, const TLines &lines, int gamesToDrop)
     return ReplaceFileContent(path, bytes);
 }
 
-int WriteAll(int fd, QByteArrayView bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return ENOSPC;
-        done += n;
-    }
-    return 0;
-}
-
 } // namespace
 
 TGameHistory TGameHistory::Read(const QByteArray &path)
@@ -121,7 +99,7 @@ QString TGameHistory::Append(const QByteArray &path, const TGameRecord &game)
     if (fd < 0 && errno == EACCES)
         fd = ::open(path.constData(), O_WRONLY | flags, 0666);
     if (fd < 0)
-        return Reason(errno);
+        return SystemReason(errno);
     struct stat st {};
     int error = ::fstat(fd, &st) == 0 ? 0 : errno;
     if (error == 0 && !S_ISREG(st.st_mode)) {
@@ -144,7 +122,7 @@ QString TGameHistory::Append(const QByteArray &path, const TGameRecord &game)
         error = errno;
     if (::close(fd) != 0 && error == 0 && errno != EINTR)
         error = errno;
-    return error == 0 ? QString() : Reason(error);
+    return error == 0 ? QString() : SystemReason(error);
 }
 
 QString TGameHistory::Trim(const QByteArray &path)

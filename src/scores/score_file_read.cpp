@@ -1,18 +1,14 @@
 #include "scores/score_file_read.h"
 
+#include "settings/file_content.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-QString Reason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // Up to `size` bytes from `offset`, or an errno.
 int ReadAt(int fd, qint64 offset, qint64 size, QByteArray &bytes)
@@ -43,12 +39,12 @@ TScoreFileBytes ReadScoreFile(const QByteArray &path, qint64 limit, bool tailOfL
         if (errno == ENOENT)
             result.Missing = true;
         else
-            result.Problem = Reason(errno);
+            result.Problem = SystemReason(errno);
         return result;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        result.Problem = S_ISDIR(st.st_mode) ? Reason(EISDIR) : QStringLiteral("Not a regular file");
+        result.Problem = S_ISDIR(st.st_mode) ? SystemReason(EISDIR) : QStringLiteral("Not a regular file");
         ::close(fd);
         return result;
     }
@@ -67,7 +63,7 @@ TScoreFileBytes ReadScoreFile(const QByteArray &path, qint64 limit, bool tailOfL
     ::close(fd);
     if (error != 0) {
         result.Bytes.clear();
-        result.Problem = Reason(error);
+        result.Problem = SystemReason(error);
         return result;
     }
     if (result.Partial) {

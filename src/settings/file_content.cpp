@@ -8,19 +8,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-QString Reason(int error)
+QString SystemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Every byte or an errno; a write that takes nothing counts as a full disk.
 int WriteAll(int fd, QByteArrayView bytes, off_t offset)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, size_t(bytes.size() - done), offset + done);
+        const auto size = size_t(bytes.size() - done);
+        const ssize_t n = offset < 0 ? ::write(fd, bytes.data() + done, size)
+                                     : ::pwrite(fd, bytes.data() + done, size, offset + done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -31,6 +30,8 @@ int WriteAll(int fd, QByteArrayView bytes, off_t offset)
     }
     return 0;
 }
+
+namespace {
 
 int SyncAndClose(int fd)
 {
@@ -114,11 +115,11 @@ QString ReplaceFileContent(const QByteArray &path, QByteArrayView bytes)
     const int fd = CreateBeside(path, tempPath);
     if (fd >= 0) {
         const int error = ThroughTemporary(fd, tempPath, path, exists ? &old : nullptr, bytes);
-        return error == 0 ? QString() : Reason(error);
+        return error == 0 ? QString() : SystemReason(error);
     }
     const int createError = errno;
     if (!exists)
-        return Reason(createError);
+        return SystemReason(createError);
     const int error = InPlace(path, bytes);
-    return error == 0 ? QString() : Reason(error);
+    return error == 0 ? QString() : SystemReason(error);
 }

@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <sys/types.h>
+
 // Puts `bytes` into the file at `path` (the system's own bytes), whole or not
 // at all as far as the system allows: through a temporary file beside it and
 // a rename, or, where the folder lets us create nothing but the file itself
@@ -12,3 +14,12 @@
 // Returns the empty text on success, otherwise the system's reason
 // ("No space left on device").
 QString ReplaceFileContent(const QByteArray &path, QByteArrayView bytes);
+
+// The system's words for an errno ("Permission denied").
+QString SystemReason(int error);
+
+// Writes every byte of `bytes` to `fd`, at `offset`, or at the file's own
+// position when `offset` is negative (the end, for a file opened to
+// append). Returns 0 or an errno; a write that takes nothing counts as a
+// full disk.
+int WriteAll(int fd, QByteArrayView bytes, off_t offset = -1);

@@ -11,17 +11,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-QString Reason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // Why the file may not be written, or 0. Root may write anything; a file
 // without any write bit still counts as read-only, as the user meant it.
@@ -55,20 +49,20 @@ TIniFile::TIniFile(const QByteArray &fileName)
         // A dangling or looping link: where it points is not ours to create.
         const int error = errno;
         if (error == ELOOP)
-            FReadError = Reason(error);
+            FReadError = SystemReason(error);
         else if (::lstat(fileName.constData(), &link) == 0)
             FReadError = QStringLiteral("A link to nothing");
         else if (error != ENOENT)
-            FReadError = Reason(error);
+            FReadError = SystemReason(error);
         return;
     }
     if (!S_ISREG(st.st_mode)) {
-        FReadError = S_ISDIR(st.st_mode) ? Reason(EISDIR) : QStringLiteral("Not a regular file");
+        FReadError = S_ISDIR(st.st_mode) ? SystemReason(EISDIR) : QStringLiteral("Not a regular file");
         return;
     }
     const int fd = ::open(fileName.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        FReadError = Reason(errno);
+        FReadError = SystemReason(errno);
         return;
     }
     // One byte more than the cap tells a file that is too large; the size
@@ -91,7 +85,7 @@ TIniFile::TIniFile(const QByteArray &fileName)
     }
     ::close(fd);
     if (error != 0) {
-        FReadError = Reason(error);
+        FReadError = SystemReason(error);
         return;
     }
     if (got > MaxFileSize) {
@@ -163,7 +157,7 @@ bool TIniFile::UpdateFile()
     struct stat st {};
     if (::stat(FFileName.constData(), &st) == 0) {
         if (const int refusal = WriteRefusal(FFileName, st)) {
-            FError = Reason(refusal);
+            FError = SystemReason(refusal);
             return false;
         }
         // Write the file a link points to, not a new file in the link's place.
