@@ -1,6 +1,7 @@
 #include "app/display_guard.h"
 
 #include "identity/app_identity.h"
+#include "settings/file_content.h"
 
 #include <QList>
 #include <QMutex>
@@ -48,17 +49,6 @@ QByteArray ReadHeld(int fd)
     return bytes;
 }
 
-void WriteAll(int fd, QByteArrayView bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
-        if (n <= 0)
-            return;
-        done += n;
-    }
-}
-
 // The first thing a library wrote to stderr itself, such as the X server's
 // reason for refusing us; Qt's own messages come through the handler.
 QString LibraryReason(const QByteArray &held)
@@ -89,7 +79,7 @@ QString LibraryReason(const QByteArray &held)
             names.chop(1);
         line += QStringLiteral("; Qt's platforms are ") + names;
     }
-    WriteAll(2, (line + u'\n').toLocal8Bit());
+    (void)WriteAll(2, (line + u'\n').toLocal8Bit()); // nowhere to say that it failed
     // The toolkit is half made: no destructor or exit handler is safe to run.
     ::_exit(1);
 }
@@ -188,7 +178,7 @@ void TDisplayGuard::End()
         ::close(state.SavedStderr);
         ::close(state.Held);
         state.SavedStderr = state.Held = -1;
-        WriteAll(2, held);
+        (void)WriteAll(2, held);
     }
     // Said now, to the handler there was before.
     QList<THeldMessage> messages;
