@@ -1,5 +1,6 @@
 #include "midi/midi_input.h"
 
+#include "client/pipewire_library.h"
 #include "identity/app_identity.h"
 #include "midi/midi_note_key.h"
 #include "midi/midi_parser.h"
@@ -64,20 +65,24 @@ public:
         : FOptions(options)
     {
         FWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        pw_init(nullptr, nullptr);
-        FThreadLoop = pw_thread_loop_new(CANTOREL_COMMAND "-midi", nullptr);
+        if (!OpenPipeWireLibrary().empty()) {
+            SetState(TState::NoServer);
+            return;
+        }
+        Pw().init(nullptr, nullptr);
+        FThreadLoop = Pw().thread_loop_new(CANTOREL_COMMAND "-midi", nullptr);
         if (!FThreadLoop) {
             SetState(TState::NoServer);
             return;
         }
-        FLoop = pw_thread_loop_get_loop(FThreadLoop);
-        pw_thread_loop_lock(FThreadLoop);
+        FLoop = Pw().thread_loop_get_loop(FThreadLoop);
+        Pw().thread_loop_lock(FThreadLoop);
         FStartEvent = pw_loop_add_event(FLoop, &TImpl::OnStart, this);
 #if CANTOREL_MIDI_EITHER_FORM
         FRenewEvent = pw_loop_add_event(FLoop, &TImpl::OnRenew, this);
 #endif
-        pw_thread_loop_unlock(FThreadLoop);
-        if (!FStartEvent || pw_thread_loop_start(FThreadLoop) < 0) {
+        Pw().thread_loop_unlock(FThreadLoop);
+        if (!FStartEvent || Pw().thread_loop_start(FThreadLoop) < 0) {
             SetState(TState::NoServer);
             return;
         }
@@ -88,13 +93,13 @@ public:
     ~TImpl()
     {
         if (FThreadLoop) {
-            pw_thread_loop_stop(FThreadLoop);
+            Pw().thread_loop_stop(FThreadLoop);
             TearDown();
             if (FStartEvent)
                 pw_loop_destroy_source(FLoop, FStartEvent);
             if (FRenewEvent)
                 pw_loop_destroy_source(FLoop, FRenewEvent);
-            pw_thread_loop_destroy(FThreadLoop);
+            Pw().thread_loop_destroy(FThreadLoop);
         }
         if (FWakeFd >= 0)
             close(FWakeFd);
@@ -158,13 +163,13 @@ private:
 #else
         const char *config = "client-rt.conf";
 #endif
-        FContext = pw_context_new(FLoop,
-                                  pw_properties_new(PW_KEY_CONFIG_NAME, config, PW_KEY_APP_NAME,
-                                                    CANTOREL_APP_NAME, PW_KEY_APP_ID, CANTOREL_APP_ID,
-                                                    PW_KEY_APP_ICON_NAME, CANTOREL_COMMAND, nullptr),
-                                  0);
+        FContext = Pw().context_new(FLoop,
+                                    Pw().properties_new(PW_KEY_CONFIG_NAME, config, PW_KEY_APP_NAME,
+                                                        CANTOREL_APP_NAME, PW_KEY_APP_ID, CANTOREL_APP_ID,
+                                                        PW_KEY_APP_ICON_NAME, CANTOREL_COMMAND, nullptr),
+                                    0);
         if (FContext)
-            FCore = pw_context_connect(FContext, nullptr, 0);
+            FCore = Pw().context_connect(FContext, nullptr, 0);
         if (!FCore) {
             SetState(TState::NoServer);
             return;
@@ -202,17 +207,17 @@ private:
             e.process = &TImpl::OnProcess;
             return e;
         }();
-        FFilter = pw_filter_new(FCore, CANTOREL_APP_NAME " MIDI",
-                                pw_properties_new(PW_KEY_MEDIA_TYPE, "Midi", PW_KEY_MEDIA_CATEGORY, "Capture",
-                                                  PW_KEY_MEDIA_ROLE, "Game", PW_KEY_APP_NAME, CANTOREL_APP_NAME,
-                                                  PW_KEY_APP_ID, CANTOREL_APP_ID, PW_KEY_APP_ICON_NAME,
-                                                  CANTOREL_COMMAND, PW_KEY_NODE_NAME, FOptions.NodeName.c_str(),
-                                                  PW_KEY_NODE_DESCRIPTION, CANTOREL_APP_NAME, nullptr));
+        FFilter = Pw().filter_new(FCore, CANTOREL_APP_NAME " MIDI",
+                                  Pw().properties_new(PW_KEY_MEDIA_TYPE, "Midi", PW_KEY_MEDIA_CATEGORY, "Capture",
+                                                      PW_KEY_MEDIA_ROLE, "Game", PW_KEY_APP_NAME, CANTOREL_APP_NAME,
+                                                      PW_KEY_APP_ID, CANTOREL_APP_ID, PW_KEY_APP_ICON_NAME,
+                                                      CANTOREL_COMMAND, PW_KEY_NODE_NAME, FOptions.NodeName.c_str(),
+                                                      PW_KEY_NODE_DESCRIPTION, CANTOREL_APP_NAME, nullptr));
         if (!FFilter) {
             SetState(TState::NoServer);
             return false;
         }
-        pw_filter_add_listener(FFilter, &FFilterListener, &filterEvents, this);
+        Pw().filter_add_listener(FFilter, &FFilterListener, &filterEvents, this);
 #if CANTOREL_MIDI_EITHER_FORM
         std::uint8_t formatBuffer[256];
         spa_pod_builder builder = SPA_POD_BUILDER_INIT(formatBuffer, sizeof formatBuffer);
@@ -225,11 +230,11 @@ private:
         const spa_pod **params = nullptr;
         const std::uint32_t paramCount = 0;
 #endif
-        FPort = pw_filter_add_port(FFilter, PW_DIRECTION_INPUT, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
-                                   pw_properties_new(PW_KEY_FORMAT_DSP, InputFormat, PW_KEY_PORT_NAME, "input",
-                                                     nullptr),
-                                   params, paramCount);
-        if (!FPort || pw_filter_connect(FFilter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) < 0) {
+        FPort = Pw().filter_add_port(FFilter, PW_DIRECTION_INPUT, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
+                                     Pw().properties_new(PW_KEY_FORMAT_DSP, InputFormat, PW_KEY_PORT_NAME, "input",
+                                                         nullptr),
+                                     params, paramCount);
+        if (!FPort || Pw().filter_connect(FFilter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) < 0) {
             SetState(TState::NoServer);
             return false;
         }
@@ -250,11 +255,11 @@ private:
         // Links of ours to the old port, on their way, are made again to the new.
         for (auto &[id, port] : FPorts)
             if (port.Link && !port.Unlinked) {
-                pw_proxy_destroy(port.Link);
+                Pw().proxy_destroy(port.Link);
                 port.Link = nullptr;
             }
         spa_hook_remove(&FFilterListener); // its going is no state of ours
-        pw_filter_destroy(FFilter);        // waits for the data thread to leave process()
+        Pw().filter_destroy(FFilter);      // waits for the data thread to leave process()
         FFilter = nullptr;
         FPort = nullptr;
         FOwnNode = SPA_ID_INVALID;
@@ -281,7 +286,7 @@ private:
             return;
         }
         if (state == PW_FILTER_STATE_PAUSED || state == PW_FILTER_STATE_STREAMING) {
-            const std::uint32_t node = pw_filter_get_node_id(self->FFilter);
+            const std::uint32_t node = Pw().filter_get_node_id(self->FFilter);
             if (node != SPA_ID_INVALID && node != self->FOwnNode) {
                 self->FOwnNode = node;
                 self->LinkAll();
@@ -310,7 +315,7 @@ private:
         if (auto port = self->FPorts.find(id); port != self->FPorts.end()) {
             // The object is gone already; the proxy only waits to be freed.
             if (port->second.Link)
-                pw_proxy_destroy(port->second.Link);
+                Pw().proxy_destroy(port->second.Link);
             self->FPorts.erase(port);
             self->UpdateSources();
         }
@@ -384,13 +389,13 @@ private:
             return;
         const std::string outNode = std::to_string(port.Node), outPort = std::to_string(id);
         const std::string inNode = std::to_string(FOwnNode), inPort = std::to_string(FOwnPort);
-        pw_properties *props = pw_properties_new(PW_KEY_LINK_OUTPUT_NODE, outNode.c_str(), PW_KEY_LINK_OUTPUT_PORT,
-                                                 outPort.c_str(), PW_KEY_LINK_INPUT_NODE, inNode.c_str(),
-                                                 PW_KEY_LINK_INPUT_PORT, inPort.c_str(), PW_KEY_OBJECT_LINGER,
-                                                 "false", nullptr);
+        pw_properties *props = Pw().properties_new(PW_KEY_LINK_OUTPUT_NODE, outNode.c_str(), PW_KEY_LINK_OUTPUT_PORT,
+                                                   outPort.c_str(), PW_KEY_LINK_INPUT_NODE, inNode.c_str(),
+                                                   PW_KEY_LINK_INPUT_PORT, inPort.c_str(), PW_KEY_OBJECT_LINGER,
+                                                   "false", nullptr);
         port.Link = static_cast<pw_proxy *>(pw_core_create_object(FCore, "link-factory", PW_TYPE_INTERFACE_Link,
                                                                   PW_VERSION_LINK, &props->dict, 0));
-        pw_properties_free(props);
+        Pw().properties_free(props);
     }
 
     void UpdateSources()
@@ -420,16 +425,16 @@ private:
     {
         for (auto &[id, port] : FPorts)
             if (port.Link)
-                pw_proxy_destroy(port.Link);
+                Pw().proxy_destroy(port.Link);
         FPorts.clear();
         if (FRegistry)
-            pw_proxy_destroy(reinterpret_cast<pw_proxy *>(FRegistry));
+            Pw().proxy_destroy(reinterpret_cast<pw_proxy *>(FRegistry));
         if (FFilter)
-            pw_filter_destroy(FFilter); // waits for the data thread to leave process()
+            Pw().filter_destroy(FFilter); // waits for the data thread to leave process()
         if (FCore)
-            pw_core_disconnect(FCore);
+            Pw().core_disconnect(FCore);
         if (FContext)
-            pw_context_destroy(FContext);
+            Pw().context_destroy(FContext);
     }
 
     // ---- the data thread: no allocation, no locks, no logging
@@ -441,7 +446,7 @@ private:
 
     void Process(spa_io_position *position)
     {
-        pw_buffer *b = pw_filter_dequeue_buffer(FPort);
+        pw_buffer *b = Pw().filter_dequeue_buffer(FPort);
         if (!b)
             return;
         spa_data &d = b->buffer->datas[0];
@@ -482,7 +487,7 @@ private:
             if (any)
                 Wake();
         }
-        pw_filter_queue_buffer(FPort, b);
+        Pw().filter_queue_buffer(FPort, b);
     }
 
     const TOptions FOptions;

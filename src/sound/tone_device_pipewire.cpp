@@ -1,5 +1,6 @@
 #include "sound/tone_device_pipewire.h"
 
+#include "client/pipewire_library.h"
 #include "identity/app_identity.h"
 #include "sound/frame_clock.h"
 #include "sound/server_handle.h"
@@ -30,10 +31,10 @@ namespace {
 // real-time priority the cycles keep to the graph's clock.
 constexpr int MarginFrames = SampleRate / 1000;
 
-void FreeStream(pw_stream *s) { pw_stream_destroy(s); }
-void FreeCore(pw_core *c) { pw_core_disconnect(c); }
-void FreeContext(pw_context *c) { pw_context_destroy(c); }
-void FreeThreadLoop(pw_thread_loop *l) { pw_thread_loop_destroy(l); }
+void FreeStream(pw_stream *s) { Pw().stream_destroy(s); }
+void FreeCore(pw_core *c) { Pw().core_disconnect(c); }
+void FreeContext(pw_context *c) { Pw().context_destroy(c); }
+void FreeThreadLoop(pw_thread_loop *l) { Pw().thread_loop_destroy(l); }
 
 using TThreadLoop = THandle<pw_thread_loop, FreeThreadLoop>;
 using TContext = THandle<pw_context, FreeContext>;
@@ -72,19 +73,23 @@ public:
         : Options(o)
         , Latency(std::to_string(o.QuantumFrames) + "/" + std::to_string(SampleRate))
     {
-        pw_init(nullptr, nullptr);
-        ThreadLoop.reset(pw_thread_loop_new(CANTOREL_COMMAND "-sound", nullptr));
+        if (const std::string &why = OpenPipeWireLibrary(); !why.empty()) {
+            ReportSilence(false, why.c_str());
+            return;
+        }
+        Pw().init(nullptr, nullptr);
+        ThreadLoop.reset(Pw().thread_loop_new(CANTOREL_COMMAND "-sound", nullptr));
         if (!ThreadLoop) {
             ReportSilence(false, "out of resources");
             return;
         }
-        Loop = pw_thread_loop_get_loop(ThreadLoop.get());
-        pw_thread_loop_lock(ThreadLoop.get());
+        Loop = Pw().thread_loop_get_loop(ThreadLoop.get());
+        Pw().thread_loop_lock(ThreadLoop.get());
         WakeEvent = pw_loop_add_event(Loop, &TPipeWireToneBackend::OnWake, this);
         DataEvent = pw_loop_add_event(Loop, &TPipeWireToneBackend::OnData, this);
         RetryTimer = pw_loop_add_timer(Loop, &TPipeWireToneBackend::OnTimer, this);
-        pw_thread_loop_unlock(ThreadLoop.get());
-        if (!WakeEvent || !DataEvent || !RetryTimer || pw_thread_loop_start(ThreadLoop.get()) < 0) {
+        Pw().thread_loop_unlock(ThreadLoop.get());
+        if (!WakeEvent || !DataEvent || !RetryTimer || Pw().thread_loop_start(ThreadLoop.get()) < 0) {
             ReportSilence(false, "out of resources");
             ThreadLoop.reset();
             return;
@@ -98,7 +103,7 @@ public:
     {
         if (!ThreadLoop)
             return;
-        pw_thread_loop_stop(ThreadLoop.get());
+        Pw().thread_loop_stop(ThreadLoop.get());
         Stream.reset();
         Live = nullptr;
         Core.reset();
@@ -239,19 +244,19 @@ public:
 #else
             const char *config = "client-rt.conf";
 #endif
-            Context.reset(pw_context_new(Loop,
-                                         pw_properties_new(PW_KEY_CONFIG_NAME, config,
-                                                           PW_KEY_APP_NAME, CANTOREL_APP_NAME,
-                                                           PW_KEY_APP_ID, CANTOREL_APP_ID,
-                                                           PW_KEY_APP_ICON_NAME, CANTOREL_COMMAND, nullptr),
-                                         0));
+            Context.reset(Pw().context_new(Loop,
+                                           Pw().properties_new(PW_KEY_CONFIG_NAME, config,
+                                                               PW_KEY_APP_NAME, CANTOREL_APP_NAME,
+                                                               PW_KEY_APP_ID, CANTOREL_APP_ID,
+                                                               PW_KEY_APP_ICON_NAME, CANTOREL_COMMAND, nullptr),
+                                           0));
             if (!Context) {
                 LostWhy = "cannot create a client";
                 Fail();
                 return;
             }
         }
-        Core.reset(pw_context_connect(Context.get(), nullptr, 0));
+        Core.reset(Pw().context_connect(Context.get(), nullptr, 0));
         if (!Core) {
             LostWhy = std::strerror(errno);
             Fail();
@@ -266,11 +271,11 @@ public:
         CoreListener = {};
         pw_core_add_listener(Core.get(), &CoreListener, &coreEvents, this);
 
-        pw_properties *props = pw_properties_new(
+        pw_properties *props = Pw().properties_new(
             PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE, "Game",
             PW_KEY_APP_NAME, CANTOREL_APP_NAME, PW_KEY_APP_ID, CANTOREL_APP_ID, PW_KEY_APP_ICON_NAME, CANTOREL_COMMAND,
             PW_KEY_NODE_NAME, CANTOREL_COMMAND, PW_KEY_NODE_LATENCY, Latency.c_str(), nullptr);
-        Stream.reset(pw_stream_new(Core.get(), "Tones", props));
+        Stream.reset(Pw().stream_new(Core.get(), "Tones", props));
         Live = Stream.get();
         if (!Stream) {
             LostWhy = "cannot create a stream";
@@ -285,7 +290,7 @@ public:
             return e;
         }();
         StreamListener = {};
-        pw_stream_add_listener(Stream.get(), &StreamListener, &streamEvents, this);
+        Pw().stream_add_listener(Stream.get(), &StreamListener, &streamEvents, this);
 
         // 48 kHz whatever the graph runs at: a graph that changes its rate
         // resamples us, so a sounding note keeps its voice.
@@ -300,7 +305,7 @@ public:
         const spa_pod *params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
         State.store(TState::Starting);
         const auto flags = pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
-        if (pw_stream_connect(Stream.get(), PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) < 0) {
+        if (Pw().stream_connect(Stream.get(), PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) < 0) {
             LostWhy = "cannot connect a stream";
             Fail();
             return;
@@ -326,13 +331,13 @@ public:
             return;
         }
         State.store(TState::Paused);
-        pw_stream_set_active(Stream.get(), false);
+        Pw().stream_set_active(Stream.get(), false);
     }
 
     void Resume()
     {
         State.store(TState::Starting);
-        pw_stream_set_active(Stream.get(), true);
+        Pw().stream_set_active(Stream.get(), true);
         PublishStreaming();
     }
 
@@ -374,7 +379,7 @@ public:
     void Process()
     {
         pw_stream *s = Live;
-        pw_buffer *b = pw_stream_dequeue_buffer(s);
+        pw_buffer *b = Pw().stream_dequeue_buffer(s);
         if (!b) {
             UnderrunCount.fetch_add(1, std::memory_order_relaxed);
             return;
@@ -382,7 +387,7 @@ public:
         spa_data &data = b->buffer->datas[0];
         auto *out = static_cast<float *>(data.data);
         if (!out) {
-            pw_stream_queue_buffer(s, b);
+            Pw().stream_queue_buffer(s, b);
             return;
         }
         const std::uint32_t capacity = data.maxsize / sizeof(float);
@@ -390,7 +395,7 @@ public:
         frames = std::min(frames, capacity);
 
         pw_time t{};
-        const bool timed = pw_stream_get_time_n(s, &t, sizeof t) == 0 && t.rate.denom != 0;
+        const bool timed = Pw().stream_get_time_n(s, &t, sizeof t) == 0 && t.rate.denom != 0;
         TState now = State.load(std::memory_order_acquire);
         if (now == TState::Starting && timed) {
             Begin(frames, t);
@@ -416,7 +421,7 @@ public:
         data.chunk->stride = sizeof(float);
         data.chunk->size = frames * sizeof(float);
         b->size = frames;
-        pw_stream_queue_buffer(s, b);
+        Pw().stream_queue_buffer(s, b);
     }
 
     // First cycle of a running stream: a fresh timeline.

@@ -1,5 +1,6 @@
 #include "sound/tone_device_pulse.h"
 
+#include "client/pulse_library.h"
 #include "identity/app_identity.h"
 #include "sound/frame_clock.h"
 #include "sound/server_handle.h"
@@ -31,25 +32,28 @@ constexpr std::int64_t StallNs = 250'000'000;
 
 void FreeContext(pa_context *c)
 {
-    pa_context_set_state_callback(c, nullptr, nullptr);
-    pa_context_disconnect(c);
-    pa_context_unref(c);
+    Pa().context_set_state_callback(c, nullptr, nullptr);
+    Pa().context_disconnect(c);
+    Pa().context_unref(c);
 }
 
 void FreeStream(pa_stream *s)
 {
-    pa_stream_set_state_callback(s, nullptr, nullptr);
-    pa_stream_set_write_callback(s, nullptr, nullptr);
-    pa_stream_set_underflow_callback(s, nullptr, nullptr);
-    pa_stream_set_latency_update_callback(s, nullptr, nullptr);
-    pa_stream_disconnect(s);
-    pa_stream_unref(s);
+    Pa().stream_set_state_callback(s, nullptr, nullptr);
+    Pa().stream_set_write_callback(s, nullptr, nullptr);
+    Pa().stream_set_underflow_callback(s, nullptr, nullptr);
+    Pa().stream_set_latency_update_callback(s, nullptr, nullptr);
+    Pa().stream_disconnect(s);
+    Pa().stream_unref(s);
 }
 
-using TMainLoop = THandle<pa_mainloop, pa_mainloop_free>;
+void FreeMainLoop(pa_mainloop *l) { Pa().mainloop_free(l); }
+void FreeProplist(pa_proplist *p) { Pa().proplist_free(p); }
+
+using TMainLoop = THandle<pa_mainloop, FreeMainLoop>;
 using TContext = THandle<pa_context, FreeContext>;
 using TStream = THandle<pa_stream, FreeStream>;
-using TProplist = THandle<pa_proplist, pa_proplist_free>;
+using TProplist = THandle<pa_proplist, FreeProplist>;
 
 } // namespace
 
@@ -79,8 +83,12 @@ public:
     explicit TPulseToneBackend(const TToneDevice::TOptions &o)
         : Options(o)
         , WakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
-        , Loop(pa_mainloop_new())
+        , Loop(OpenPulseLibrary().empty() ? Pa().mainloop_new() : nullptr)
     {
+        if (!OpenPulseLibrary().empty()) {
+            ReportSilence(false, OpenPulseLibrary().c_str());
+            return;
+        }
         if (!WakeFd.Valid() || !Loop) {
             ReportSilence(false, "out of resources");
             return;
@@ -150,7 +158,7 @@ public:
     static void OnContextState(pa_context *c, void *user)
     {
         auto *self = static_cast<TPulseToneBackend *>(user);
-        switch (pa_context_get_state(c)) {
+        switch (Pa().context_get_state(c)) {
         case PA_CONTEXT_READY:
             self->State = TState::Connected;
             break;
@@ -166,9 +174,9 @@ public:
     static void OnStreamState(pa_stream *s, void *user)
     {
         auto *self = static_cast<TPulseToneBackend *>(user);
-        switch (pa_stream_get_state(s)) {
+        switch (Pa().stream_get_state(s)) {
         case PA_STREAM_READY: {
-            const pa_buffer_attr *attr = pa_stream_get_buffer_attr(s);
+            const pa_buffer_attr *attr = Pa().stream_get_buffer_attr(s);
             const int frames = int(attr->tlength / sizeof(float));
             self->ObtainedFrames.store(frames);
             self->ObtainedRequest.store(int(attr->minreq / sizeof(float)));
@@ -181,8 +189,8 @@ public:
             self->Clock.Reset();
             // Nothing is written before the server has said where its
             // timeline stands.
-            if (pa_operation *op = pa_stream_update_timing_info(s, &TPulseToneBackend::OnTiming, self))
-                pa_operation_unref(op);
+            if (pa_operation *op = Pa().stream_update_timing_info(s, &TPulseToneBackend::OnTiming, self))
+                Pa().operation_unref(op);
             break;
         }
         case PA_STREAM_FAILED:
@@ -209,7 +217,7 @@ public:
     {
         auto *self = static_cast<TPulseToneBackend *>(user);
         pa_usec_t playing = 0;
-        if (s == self->Stream.get() && pa_stream_get_time(s, &playing) == 0)
+        if (s == self->Stream.get() && Pa().stream_get_time(s, &playing) == 0)
             self->Clock.Observe(SteadyNs() - std::int64_t(playing) * 1000);
     }
 
@@ -241,22 +249,22 @@ public:
         }
         LastRefillNs = now;
         pa_stream *s = Stream.get();
-        std::size_t bytes = pa_stream_writable_size(s);
+        std::size_t bytes = Pa().stream_writable_size(s);
         if (bytes == std::size_t(-1))
             return;
         bytes -= bytes % sizeof(float);
         while (bytes > 0) {
             void *data = nullptr;
             std::size_t n = bytes;
-            if (pa_stream_begin_write(s, &data, &n) < 0 || !data)
+            if (Pa().stream_begin_write(s, &data, &n) < 0 || !data)
                 return;
             n -= n % sizeof(float);
             if (n == 0) {
-                pa_stream_cancel_write(s);
+                Pa().stream_cancel_write(s);
                 return;
             }
             Scheduler->Render(static_cast<float *>(data), n / sizeof(float), Clock.OriginNs(), SteadyNs());
-            if (pa_stream_write(s, data, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            if (Pa().stream_write(s, data, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
                 return;
             bytes -= n;
         }
@@ -279,21 +287,21 @@ public:
         EverOpened = false;
         // On PipeWire's PulseAudio service these let the stream have a small
         // quantum (it gives 768 frames otherwise); PulseAudio ignores them.
-        const TProplist props(pa_proplist_new());
-        pa_proplist_sets(props.get(), PA_PROP_APPLICATION_NAME, CANTOREL_APP_NAME);
-        pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ID, CANTOREL_APP_ID);
-        pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ICON_NAME, CANTOREL_COMMAND);
-        pa_proplist_sets(props.get(), "pulse.min.req", "128/48000");
-        pa_proplist_sets(props.get(), "pulse.min.quantum", "128/48000");
-        Context.reset(pa_context_new_with_proplist(pa_mainloop_get_api(Loop.get()), CANTOREL_APP_NAME, props.get()));
+        const TProplist props(Pa().proplist_new());
+        Pa().proplist_sets(props.get(), PA_PROP_APPLICATION_NAME, CANTOREL_APP_NAME);
+        Pa().proplist_sets(props.get(), PA_PROP_APPLICATION_ID, CANTOREL_APP_ID);
+        Pa().proplist_sets(props.get(), PA_PROP_APPLICATION_ICON_NAME, CANTOREL_COMMAND);
+        Pa().proplist_sets(props.get(), "pulse.min.req", "128/48000");
+        Pa().proplist_sets(props.get(), "pulse.min.quantum", "128/48000");
+        Context.reset(Pa().context_new_with_proplist(Pa().mainloop_get_api(Loop.get()), CANTOREL_APP_NAME, props.get()));
         if (!Context) {
             Fail("cannot create a client");
             return;
         }
         State = TState::Connecting;
-        pa_context_set_state_callback(Context.get(), &TPulseToneBackend::OnContextState, this);
+        Pa().context_set_state_callback(Context.get(), &TPulseToneBackend::OnContextState, this);
         // A game has no business starting a sound server.
-        if (pa_context_connect(Context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        if (Pa().context_connect(Context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
             State = TState::ServerLost;
     }
 
@@ -301,18 +309,18 @@ public:
     {
         Wanted = false;
         const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, SampleRate, 1};
-        const TProplist props(pa_proplist_new());
-        pa_proplist_sets(props.get(), PA_PROP_MEDIA_ROLE, "game");
-        Stream.reset(pa_stream_new_with_proplist(Context.get(), "Tones", &spec, nullptr, props.get()));
+        const TProplist props(Pa().proplist_new());
+        Pa().proplist_sets(props.get(), PA_PROP_MEDIA_ROLE, "game");
+        Stream.reset(Pa().stream_new_with_proplist(Context.get(), "Tones", &spec, nullptr, props.get()));
         if (!Stream) {
             StreamRetryNs = SteadyNs() + RetryNs;
             return;
         }
         pa_stream *s = Stream.get();
-        pa_stream_set_state_callback(s, &TPulseToneBackend::OnStreamState, this);
-        pa_stream_set_write_callback(s, &TPulseToneBackend::OnWrite, this);
-        pa_stream_set_underflow_callback(s, &TPulseToneBackend::OnUnderflow, this);
-        pa_stream_set_latency_update_callback(s, &TPulseToneBackend::OnLatencyUpdate, this);
+        Pa().stream_set_state_callback(s, &TPulseToneBackend::OnStreamState, this);
+        Pa().stream_set_write_callback(s, &TPulseToneBackend::OnWrite, this);
+        Pa().stream_set_underflow_callback(s, &TPulseToneBackend::OnUnderflow, this);
+        Pa().stream_set_latency_update_callback(s, &TPulseToneBackend::OnLatencyUpdate, this);
         pa_buffer_attr attr{};
         attr.maxlength = std::uint32_t(-1);
         attr.tlength = std::uint32_t(Options.BufferFrames) * sizeof(float);
@@ -324,7 +332,7 @@ public:
         attr.fragsize = std::uint32_t(-1);
         const auto flags = pa_stream_flags_t(PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
         State = TState::Opening;
-        if (pa_stream_connect_playback(s, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+        if (Pa().stream_connect_playback(s, nullptr, &attr, flags, nullptr, nullptr) < 0) {
             CloseStream();
             StreamRetryNs = SteadyNs() + RetryNs;
             return;
@@ -371,14 +379,14 @@ public:
 
     void Run()
     {
-        pa_mainloop_api *api = pa_mainloop_get_api(Loop.get());
+        pa_mainloop_api *api = Pa().mainloop_get_api(Loop.get());
         pa_io_event *wakeEvent = api->io_new(api, WakeFd.Get(), PA_IO_EVENT_INPUT, &TPulseToneBackend::OnWake, this);
         Connect();
         while (!Quit.load()) {
             StallNotice.Say();
             switch (State) {
             case TState::ServerLost:
-                Fail(Context ? pa_strerror(pa_context_errno(Context.get())) : "no client");
+                Fail(Context ? Pa().strerror(Pa().context_errno(Context.get())) : "no client");
                 break;
             case TState::StreamLost:
                 CloseStream();
@@ -432,7 +440,7 @@ public:
                 }
                 timeoutUs = int((StreamRetryNs - now) / 1000);
             }
-            if (pa_mainloop_prepare(Loop.get(), timeoutUs) < 0 || pa_mainloop_poll(Loop.get()) < 0 || pa_mainloop_dispatch(Loop.get()) < 0)
+            if (Pa().mainloop_prepare(Loop.get(), timeoutUs) < 0 || Pa().mainloop_poll(Loop.get()) < 0 || Pa().mainloop_dispatch(Loop.get()) < 0)
                 break;
         }
         DropContext();

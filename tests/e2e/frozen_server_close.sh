@@ -15,6 +15,8 @@ server=$(cat "$E2E_DIR/pw/pipewire.pid")
 e2e_launch
 xdotool key --window "$E2E_WINDOW" 3
 sleep 1
+# Sounding through PipeWire: PulseAudio's client library was never loaded.
+! grep -q 'libpulse\.' "/proc/$E2E_PID/maps" || e2e_fail "PulseAudio's client library is mapped in a PipeWire session"
 kill -STOP "$server"
 t0=$(date +%s%N)
 kill -TERM "$E2E_PID"
