@@ -7,8 +7,8 @@
 #include "midi_source.h"
 #include "text/string_table.h"
 #include "window_fixture.h"
-#include "../sound/private_servers.h"
-#include "../sound/stderr_capture.h"
+#include "private_servers.h"
+#include "stderr_capture.h"
 
 #include <QAction>
 #include <QMenu>

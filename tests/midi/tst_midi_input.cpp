@@ -5,7 +5,7 @@
 #include "midi/midi_input.h"
 #include "midi/midi_note_key.h"
 #include "midi_source.h"
-#include "../sound/private_servers.h"
+#include "private_servers.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

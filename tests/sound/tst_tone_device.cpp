@@ -4,7 +4,6 @@
 #include "stderr_capture.h"
 #include "wave_analysis.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -56,7 +55,7 @@ int SilenceLines(const QString &text)
 
 } // namespace
 
-class TestToneDevice : public QObject {
+class TestToneDevice : public QObject, private TBothServers {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -85,10 +84,6 @@ private:
     // The row's server, pointed at; skips where it is not installed.
     PrivateServer *useRowServer();
     TToneDevice::TOptions rowOptions() const;
-
-    QTemporaryDir dir;
-    std::unique_ptr<PrivatePulse> pulse;
-    std::unique_ptr<PrivatePipeWire> pipewire;
 };
 
 namespace {
@@ -178,18 +173,7 @@ void ExpectHeard(const std::vector<float> &x, const std::vector<Played> &asked, 
 const std::vector<std::pair<std::uint16_t, int>> Melody = {{523, 140}, {1319, 100}, {784, 200}, {587, 80}, {988, 140}};
 } // namespace
 
-void TestToneDevice::initTestCase()
-{
-    QVERIFY(dir.isValid());
-    if (PrivatePulse::installed()) {
-        pulse = std::make_unique<PrivatePulse>(dir.filePath("pulse"));
-        QVERIFY(pulse->start());
-    }
-    if (PrivatePipeWire::installed()) {
-        pipewire = std::make_unique<PrivatePipeWire>(dir.filePath("pw"));
-        QVERIFY(pipewire->start());
-    }
-}
+void TestToneDevice::initTestCase() { QVERIFY(startInstalled()); }
 
 void TestToneDevice::cleanup()
 {

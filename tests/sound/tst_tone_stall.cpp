@@ -5,7 +5,6 @@
 #include "stderr_capture.h"
 #include "wave_analysis.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -68,7 +67,7 @@ bool runPipeWireTool(const QString &runDir, const QString &tool, const QStringLi
 // stream unlinked, the server frozen) while a melody plays and keys are
 // pressed: once it pulls again, only the note that should be sounding then
 // is heard, for what is left of it, and the next keys sound on time.
-class TestToneStall : public QObject {
+class TestToneStall : public QObject, private TBothServers {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -77,24 +76,10 @@ private slots:
     void onlyTheNoteDueNowIsHeard();
 
 private:
-    QTemporaryDir dir;
-    std::unique_ptr<PrivatePulse> pulse;
-    std::unique_ptr<PrivatePipeWire> pipewire;
     std::vector<int> stopped; // PIDs held by SIGSTOP, for cleanup
 };
 
-void TestToneStall::initTestCase()
-{
-    QVERIFY(dir.isValid());
-    if (PrivatePulse::installed()) {
-        pulse = std::make_unique<PrivatePulse>(dir.filePath("pulse"));
-        QVERIFY(pulse->start());
-    }
-    if (PrivatePipeWire::installed()) {
-        pipewire = std::make_unique<PrivatePipeWire>(dir.filePath("pw"));
-        QVERIFY(pipewire->start());
-    }
-}
+void TestToneStall::initTestCase() { QVERIFY(startInstalled()); }
 
 void TestToneStall::cleanup()
 {
