@@ -67,7 +67,7 @@ bool runPipeWireTool(const QString &runDir, const QString &tool, const QStringLi
 // stream unlinked, the server frozen) while a melody plays and keys are
 // pressed: once it pulls again, only the note that should be sounding then
 // is heard, for what is left of it, and the next keys sound on time.
-class TestToneStall : public QObject, private TBothServers {
+class TstToneStall : public QObject, private TBothServers {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -79,9 +79,9 @@ private:
     std::vector<int> stopped; // PIDs held by SIGSTOP, for cleanup
 };
 
-void TestToneStall::initTestCase() { QVERIFY(startInstalled()); }
+void TstToneStall::initTestCase() { QVERIFY(startInstalled()); }
 
-void TestToneStall::cleanup()
+void TstToneStall::cleanup()
 {
     // A failed row must not leave a server frozen for the next.
     for (int pid : stopped)
@@ -91,7 +91,7 @@ void TestToneStall::cleanup()
         runPipeWireTool(dir.filePath("pw/run"), "pw-link", {"cantorel:output_MONO", "cantorel_null:playback_MONO"});
 }
 
-void TestToneStall::onlyTheNoteDueNowIsHeard_data()
+void TstToneStall::onlyTheNoteDueNowIsHeard_data()
 {
     QTest::addColumn<QString>("server");
     QTest::addColumn<int>("backend");
@@ -108,7 +108,7 @@ void TestToneStall::onlyTheNoteDueNowIsHeard_data()
         << "pipewire" << int(TSoundBackend::Pulse) << "pipewire.pid" << false;
 }
 
-void TestToneStall::onlyTheNoteDueNowIsHeard()
+void TstToneStall::onlyTheNoteDueNowIsHeard()
 {
     QFETCH(QString, server);
     QFETCH(int, backend);
@@ -220,5 +220,5 @@ void TestToneStall::onlyTheNoteDueNowIsHeard()
     QCOMPARE(text.count("stalled"), 1);
 }
 
-QTEST_GUILESS_MAIN(TestToneStall)
+QTEST_GUILESS_MAIN(TstToneStall)
 #include "tst_tone_stall.moc"
