@@ -17,8 +17,9 @@
 
 // Private sound servers, each with a null sink "cantorel_null" and
 // everything it writes in a folder of its own, started by private_pulse.sh
-// and private_pipewire.sh (a suite marked SOUND_SERVER is given their
-// paths); and a recording of that sink's monitor.
+// and private_pipewire.sh in this folder (private_servers.cmake compiles
+// their paths into a suite marked SOUND_SERVER, or a benchmark); and a
+// recording of that sink's monitor.
 class PrivateServer {
 public:
     PrivateServer(QString script, QString dir, QStringList extra = {})
