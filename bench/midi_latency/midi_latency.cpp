@@ -17,7 +17,7 @@
 #include "midi_source.h"
 #include "sound/sndlib.h"
 #include "sound/tone_device.h"
-#include "../../tests/sound/private_servers.h"
+#include "private_servers.h"
 
 #include <QCoreApplication>
 #include <QFile>

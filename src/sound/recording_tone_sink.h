@@ -11,7 +11,8 @@ public:
     struct TEvent {
         std::chrono::steady_clock::time_point At;
         std::uint16_t Hz; // 0 for a stop
-        friend bool operator==(const TEvent &a, const TEvent &b) { return a.Hz == b.Hz; }
+        // The time too: a test comparing events sees a tone at the wrong time.
+        friend bool operator==(const TEvent &, const TEvent &) = default;
     };
 
     void StartTone(std::uint16_t hz) override { Events.push_back({std::chrono::steady_clock::now(), hz}); }

@@ -31,7 +31,7 @@ QIcon squareIcon(const QColor &colour)
 
 } // namespace
 
-class TestAboutBox : public QObject {
+class TstAboutBox : public QObject {
     Q_OBJECT
 
     QList<QUrl> FOpened;
@@ -312,5 +312,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAboutBox)
+QTEST_MAIN(TstAboutBox)
 #include "tst_about_box.moc"

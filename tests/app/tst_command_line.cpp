@@ -8,7 +8,7 @@
 using TAction = TCommandLine::TAction;
 Q_DECLARE_METATYPE(TCommandLine::TAction)
 
-class TestCommandLine : public QObject {
+class TstCommandLine : public QObject {
     Q_OBJECT
 private slots:
     void actions_data();
@@ -32,7 +32,7 @@ TCommandLine Parse(const QString &line)
 }
 } // namespace
 
-void TestCommandLine::actions_data()
+void TstCommandLine::actions_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<TAction>("action");
@@ -47,7 +47,7 @@ void TestCommandLine::actions_data()
     QTest::newRow("with a Qt option") << "-platform xcb --version" << TAction::Version;
 }
 
-void TestCommandLine::actions()
+void TstCommandLine::actions()
 {
     QFETCH(QString, line);
     QFETCH(TAction, action);
@@ -57,7 +57,7 @@ void TestCommandLine::actions()
         QCOMPARE(commandLine.Text, QStringLiteral("cantorel 1.1\n"));
 }
 
-void TestCommandLine::errors_data()
+void TstCommandLine::errors_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("what");
@@ -85,7 +85,7 @@ void TestCommandLine::errors_data()
                                                << "unexpected value after '--version'";
 }
 
-void TestCommandLine::errors()
+void TstCommandLine::errors()
 {
     QFETCH(QString, line);
     QFETCH(QString, what);
@@ -96,7 +96,7 @@ void TestCommandLine::errors()
 
 // Arguments as the system hands them over: bytes, not always UTF-8, of any
 // length. The error line stays one readable line of bounded length.
-void TestCommandLine::errorsShowWhatWasTyped_data()
+void TstCommandLine::errorsShowWhatWasTyped_data()
 {
     QTest::addColumn<QByteArray>("argument");
     QTest::addColumn<QString>("what");
@@ -118,7 +118,7 @@ void TestCommandLine::errorsShowWhatWasTyped_data()
     QTest::newRow("a long stray") << x << "unexpected argument '" + QString(79, u'x') + ellipsis + "'";
 }
 
-void TestCommandLine::errorsShowWhatWasTyped()
+void TstCommandLine::errorsShowWhatWasTyped()
 {
     QFETCH(QByteArray, argument);
     QFETCH(QString, what);
@@ -130,7 +130,7 @@ void TestCommandLine::errorsShowWhatWasTyped()
 
 // Qt's options go on in the bytes they were typed in: a window title in an
 // old encoding is not replaced by U+FFFD.
-void TestCommandLine::bytesReachQtAsTyped_data()
+void TstCommandLine::bytesReachQtAsTyped_data()
 {
     QTest::addColumn<QByteArray>("value");
     QTest::newRow("ASCII") << QByteArray("plain");
@@ -147,7 +147,7 @@ void TestCommandLine::bytesReachQtAsTyped_data()
     QTest::newRow("the text U+FFFD") << QByteArray("\xef\xbf\xbd");
 }
 
-void TestCommandLine::bytesReachQtAsTyped()
+void TstCommandLine::bytesReachQtAsTyped()
 {
     QFETCH(QByteArray, value);
     const TCommandLine commandLine = ParseCommandLine(
@@ -157,7 +157,7 @@ void TestCommandLine::bytesReachQtAsTyped()
     QCOMPARE(ArgumentBytes(commandLine.QtArguments[1]), value);
 }
 
-void TestCommandLine::qtOptions_data()
+void TstCommandLine::qtOptions_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QStringList>("qt");
@@ -173,7 +173,7 @@ void TestCommandLine::qtOptions_data()
         << QStringList{"-qwindowtitle", "two words", "-session", "abc"} << false;
 }
 
-void TestCommandLine::qtOptions()
+void TstCommandLine::qtOptions()
 {
     QFETCH(QString, line);
     QFETCH(QStringList, qt);
@@ -184,7 +184,7 @@ void TestCommandLine::qtOptions()
     QCOMPARE(commandLine.DisplayGiven, displayGiven);
 }
 
-void TestCommandLine::helpListsOptions()
+void TstCommandLine::helpListsOptions()
 {
     const QString text = Parse(QStringLiteral("--help")).Text;
     QVERIFY2(text.startsWith(QLatin1String("Usage: cantorel [options]\n")), qPrintable(text));
@@ -195,5 +195,5 @@ void TestCommandLine::helpListsOptions()
     QVERIFY(text.endsWith(u'\n'));
 }
 
-QTEST_APPLESS_MAIN(TestCommandLine)
+QTEST_APPLESS_MAIN(TstCommandLine)
 #include "tst_command_line.moc"

@@ -50,7 +50,7 @@ struct TCommands : TWindowFixture {
 };
 } // namespace
 
-class TestCommands : public QObject {
+class TstCommands : public QObject {
     Q_OBJECT
 private slots:
     void init()
@@ -89,7 +89,7 @@ private slots:
     void startAcceleratorFollowsTheLanguage();
 };
 
-void TestCommands::commandTable_data()
+void TstCommands::commandTable_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("effect");
@@ -127,7 +127,7 @@ void TestCommands::commandTable_data()
                                  << "exit";
 }
 
-void TestCommands::commandTable()
+void TstCommands::commandTable()
 {
     QFETCH(QString, control);
     QFETCH(QString, effect);
@@ -168,7 +168,7 @@ void TestCommands::commandTable()
     }
 }
 
-void TestCommands::optionsMenuState()
+void TstCommands::optionsMenuState()
 {
     TCommands c;
     TMainWindow &w = *c.window;
@@ -195,7 +195,7 @@ void TestCommands::optionsMenuState()
     QVERIFY(!parts.MnuOptHints()->isChecked());
 }
 
-void TestCommands::hintsButtonComesBackWithTheToolbar()
+void TstCommands::hintsButtonComesBackWithTheToolbar()
 {
     TCommands c;
     const TWindowParts &parts = c.parts;
@@ -213,7 +213,7 @@ void TestCommands::hintsButtonComesBackWithTheToolbar()
     QVERIFY(!parts.MnuOptHints()->isChecked());
 }
 
-void TestCommands::toolButtonsShowTheirCommands_data()
+void TstCommands::toolButtonsShowTheirCommands_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("command");
@@ -234,7 +234,7 @@ void TestCommands::toolButtonsShowTheirCommands_data()
                            << "MnuHelpRules" << QStringList{"Rules", "Spelregels"};
 }
 
-void TestCommands::toolButtonsShowTheirCommands()
+void TstCommands::toolButtonsShowTheirCommands()
 {
     QFETCH(QString, button);
     QFETCH(QString, command);
@@ -257,7 +257,7 @@ void TestCommands::toolButtonsShowTheirCommands()
     QVERIFY(!action->isIconVisibleInMenu());
 }
 
-void TestCommands::toolbarToggleRelaysTheKeys()
+void TstCommands::toolbarToggleRelaysTheKeys()
 {
     TCommands c;
     TMainWindow &w = *c.window;
@@ -274,7 +274,7 @@ void TestCommands::toolbarToggleRelaysTheKeys()
     QCOMPARE(parts.PnlKeys()->Key(1)->geometry().bottom() + 1 + 8, parts.PnlKeys()->height());
 }
 
-void TestCommands::hintsFlagIsReal()
+void TstCommands::hintsFlagIsReal()
 {
     TCommands c;
     TMainWindow &w = *c.window;
@@ -294,7 +294,7 @@ void TestCommands::hintsFlagIsReal()
     QToolTip::hideText();
 }
 
-void TestCommands::exitWithoutTunesClosesAtOnce()
+void TstCommands::exitWithoutTunesClosesAtOnce()
 {
     TCommands c;
     QTest::keyClick(c.window.get(), Qt::Key_X, Qt::AltModifier);
@@ -302,7 +302,7 @@ void TestCommands::exitWithoutTunesClosesAtOnce()
     QVERIFY(c.tones.Events.empty() || c.tones.Events.back().Hz == 0);
 }
 
-void TestCommands::exitWithTunesClosesWhenTheTuneEnds()
+void TstCommands::exitWithTunesClosesWhenTheTuneEnds()
 {
     TCommands c;
     TMainWindow &w = *c.window;
@@ -317,7 +317,7 @@ void TestCommands::exitWithTunesClosesWhenTheTuneEnds()
     QVERIFY(!w.isVisible());
 }
 
-void TestCommands::startDuringTheClosingTuneCancelsTheClose()
+void TstCommands::startDuringTheClosingTuneCancelsTheClose()
 {
     TCommands c;
     TMainWindow &w = *c.window;
@@ -363,7 +363,7 @@ QString Describe(QWidget *control)
 }
 } // namespace
 
-void TestCommands::fontApplyThenCancelKeepsTheApplied_data()
+void TstCommands::fontApplyThenCancelKeepsTheApplied_data()
 {
     QTest::addColumn<QString>("closing");
     QTest::newRow("Cancel") << "cancel";
@@ -371,7 +371,7 @@ void TestCommands::fontApplyThenCancelKeepsTheApplied_data()
     QTest::newRow("close box") << "close";
 }
 
-void TestCommands::fontApplyThenCancelKeepsTheApplied()
+void TstCommands::fontApplyThenCancelKeepsTheApplied()
 {
     QFETCH(QString, closing);
     TCommands c;
@@ -412,7 +412,7 @@ void TestCommands::fontApplyThenCancelKeepsTheApplied()
     parts.MnuOptFont()->trigger();
 }
 
-void TestCommands::fontEscapeCancelsAtEveryOpen_data()
+void TstCommands::fontEscapeCancelsAtEveryOpen_data()
 {
     QTest::addColumn<int>("opens");
     QTest::addColumn<QString>("from"); // empty: where the focus is at opening
@@ -424,7 +424,7 @@ void TestCommands::fontEscapeCancelsAtEveryOpen_data()
     QTest::newRow("third open, from the size list") << 3 << "list 2";
 }
 
-void TestCommands::fontEscapeCancelsAtEveryOpen()
+void TstCommands::fontEscapeCancelsAtEveryOpen()
 {
     QFETCH(int, opens);
     QFETCH(QString, from);
@@ -462,7 +462,7 @@ void TestCommands::fontEscapeCancelsAtEveryOpen()
     parts.MnuOptFont()->trigger();
 }
 
-void TestCommands::fontReturnIsOkFromEveryControl()
+void TstCommands::fontReturnIsOkFromEveryControl()
 {
     TCommands c;
     TMainWindow &w = *c.window;
@@ -505,7 +505,7 @@ void TestCommands::fontReturnIsOkFromEveryControl()
     }
 }
 
-void TestCommands::fontSampleShowsTheColour()
+void TstCommands::fontSampleShowsTheColour()
 {
     TCommands c;
     TMainWindow &w = *c.window;
@@ -534,7 +534,7 @@ void TestCommands::fontSampleShowsTheColour()
     parts.MnuOptFont()->trigger();
 }
 
-void TestCommands::fontColour()
+void TstCommands::fontColour()
 {
     TCommands c;
     TMainWindow &w = *c.window;
@@ -556,7 +556,7 @@ void TestCommands::fontColour()
     QCOMPARE(parts.PnlPrompt()->palette().color(QPalette::WindowText), QColor(Qt::red));
 }
 
-void TestCommands::minimumSize()
+void TstCommands::minimumSize()
 {
     TCommands c;
     TMainWindow &w = *c.window;
@@ -567,14 +567,14 @@ void TestCommands::minimumSize()
     QTRY_COMPARE(w.frameGeometry().size(), QSize(270, 210));
 }
 
-void TestCommands::settingsCommand_data()
+void TstCommands::settingsCommand_data()
 {
     QTest::addColumn<bool>("accept");
     QTest::newRow("OK takes the copy") << true;
     QTest::newRow("Cancel leaves the settings") << false;
 }
 
-void TestCommands::settingsCommand()
+void TstCommands::settingsCommand()
 {
     QFETCH(bool, accept);
     TCommands c;
@@ -607,7 +607,7 @@ void TestCommands::settingsCommand()
     QCOMPARE(int(w.Game().Tempo()), int(Settings.Speed));
 }
 
-void TestCommands::aboutCommand()
+void TstCommands::aboutCommand()
 {
     TCommands c;
     bool shown = false;
@@ -619,7 +619,7 @@ void TestCommands::aboutCommand()
     QVERIFY(shown);
 }
 
-void TestCommands::relabelling_data()
+void TstCommands::relabelling_data()
 {
     QTest::addColumn<int>("language");
     QTest::newRow("English") << 0;
@@ -627,7 +627,7 @@ void TestCommands::relabelling_data()
     QTest::newRow("Dutch again") << 1;
 }
 
-void TestCommands::relabelling()
+void TstCommands::relabelling()
 {
     QFETCH(int, language);
     TCommands c;
@@ -671,7 +671,7 @@ void TestCommands::relabelling()
     QCOMPARE(parts.BtnLangNL()->isChecked(), language == 1);
 }
 
-void TestCommands::promptFollowsThePhase()
+void TstCommands::promptFollowsThePhase()
 {
     TCommands c;
     TMainWindow &w = *c.window;
@@ -688,7 +688,7 @@ void TestCommands::promptFollowsThePhase()
     QCOMPARE(c.Prompt(), QStringLiteral("Your turn ..."));
 }
 
-void TestCommands::languageMenuChecksFollow()
+void TstCommands::languageMenuChecksFollow()
 {
     TCommands c;
     TMainWindow &w = *c.window;
@@ -702,7 +702,7 @@ void TestCommands::languageMenuChecksFollow()
     QVERIFY(!parts.BtnLangNL()->isChecked());
 }
 
-void TestCommands::startAcceleratorFollowsTheLanguage()
+void TstCommands::startAcceleratorFollowsTheLanguage()
 {
     TCommands c;
     TMainWindow &w = *c.window;
@@ -714,5 +714,5 @@ void TestCommands::startAcceleratorFollowsTheLanguage()
     QCOMPARE(w.Game().Phase(), TPhase::Listening);
 }
 
-QTEST_MAIN(TestCommands)
+QTEST_MAIN(TstCommands)
 #include "tst_commands.moc"

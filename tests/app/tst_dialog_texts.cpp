@@ -128,7 +128,7 @@ QStringList Clipped(QWidget *dialog)
 
 } // namespace
 
-class TestDialogTexts : public QObject {
+class TstDialogTexts : public QObject {
     Q_OBJECT
 private slots:
     void init()
@@ -150,7 +150,7 @@ private:
     QFont FDesktopFont;
 };
 
-void TestDialogTexts::noDialogClipsText_data()
+void TstDialogTexts::noDialogClipsText_data()
 {
     QTest::addColumn<int>("language");
     QTest::addColumn<bool>("largeFont");
@@ -160,7 +160,7 @@ void TestDialogTexts::noDialogClipsText_data()
     QTest::newRow("Dutch, large font") << 1 << true;
 }
 
-void TestDialogTexts::noDialogClipsText()
+void TstDialogTexts::noDialogClipsText()
 {
     QFETCH(int, language);
     QFETCH(bool, largeFont);
@@ -208,5 +208,5 @@ void TestDialogTexts::noDialogClipsText()
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
 }
 
-QTEST_MAIN(TestDialogTexts)
+QTEST_MAIN(TstDialogTexts)
 #include "tst_dialog_texts.moc"

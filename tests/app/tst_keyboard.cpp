@@ -5,7 +5,7 @@
 
 #include <QtTest>
 
-class TestKeyboard : public QObject {
+class TstKeyboard : public QObject {
     Q_OBJECT
 private slots:
     void laysOutWhatItIsTold_data();
@@ -13,7 +13,7 @@ private slots:
     void waitsUntilReady();
 };
 
-void TestKeyboard::laysOutWhatItIsTold_data()
+void TstKeyboard::laysOutWhatItIsTold_data()
 {
     QTest::addColumn<int>("keyCount");
     QTest::addColumn<bool>("blackKeys");
@@ -22,7 +22,7 @@ void TestKeyboard::laysOutWhatItIsTold_data()
     QTest::newRow("all ten, with") << 10 << true;
 }
 
-void TestKeyboard::laysOutWhatItIsTold()
+void TstKeyboard::laysOutWhatItIsTold()
 {
     QFETCH(int, keyCount);
     QFETCH(bool, blackKeys);
@@ -47,7 +47,7 @@ void TestKeyboard::laysOutWhatItIsTold()
     }
 }
 
-void TestKeyboard::waitsUntilReady()
+void TstKeyboard::waitsUntilReady()
 {
     QWidget top;
     TKeyboard keyboard(&top);
@@ -60,5 +60,5 @@ void TestKeyboard::waitsUntilReady()
     QCOMPARE(keyboard.Key(10)->geometry(), design);
 }
 
-QTEST_MAIN(TestKeyboard)
+QTEST_MAIN(TstKeyboard)
 #include "tst_keyboard.moc"

@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-class TestMainWindow : public QObject {
+class TstMainWindow : public QObject {
     Q_OBJECT
 private slots:
     void toolbarButtons_data();
@@ -46,7 +46,7 @@ private:
     void pressesOf(TWindowFixture &f, int expectedKey);
 };
 
-void TestMainWindow::toolbarButtons_data()
+void TstMainWindow::toolbarButtons_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
@@ -62,7 +62,7 @@ void TestMainWindow::toolbarButtons_data()
     QTest::newRow("rules") << "BtnHelp" << QRect(160, 2, 20, 20) << "Rules" << false << false;
 }
 
-void TestMainWindow::toolbarButtons()
+void TstMainWindow::toolbarButtons()
 {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
@@ -88,7 +88,7 @@ void TestMainWindow::toolbarButtons()
     QVERIFY2(opaque >= picture.width(), qPrintable(QString::number(opaque)));
 }
 
-void TestMainWindow::menuItems_data()
+void TstMainWindow::menuItems_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
@@ -115,7 +115,7 @@ void TestMainWindow::menuItems_data()
                            << "&About" << QKeySequence();
 }
 
-void TestMainWindow::menuItems()
+void TstMainWindow::menuItems()
 {
     QFETCH(QString, name);
     QFETCH(QString, caption);
@@ -127,7 +127,7 @@ void TestMainWindow::menuItems()
     QCOMPARE(item->shortcut(), shortcut);
 }
 
-void TestMainWindow::panelsAndStatusBar()
+void TstMainWindow::panelsAndStatusBar()
 {
     TWindowFixture f;
     TMainWindow &w = *f.window;
@@ -158,7 +158,7 @@ void TestMainWindow::panelsAndStatusBar()
     }
 }
 
-void TestMainWindow::focusAndTabOrder()
+void TstMainWindow::focusAndTabOrder()
 {
     TWindowFixture f;
     TMainWindow &w = *f.window;
@@ -173,7 +173,7 @@ void TestMainWindow::focusAndTabOrder()
     }
 }
 
-void TestMainWindow::fontRule()
+void TstMainWindow::fontRule()
 {
     TWindowFixture f;
     TMainWindow &w = *f.window;
@@ -193,7 +193,7 @@ void TestMainWindow::fontRule()
     QCOMPARE(parts.StatusBar()->Panel(TStatusPanel::NotesLabel)->font().pixelSize(), 13);
 }
 
-void TestMainWindow::statusBarKeepsItsOwnFont_data()
+void TstMainWindow::statusBarKeepsItsOwnFont_data()
 {
     QTest::addColumn<QFont>("windowFont");
     QTest::addColumn<TColor>("windowColor");
@@ -222,7 +222,7 @@ void TestMainWindow::statusBarKeepsItsOwnFont_data()
     QTest::newRow("small, black, expanded, capitals") << heavy << clWindowText;
 }
 
-void TestMainWindow::statusBarKeepsItsOwnFont()
+void TstMainWindow::statusBarKeepsItsOwnFont()
 {
     QFETCH(QFont, windowFont);
     QFETCH(TColor, windowColor);
@@ -261,7 +261,7 @@ void TestMainWindow::statusBarKeepsItsOwnFont()
                 QVERIFY2(shot.pixelColor(x, y) != windowText, qPrintable(QStringLiteral("at %1, %2").arg(x).arg(y)));
 }
 
-void TestMainWindow::layout_data()
+void TstMainWindow::layout_data()
 {
     QTest::addColumn<int>("keyCount");
     QTest::addColumn<bool>("blackKeys");
@@ -278,7 +278,7 @@ void TestMainWindow::layout_data()
                                    << QList<int>{0, 0, 0, 0, 0, 0, 0, 0};
 }
 
-void TestMainWindow::layout()
+void TstMainWindow::layout()
 {
     QFETCH(int, keyCount);
     QFETCH(bool, blackKeys);
@@ -314,7 +314,7 @@ void TestMainWindow::layout()
         QCOMPARE(parts.PnlKeys()->Key(10)->geometry().right() + 1, 498);
 }
 
-void TestMainWindow::blackKeysCoverTheUpperPart()
+void TstMainWindow::blackKeysCoverTheUpperPart()
 {
     TWindowFixture f;
     TMainWindow &w = *f.window;
@@ -331,7 +331,7 @@ void TestMainWindow::blackKeysCoverTheUpperPart()
     QCOMPARE(f.tones.Events[0].Hz, 523);
 }
 
-void TestMainWindow::resizeBeforeTheKeyboardStageChangesNothing()
+void TstMainWindow::resizeBeforeTheKeyboardStageChangesNothing()
 {
     Settings = DefaultSettings;
     TMainWindow w; // never shown: the keyboard stage has not run
@@ -344,7 +344,7 @@ void TestMainWindow::resizeBeforeTheKeyboardStageChangesNothing()
     QCOMPARE(design, QRect(8 + 4 * 48, 8, 48, 193));
 }
 
-void TestMainWindow::captionsBeforeTheFirstShowAreTheTables()
+void TstMainWindow::captionsBeforeTheFirstShowAreTheTables()
 {
     Language = 1;
     TMainWindow dutch; // never shown
@@ -365,7 +365,7 @@ void TestMainWindow::captionsBeforeTheFirstShowAreTheTables()
     QVERIFY(english.menuBar()->sizeHint().height() > QFontMetrics(english.menuBar()->font()).height());
 }
 
-void TestMainWindow::everyResizeLaysOut_data()
+void TstMainWindow::everyResizeLaysOut_data()
 {
     QTest::addColumn<QList<QSize>>("sizes"); // window sizes, one after the other
     QTest::newRow("wider, then narrower") << QList<QSize>{{700, 375}, {498, 375}, {300, 375}, {900, 375}};
@@ -376,7 +376,7 @@ void TestMainWindow::everyResizeLaysOut_data()
     QTest::newRow("down to the minimum and back") << QList<QSize>{{100, 100}, {498, 375}};
 }
 
-void TestMainWindow::everyResizeLaysOut()
+void TstMainWindow::everyResizeLaysOut()
 {
     QFETCH(QList<QSize>, sizes);
     TWindowFixture f;
@@ -410,7 +410,7 @@ void TestMainWindow::everyResizeLaysOut()
     }
 }
 
-void TestMainWindow::digitAccelerators_data()
+void TstMainWindow::digitAccelerators_data()
 {
     QTest::addColumn<int>("qtKey");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
@@ -425,7 +425,7 @@ void TestMainWindow::digitAccelerators_data()
     QTest::newRow("hidden alt+4") << int(Qt::Key_4) << Qt::KeyboardModifiers(Qt::AltModifier) << 3 << 0;
 }
 
-void TestMainWindow::digitAccelerators()
+void TstMainWindow::digitAccelerators()
 {
     QFETCH(int, qtKey);
     QFETCH(Qt::KeyboardModifiers, modifiers);
@@ -439,7 +439,7 @@ void TestMainWindow::digitAccelerators()
     pressesOf(f, expectedKey);
 }
 
-void TestMainWindow::heldDigitIsOnePress_data()
+void TstMainWindow::heldDigitIsOnePress_data()
 {
     QTest::addColumn<int>("qtKey");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
@@ -456,7 +456,7 @@ void TestMainWindow::heldDigitIsOnePress_data()
 
 // A digit held down is one press however long it repeats; released, the
 // same digit counts again.
-void TestMainWindow::heldDigitIsOnePress()
+void TstMainWindow::heldDigitIsOnePress()
 {
     QFETCH(int, qtKey);
     QFETCH(Qt::KeyboardModifiers, modifiers);
@@ -489,7 +489,7 @@ void TestMainWindow::heldDigitIsOnePress()
     QCOMPARE(f.window->Game().InputQueue().size(), std::size_t(1));
 }
 
-void TestMainWindow::pressesOf(TWindowFixture &f, int expectedKey)
+void TstMainWindow::pressesOf(TWindowFixture &f, int expectedKey)
 {
     static const int hz[] = {0, 523, 587, 659, 698, 784, 880, 988, 1047, 1175, 1319};
     if (expectedKey == 0) {
@@ -501,7 +501,7 @@ void TestMainWindow::pressesOf(TWindowFixture &f, int expectedKey)
     QCOMPARE(QApplication::focusWidget(), f.parts.PnlKeys()->Key(expectedKey));
 }
 
-void TestMainWindow::startLetter_data()
+void TstMainWindow::startLetter_data()
 {
     QTest::addColumn<int>("language");
     QTest::addColumn<int>("qtKey");
@@ -511,7 +511,7 @@ void TestMainWindow::startLetter_data()
     QTest::newRow("B in Dutch") << 1 << int(Qt::Key_B) << Qt::KeyboardModifiers();
 }
 
-void TestMainWindow::startLetter()
+void TstMainWindow::startLetter()
 {
     QFETCH(int, language);
     QFETCH(int, qtKey);
@@ -524,5 +524,5 @@ void TestMainWindow::startLetter()
     f.parts.ApplyLanguage(0);
 }
 
-QTEST_MAIN(TestMainWindow)
+QTEST_MAIN(TstMainWindow)
 #include "tst_main_window.moc"

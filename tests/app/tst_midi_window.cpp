@@ -7,8 +7,8 @@
 #include "midi_source.h"
 #include "text/string_table.h"
 #include "window_fixture.h"
-#include "../sound/private_servers.h"
-#include "../sound/stderr_capture.h"
+#include "private_servers.h"
+#include "stderr_capture.h"
 
 #include <QAction>
 #include <QMenu>
@@ -62,7 +62,7 @@ bool WaitLive(TMidiKeys &keys, TMidiSource &source)
 
 } // namespace
 
-class TestMidiWindow : public QObject {
+class TstMidiWindow : public QObject {
     Q_OBJECT
 private slots:
     void init()
@@ -87,14 +87,14 @@ private:
     std::unique_ptr<PrivatePipeWire> server;
 };
 
-void TestMidiWindow::noPipeWire_data()
+void TstMidiWindow::noPipeWire_data()
 {
     QTest::addColumn<int>("language");
     QTest::newRow("English") << 0;
     QTest::newRow("Dutch") << 1;
 }
 
-void TestMidiWindow::noPipeWire()
+void TstMidiWindow::noPipeWire()
 {
     QFETCH(int, language);
     qputenv("PIPEWIRE_RUNTIME_DIR", (dir.path() + "/no-pipewire").toLocal8Bit());
@@ -112,7 +112,7 @@ void TestMidiWindow::noPipeWire()
     QCOMPARE(f.tones.Events.front().Hz, NoteFrequency[3]);
 }
 
-void TestMidiWindow::switchIsKept()
+void TstMidiWindow::switchIsKept()
 {
     qputenv("PIPEWIRE_RUNTIME_DIR", (dir.path() + "/no-pipewire").toLocal8Bit());
     TWindowFixture f;
@@ -136,7 +136,7 @@ void TestMidiWindow::switchIsKept()
     QVERIFY(againParts.MnuOptMidiInput()->isChecked());
 }
 
-bool TestMidiWindow::StartServer()
+bool TstMidiWindow::StartServer()
 {
     if (!PrivatePipeWire::installed())
         return false;
@@ -149,7 +149,7 @@ bool TestMidiWindow::StartServer()
     return true;
 }
 
-void TestMidiWindow::noteEntersWhereTheDigitDoes_data()
+void TstMidiWindow::noteEntersWhereTheDigitDoes_data()
 {
     QTest::addColumn<int>("phase");
     QTest::newRow("free play") << int(TPhase::Idle);
@@ -157,7 +157,7 @@ void TestMidiWindow::noteEntersWhereTheDigitDoes_data()
     QTest::newRow("the player's turn") << int(TPhase::PlayerTurn);
 }
 
-void TestMidiWindow::noteEntersWhereTheDigitDoes()
+void TstMidiWindow::noteEntersWhereTheDigitDoes()
 {
     QFETCH(int, phase);
     if (!StartServer())
@@ -195,7 +195,7 @@ void TestMidiWindow::noteEntersWhereTheDigitDoes()
     QCOMPARE(outcome[1].second, outcome[0].second);
 }
 
-void TestMidiWindow::hiddenKeysAndDialogsTakeNoNote()
+void TstMidiWindow::hiddenKeysAndDialogsTakeNoNote()
 {
     if (!StartServer())
         QSKIP("no private PipeWire");
@@ -223,7 +223,7 @@ void TestMidiWindow::hiddenKeysAndDialogsTakeNoNote()
     QCOMPARE(f.tones.Events.back().Hz, NoteFrequency[1]);
 }
 
-void TestMidiWindow::toneKeepsTheCycleTime()
+void TstMidiWindow::toneKeepsTheCycleTime()
 {
     if (!StartServer())
         QSKIP("no private PipeWire");
@@ -247,7 +247,7 @@ void TestMidiWindow::toneKeepsTheCycleTime()
     QCOMPARE(sink.Events.back().Hz, NoteFrequency[1]);
 }
 
-void TestMidiWindow::restartedServerIsFollowed()
+void TstMidiWindow::restartedServerIsFollowed()
 {
     if (!StartServer())
         QSKIP("no private PipeWire");
@@ -268,7 +268,7 @@ void TestMidiWindow::restartedServerIsFollowed()
     QTRY_COMPARE(Starts(f.tones), 1);
 }
 
-void TestMidiWindow::floodIsCut_data()
+void TstMidiWindow::floodIsCut_data()
 {
     QTest::addColumn<int>("notes");
     QTest::addColumn<int>("spanMs");
@@ -280,7 +280,7 @@ void TestMidiWindow::floodIsCut_data()
 // port) plays on for no longer than the 16 keys allowed to wait: the queue
 // never holds more, one line tells of the flood, and a digit pressed once
 // the game has caught up sounds at once.
-void TestMidiWindow::floodIsCut()
+void TstMidiWindow::floodIsCut()
 {
     QFETCH(int, notes);
     QFETCH(int, spanMs);
@@ -328,5 +328,5 @@ void TestMidiWindow::floodIsCut()
     QVERIFY(w.Game().InputQueue().empty());
 }
 
-QTEST_MAIN(TestMidiWindow)
+QTEST_MAIN(TstMidiWindow)
 #include "tst_midi_window.moc"

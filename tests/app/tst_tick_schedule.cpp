@@ -4,14 +4,14 @@
 
 using namespace std::chrono_literals;
 
-class TestTickSchedule : public QObject {
+class TstTickSchedule : public QObject {
     Q_OBJECT
 private slots:
     void waits_data();
     void waits();
 };
 
-void TestTickSchedule::waits_data()
+void TstTickSchedule::waits_data()
 {
     QTest::addColumn<bool>("fromATick");
     QTest::addColumn<int>("lateUs"); // how late the tick came
@@ -23,7 +23,7 @@ void TestTickSchedule::waits_data()
     QTest::newRow("a stall is not caught up") << true << 250000 << 420;
 }
 
-void TestTickSchedule::waits()
+void TstTickSchedule::waits()
 {
     QFETCH(bool, fromATick);
     QFETCH(int, lateUs);
@@ -43,5 +43,5 @@ void TestTickSchedule::waits()
     }
 }
 
-QTEST_APPLESS_MAIN(TestTickSchedule)
+QTEST_APPLESS_MAIN(TstTickSchedule)
 #include "tst_tick_schedule.moc"

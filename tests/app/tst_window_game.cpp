@@ -48,7 +48,7 @@ struct TGame : TWindowFixture {
 };
 } // namespace
 
-class TestWindowGame : public QObject {
+class TstWindowGame : public QObject {
     Q_OBJECT
 private slots:
     void init()
@@ -80,7 +80,7 @@ private slots:
     void attendedWhileInView();
 };
 
-void TestWindowGame::firstRoundAtDefaultSpeed()
+void TstWindowGame::firstRoundAtDefaultSpeed()
 {
     TGame g;
     g.parts.BtnStart()->click();
@@ -105,7 +105,7 @@ void TestWindowGame::firstRoundAtDefaultSpeed()
     QCOMPARE(g.armed(), 0); // the player's turn has no time limit
 }
 
-void TestWindowGame::unitFollowsSpeed_data()
+void TstWindowGame::unitFollowsSpeed_data()
 {
     QTest::addColumn<int>("speed");
     QTest::addColumn<int>("unit");
@@ -114,7 +114,7 @@ void TestWindowGame::unitFollowsSpeed_data()
     QTest::newRow("fastest") << 24 << 20;
 }
 
-void TestWindowGame::unitFollowsSpeed()
+void TstWindowGame::unitFollowsSpeed()
 {
     QFETCH(int, speed);
     QFETCH(int, unit);
@@ -128,7 +128,7 @@ void TestWindowGame::unitFollowsSpeed()
     QCOMPARE(g.armed(), 2 * unit);
 }
 
-void TestWindowGame::keysDuringPlaybackAreLost()
+void TstWindowGame::keysDuringPlaybackAreLost()
 {
     TGame g;
     g.parts.BtnStart()->click();
@@ -142,7 +142,7 @@ void TestWindowGame::keysDuringPlaybackAreLost()
     QCOMPARE(g.armed(), 420); // the press did not re-arm the note
 }
 
-void TestWindowGame::keyDuringPlayersNoteIsQueuedAndJudgedAfterIt()
+void TstWindowGame::keyDuringPlayersNoteIsQueuedAndJudgedAfterIt()
 {
     TGame g;
     g.parts.BtnStart()->click();
@@ -157,7 +157,7 @@ void TestWindowGame::keyDuringPlayersNoteIsQueuedAndJudgedAfterIt()
     QCOMPARE(g.game().Phase(), TPhase::Listening);
 }
 
-void TestWindowGame::twoQuickPressesAreJudgedAgainstConsecutiveNotes()
+void TstWindowGame::twoQuickPressesAreJudgedAgainstConsecutiveNotes()
 {
     TGame g;
     g.parts.BtnStart()->click();
@@ -179,7 +179,7 @@ void TestWindowGame::twoQuickPressesAreJudgedAgainstConsecutiveNotes()
     QCOMPARE(g.messages.size(), same ? 0 : 1);
 }
 
-void TestWindowGame::completingTheMelodyDiscardsTheQueue()
+void TstWindowGame::completingTheMelodyDiscardsTheQueue()
 {
     TGame g;
     g.parts.BtnStart()->click();
@@ -195,7 +195,7 @@ void TestWindowGame::completingTheMelodyDiscardsTheQueue()
     QCOMPARE(g.Prompt(), QStringLiteral("Listen carefully ..."));
 }
 
-void TestWindowGame::wrongNoteEndsTheGameWhenItsNoteEnds()
+void TstWindowGame::wrongNoteEndsTheGameWhenItsNoteEnds()
 {
     TGame g;
     bool timerStoppedDuringMessage = false;
@@ -220,7 +220,7 @@ void TestWindowGame::wrongNoteEndsTheGameWhenItsNoteEnds()
     QCOMPARE(g.status(TStatusPanel::Notes), QString());
 }
 
-void TestWindowGame::bestScoreKeepsTheHighest()
+void TstWindowGame::bestScoreKeepsTheHighest()
 {
     TGame g;
     QString bestShownWithMessage;
@@ -243,7 +243,7 @@ void TestWindowGame::bestScoreKeepsTheHighest()
     QCOMPARE(g.status(TStatusPanel::Score), QString());
 }
 
-void TestWindowGame::startDuringATunePlaysAtTuneTempo()
+void TstWindowGame::startDuringATunePlaysAtTuneTempo()
 {
     TGame g;
     Settings.Speed = 24;
@@ -261,7 +261,7 @@ void TestWindowGame::startDuringATunePlaysAtTuneTempo()
     QCOMPARE(g.armed(), 60);
 }
 
-void TestWindowGame::startWhileANoteSoundsDoesNotCutIt()
+void TstWindowGame::startWhileANoteSoundsDoesNotCutIt()
 {
     TGame g;
     g.press(5);
@@ -276,7 +276,7 @@ void TestWindowGame::startWhileANoteSoundsDoesNotCutIt()
     QCOMPARE(heard[2], NoteFrequency[g.game().Melody().NoteAt(1)]);
 }
 
-void TestWindowGame::startDuringAGameKeepsTheScore()
+void TstWindowGame::startDuringAGameKeepsTheScore()
 {
     TGame g;
     g.parts.BtnStart()->click();
@@ -289,14 +289,14 @@ void TestWindowGame::startDuringAGameKeepsTheScore()
     QCOMPARE(g.game().Melody().NoteCount(), 1);
 }
 
-void TestWindowGame::growth_data()
+void TstWindowGame::growth_data()
 {
     QTest::addColumn<bool>("fixedStart");
     QTest::newRow("fixed start keeps the melody") << true;
     QTest::newRow("otherwise a fresh melody each round") << false;
 }
 
-void TestWindowGame::growth()
+void TstWindowGame::growth()
 {
     QFETCH(bool, fixedStart);
     TGame g;
@@ -319,7 +319,7 @@ void TestWindowGame::growth()
     QCOMPARE(g.game().Score(), 12);
 }
 
-void TestWindowGame::tunesSoundHiddenKeys()
+void TstWindowGame::tunesSoundHiddenKeys()
 {
     TGame g;
     Settings.KeyCount = 3;
@@ -348,7 +348,7 @@ void TestWindowGame::tunesSoundHiddenKeys()
     QCOMPARE(g.game().Phase(), TPhase::Idle);
 }
 
-void TestWindowGame::openingTuneAtFirstShow()
+void TstWindowGame::openingTuneAtFirstShow()
 {
     TGame g(true);
     QCOMPARE(g.Prompt(), QStringLiteral("Press Start to begin"));
@@ -358,7 +358,7 @@ void TestWindowGame::openingTuneAtFirstShow()
     QVERIFY(!g.game().InGame());
 }
 
-void TestWindowGame::freePlayQueuesPresses()
+void TstWindowGame::freePlayQueuesPresses()
 {
     TGame g;
     g.press(1);
@@ -373,7 +373,7 @@ void TestWindowGame::freePlayQueuesPresses()
     QCOMPARE(g.game().Phase(), TPhase::Idle);
 }
 
-void TestWindowGame::keysAreUniform()
+void TstWindowGame::keysAreUniform()
 {
     TGame g;
     Settings.FixedStart = true;
@@ -392,7 +392,7 @@ void TestWindowGame::keysAreUniform()
     }
 }
 
-void TestWindowGame::resetLeavesAPendingTickHarmless()
+void TstWindowGame::resetLeavesAPendingTickHarmless()
 {
     TGame g;
     g.press(4);
@@ -407,7 +407,7 @@ void TestWindowGame::resetLeavesAPendingTickHarmless()
 // The sound output is told whether a player is at hand: the window in view,
 // not minimised or hidden, and no modal dialog taking the keys; a game in
 // progress changes nothing of that.
-void TestWindowGame::attendedWhileInView_data()
+void TstWindowGame::attendedWhileInView_data()
 {
     QTest::addColumn<QString>("steps");
     QTest::addColumn<bool>("attended");
@@ -421,7 +421,7 @@ void TestWindowGame::attendedWhileInView_data()
     QTest::newRow("the dialog closed") << "dialog close" << true;
 }
 
-void TestWindowGame::attendedWhileInView()
+void TstWindowGame::attendedWhileInView()
 {
     QFETCH(QString, steps);
     QFETCH(bool, attended);
@@ -449,5 +449,5 @@ void TestWindowGame::attendedWhileInView()
     QCOMPARE(g.tones.Attended, attended);
 }
 
-QTEST_MAIN(TestWindowGame)
+QTEST_MAIN(TstWindowGame)
 #include "tst_window_game.moc"

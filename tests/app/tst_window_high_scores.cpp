@@ -63,7 +63,7 @@ QString Cell(QTableWidget *table, int row, int column)
 
 } // namespace
 
-class TestWindowHighScores : public QObject {
+class TstWindowHighScores : public QObject {
     Q_OBJECT
 private slots:
     void init()
@@ -79,7 +79,7 @@ private slots:
     void clearAsksFirst();
 };
 
-void TestWindowHighScores::everyEndOfAGameIsRecordedOnce_data()
+void TstWindowHighScores::everyEndOfAGameIsRecordedOnce_data()
 {
     QTest::addColumn<QString>("end");
     QTest::addColumn<int>("rounds");
@@ -91,7 +91,7 @@ void TestWindowHighScores::everyEndOfAGameIsRecordedOnce_data()
     QTest::newRow("the close box") << "close" << 1;
 }
 
-void TestWindowHighScores::everyEndOfAGameIsRecordedOnce()
+void TstWindowHighScores::everyEndOfAGameIsRecordedOnce()
 {
     QFETCH(QString, end);
     QFETCH(int, rounds);
@@ -146,7 +146,7 @@ void TestWindowHighScores::everyEndOfAGameIsRecordedOnce()
     QCOMPARE(store.Table().Best(4).size(), std::size_t(rounds > 0 ? 1 : 0));
 }
 
-void TestWindowHighScores::dialogShowsEachNumberOfKeys()
+void TstWindowHighScores::dialogShowsEachNumberOfKeys()
 {
     TScores s;
     TScoreStore store;
@@ -220,7 +220,7 @@ void TestWindowHighScores::dialogShowsEachNumberOfKeys()
     command->trigger();
 }
 
-void TestWindowHighScores::clearAsksFirst()
+void TstWindowHighScores::clearAsksFirst()
 {
     TScores s;
     TScoreStore store;
@@ -248,5 +248,5 @@ void TestWindowHighScores::clearAsksFirst()
     QCOMPARE(s.historyLines(), (QByteArrayList{GameRecordHeader, ""}));
 }
 
-QTEST_MAIN(TestWindowHighScores)
+QTEST_MAIN(TstWindowHighScores)
 #include "tst_window_high_scores.moc"

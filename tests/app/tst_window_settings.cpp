@@ -64,7 +64,7 @@ struct TRestart {
 };
 } // namespace
 
-class TestWindowSettings : public QObject {
+class TstWindowSettings : public QObject {
     Q_OBJECT
 private slots:
     void init()
@@ -93,7 +93,7 @@ private slots:
     void plainMessagesShowTextAsText();
 };
 
-void TestWindowSettings::noFileMeansDefaultsAndCloseCreatesIt()
+void TstWindowSettings::noFileMeansDefaultsAndCloseCreatesIt()
 {
     TWindowFixture f(true);
     TMainWindow &w = *f.window;
@@ -125,7 +125,7 @@ void TestWindowSettings::noFileMeansDefaultsAndCloseCreatesIt()
     QCOMPARE(f.Prompt(), QString());                        // the close request clears the prompt
 }
 
-void TestWindowSettings::roundTrip()
+void TstWindowSettings::roundTrip()
 {
     TWindowFixture f;
     TMainWindow &w = *f.window;
@@ -170,7 +170,7 @@ void TestWindowSettings::roundTrip()
     rParts.Timer()->stop();
 }
 
-void TestWindowSettings::tunesOffInTheFileMeansASilentStart()
+void TstWindowSettings::tunesOffInTheFileMeansASilentStart()
 {
     TWindowFixture f;
     QVERIFY(f.window->close());
@@ -184,7 +184,7 @@ void TestWindowSettings::tunesOffInTheFileMeansASilentStart()
     third.parts.Timer()->stop();
 }
 
-void TestWindowSettings::repairsWhatAHandEditBroke()
+void TstWindowSettings::repairsWhatAHandEditBroke()
 {
     TWindowFixture f;
     QVERIFY(f.window->close());
@@ -203,7 +203,7 @@ void TestWindowSettings::repairsWhatAHandEditBroke()
 
 // Hand-edited or foreign bounds, as 32-bit values: the window comes out on
 // the screen, no larger than it, its title bar within reach.
-void TestWindowSettings::boundsComeOntoTheScreen_data()
+void TstWindowSettings::boundsComeOntoTheScreen_data()
 {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QTest::addColumn<QByteArray>("position");
@@ -228,7 +228,7 @@ void TestWindowSettings::boundsComeOntoTheScreen_data()
                                                 << QRect(100, area.top(), 400, 300);
 }
 
-void TestWindowSettings::boundsComeOntoTheScreen()
+void TstWindowSettings::boundsComeOntoTheScreen()
 {
     QFETCH(QByteArray, position);
     QFETCH(QRect, expected);
@@ -242,7 +242,7 @@ void TestWindowSettings::boundsComeOntoTheScreen()
     again.parts.Timer()->stop();
 }
 
-void TestWindowSettings::placementAmongScreens_data()
+void TstWindowSettings::placementAmongScreens_data()
 {
     QTest::addColumn<QRect>("stored");
     QTest::addColumn<QRect>("expected");
@@ -256,7 +256,7 @@ void TestWindowSettings::placementAmongScreens_data()
     QTest::newRow("larger than the screen it is on") << QRect(10, 10, 2000, 900) << QRect(1024, 10, 1280, 900);
 }
 
-void TestWindowSettings::placementAmongScreens()
+void TstWindowSettings::placementAmongScreens()
 {
     QFETCH(QRect, stored);
     QFETCH(QRect, expected);
@@ -265,14 +265,14 @@ void TestWindowSettings::placementAmongScreens()
     QCOMPARE(PlaceOnScreen(bounds, areas, QSize(270, 210)), expected);
 }
 
-void TestWindowSettings::writeFailure_data()
+void TstWindowSettings::writeFailure_data()
 {
     QTest::addColumn<bool>("closeAnyway");
     QTest::newRow("OK closes anyway") << true;
     QTest::newRow("Cancel stays") << false;
 }
 
-void TestWindowSettings::writeFailure()
+void TstWindowSettings::writeFailure()
 {
     QFETCH(bool, closeAnyway);
     TWindowFixture f;
@@ -293,7 +293,7 @@ void TestWindowSettings::writeFailure()
     QCOMPARE(f.Prompt(), QString());
 }
 
-void TestWindowSettings::closeBoxDuringAMelodySilencesAndSaves()
+void TstWindowSettings::closeBoxDuringAMelodySilencesAndSaves()
 {
     TWindowFixture f;
     TMainWindow &w = *f.window;
@@ -308,7 +308,7 @@ void TestWindowSettings::closeBoxDuringAMelodySilencesAndSaves()
     QVERIFY(w.Game().Melody().Text().empty());
 }
 
-void TestWindowSettings::hostileFile_data()
+void TstWindowSettings::hostileFile_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("what");
@@ -333,7 +333,7 @@ void TestWindowSettings::hostileFile_data()
     QTest::newRow("key count of 2^31") << QByteArray("[Options]\nKeyCount=2147483648\n") << "keys" << QVariant(8);
 }
 
-void TestWindowSettings::hostileFile()
+void TstWindowSettings::hostileFile()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, what);
@@ -363,7 +363,7 @@ void TestWindowSettings::hostileFile()
     third.parts.Timer()->stop();
 }
 
-void TestWindowSettings::unattendedCloseNeverWaits_data()
+void TstWindowSettings::unattendedCloseNeverWaits_data()
 {
     QTest::addColumn<bool>("writable");
     QTest::addColumn<QString>("open"); // what is on screen when the close is asked for
@@ -373,7 +373,7 @@ void TestWindowSettings::unattendedCloseNeverWaits_data()
     QTest::newRow("not saved, the error box of a close box open") << false << "error box";
 }
 
-void TestWindowSettings::unattendedCloseNeverWaits()
+void TstWindowSettings::unattendedCloseNeverWaits()
 {
     QFETCH(bool, writable);
     QFETCH(QString, open);
@@ -418,7 +418,7 @@ void TestWindowSettings::unattendedCloseNeverWaits()
     QFile::setPermissions(f.IniPath(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
-void TestWindowSettings::writeErrorBoxShowsThePathAsText()
+void TstWindowSettings::writeErrorBoxShowsThePathAsText()
 {
     TWindowFixture f;
     TMainWindow &w = *f.window;
@@ -435,7 +435,7 @@ void TestWindowSettings::writeErrorBoxShowsThePathAsText()
     QCOMPARE(seen.format, Qt::PlainText);
 }
 
-void TestWindowSettings::plainMessagesShowTextAsText()
+void TstWindowSettings::plainMessagesShowTextAsText()
 {
     TWindowFixture f;
     SetPlainMessageHandler({}); // the real box
@@ -446,5 +446,5 @@ void TestWindowSettings::plainMessagesShowTextAsText()
     QCOMPARE(seen.format, Qt::PlainText);
 }
 
-QTEST_MAIN(TestWindowSettings)
+QTEST_MAIN(TstWindowSettings)
 #include "tst_window_settings.moc"

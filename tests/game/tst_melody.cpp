@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-class TestMelody : public QObject {
+class TstMelody : public QObject {
     Q_OBJECT
 private slots:
     void encoding_data();
@@ -10,7 +10,7 @@ private slots:
     void tunesAreTheScale();
 };
 
-void TestMelody::encoding_data()
+void TstMelody::encoding_data()
 {
     QTest::addColumn<QList<int>>("notes"); // key, units, key, units ...
     QTest::addColumn<QString>("text");
@@ -19,7 +19,7 @@ void TestMelody::encoding_data()
     QTest::newRow("repeats allowed") << QList<int>{5, 3, 5, 3, 5, 3} << "535353";
 }
 
-void TestMelody::encoding()
+void TstMelody::encoding()
 {
     QFETCH(QList<int>, notes);
     QFETCH(QString, text);
@@ -34,7 +34,7 @@ void TestMelody::encoding()
     }
 }
 
-void TestMelody::tunesAreTheScale()
+void TstMelody::tunesAreTheScale()
 {
     TMelody opening, closing;
     opening.Assign(OpeningTune);
@@ -50,5 +50,5 @@ void TestMelody::tunesAreTheScale()
     }
 }
 
-QTEST_APPLESS_MAIN(TestMelody)
+QTEST_APPLESS_MAIN(TstMelody)
 #include "tst_melody.moc"

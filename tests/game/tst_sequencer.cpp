@@ -165,7 +165,7 @@ private:
 
 } // namespace
 
-class TestSequencer : public QObject {
+class TstSequencer : public QObject {
     Q_OBJECT
 private slots:
     void rules_data();
@@ -176,7 +176,7 @@ private slots:
     void validFromConstruction();
 };
 
-void TestSequencer::rules_data()
+void TstSequencer::rules_data()
 {
     // Speed 20: a unit of 60 ms, so that a tune's tempo (12: 140 ms) shows.
     QTest::addColumn<QString>("given");
@@ -238,7 +238,7 @@ void TestSequencer::rules_data()
                                                            << "tick" << idle << "off off" << TText::PromptIdle << 0 << 0 << 0 << false;
 }
 
-void TestSequencer::rules()
+void TstSequencer::rules()
 {
     QFETCH(QString, given);
     QFETCH(QString, event);
@@ -279,7 +279,7 @@ void TestSequencer::rules()
 // Keys from a MIDI keyboard queue up to the limit and no further; each flood
 // is told of once, and ends when the queue has been played or cleared empty.
 // The digits and the mouse queue without a limit.
-void TestSequencer::floodLimit_data()
+void TstSequencer::floodLimit_data()
 {
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("event");
@@ -318,7 +318,7 @@ void TestSequencer::floodLimit_data()
                                                     << "" << 16 << 1;
 }
 
-void TestSequencer::floodLimit()
+void TstSequencer::floodLimit()
 {
     QFETCH(QString, given);
     QFETCH(QString, event);
@@ -345,7 +345,7 @@ void TestSequencer::floodLimit()
 
 // Started before any first show: the settings it was given are the ones in
 // force, read where they take effect, so a change made meanwhile counts.
-void TestSequencer::validFromConstruction_data()
+void TstSequencer::validFromConstruction_data()
 {
     QTest::addColumn<int>("keyCount");
     QTest::addColumn<int>("speed");
@@ -357,7 +357,7 @@ void TestSequencer::validFromConstruction_data()
     QTest::newRow("key count changed after construction") << int(MaxKeyCount) << 12 << int(MinKeyCount);
 }
 
-void TestSequencer::validFromConstruction()
+void TstSequencer::validFromConstruction()
 {
     QFETCH(int, keyCount);
     QFETCH(int, speed);
@@ -391,5 +391,5 @@ void TestSequencer::validFromConstruction()
     QVERIFY(host.messages.isEmpty());
 }
 
-QTEST_APPLESS_MAIN(TestSequencer)
+QTEST_APPLESS_MAIN(TstSequencer)
 #include "tst_sequencer.moc"

@@ -5,7 +5,7 @@
 #include "midi/midi_input.h"
 #include "midi/midi_note_key.h"
 #include "midi_source.h"
-#include "../sound/private_servers.h"
+#include "private_servers.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -71,7 +71,7 @@ void AddFormRows()
 
 } // namespace
 
-class TestMidiInput : public QObject {
+class TstMidiInput : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -105,7 +105,7 @@ private:
     std::map<int, std::unique_ptr<TMidiSource>> hostileSources;
 };
 
-void TestMidiInput::initTestCase()
+void TstMidiInput::initTestCase()
 {
     if (!PrivatePipeWire::installed())
         QSKIP("PipeWire and WirePlumber are not installed");
@@ -114,7 +114,7 @@ void TestMidiInput::initTestCase()
     server->useIt();
 }
 
-QString TestMidiInput::Links() const
+QString TstMidiInput::Links() const
 {
     QProcess p;
     p.start("pw-link", {"-l", "-o"});
@@ -122,7 +122,7 @@ QString TestMidiInput::Links() const
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-void TestMidiInput::sourcesBeforeAndAfterStartAreLinked()
+void TstMidiInput::sourcesBeforeAndAfterStartAreLinked()
 {
     QFETCH(int, form);
     TMidiSource before("kbd_before", TMidiForm(form));
@@ -142,7 +142,7 @@ void TestMidiInput::sourcesBeforeAndAfterStartAreLinked()
     QCOMPARE(KeysWithin(input, 300), QList<int>{10});
 }
 
-void TestMidiInput::everyFormAtOnce()
+void TstMidiInput::everyFormAtOnce()
 {
     // One port, each link in its source's own form.
     TMidiInput input;
@@ -169,7 +169,7 @@ void TestMidiInput::everyFormAtOnce()
                 == 1);
 }
 
-void TestMidiInput::vanishedSourceIsUnlinkedWithoutHarm()
+void TstMidiInput::vanishedSourceIsUnlinkedWithoutHarm()
 {
     QFETCH(int, form);
     TMidiInput input;
@@ -189,7 +189,7 @@ void TestMidiInput::vanishedSourceIsUnlinkedWithoutHarm()
     QCOMPARE(input.State(), TMidiInput::TState::Running);
 }
 
-void TestMidiInput::playersUnlinkStands()
+void TstMidiInput::playersUnlinkStands()
 {
     QFETCH(int, form);
     TMidiInput input;
@@ -211,7 +211,7 @@ void TestMidiInput::playersUnlinkStands()
     QVERIFY2(WaitFor([&] { return Linked("kbd_patched"); }), qPrintable(Links()));
 }
 
-void TestMidiInput::everyLinkGoneThenMore()
+void TstMidiInput::everyLinkGoneThenMore()
 {
     // Two keyboards: one unplugged, the other unlinked by the player. Those
     // that come after are linked and heard, can be unplugged in turn, and
@@ -244,7 +244,7 @@ void TestMidiInput::everyLinkGoneThenMore()
     QVERIFY2(WaitFor([&] { return !Links().contains("cantorel:input"); }), qPrintable(Links()));
 }
 
-void TestMidiInput::notesArriveStampedWithTheirCycle()
+void TstMidiInput::notesArriveStampedWithTheirCycle()
 {
     QFETCH(int, form);
     TMidiInput input;
@@ -261,7 +261,7 @@ void TestMidiInput::notesArriveStampedWithTheirCycle()
     QCOMPARE(stamps[1], second + 1'000'000);
 }
 
-void TestMidiInput::hostileBytes_data()
+void TstMidiInput::hostileBytes_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("note-off") << QByteArray::fromHex("803c40");
@@ -283,7 +283,7 @@ void TestMidiInput::hostileBytes_data()
 // A live source of `form` linked to the hostile tests' input, or nullptr. The
 // input links to no source of another test: the port's format settles on
 // the form of these sources alone, so what they send reaches it unconverted.
-TMidiSource *TestMidiInput::HostileSource(TMidiForm form)
+TMidiSource *TstMidiInput::HostileSource(TMidiForm form)
 {
     if (hostileFunction != QTest::currentTestFunction()) {
         hostileSources.clear();
@@ -304,7 +304,7 @@ TMidiSource *TestMidiInput::HostileSource(TMidiForm form)
     return source.get();
 }
 
-void TestMidiInput::hostileBytes()
+void TstMidiInput::hostileBytes()
 {
     QFETCH(QByteArray, bytes);
     TMidiSource *source = HostileSource(TMidiForm::Bytes);
@@ -317,7 +317,7 @@ void TestMidiInput::hostileBytes()
     QCOMPARE(hostileInput->State(), TMidiInput::TState::Running);
 }
 
-void TestMidiInput::hostilePackets_data()
+void TstMidiInput::hostilePackets_data()
 {
     // Events of packets, one list an event, as they come from a UMP port.
     using TEvents = QList<QList<std::uint32_t>>;
@@ -351,7 +351,7 @@ void TestMidiInput::hostilePackets_data()
     }
 }
 
-void TestMidiInput::hostilePackets()
+void TstMidiInput::hostilePackets()
 {
     QFETCH(int, form);
     QFETCH(QList<QList<std::uint32_t>>, events);
@@ -365,7 +365,7 @@ void TestMidiInput::hostilePackets()
     QCOMPARE(hostileInput->State(), TMidiInput::TState::Running);
 }
 
-void TestMidiInput::noServer()
+void TstMidiInput::noServer()
 {
     const QByteArray saved = qgetenv("PIPEWIRE_RUNTIME_DIR");
     qputenv("PIPEWIRE_RUNTIME_DIR", (dir.path() + "/nothing-here").toLocal8Bit());
@@ -379,5 +379,5 @@ void TestMidiInput::noServer()
     QVERIFY(input.Sources().empty());
 }
 
-QTEST_GUILESS_MAIN(TestMidiInput)
+QTEST_GUILESS_MAIN(TstMidiInput)
 #include "tst_midi_input.moc"

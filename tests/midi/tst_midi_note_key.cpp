@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-class TestMidiNoteKey : public QObject {
+class TstMidiNoteKey : public QObject {
     Q_OBJECT
 private slots:
     void noteToKey_data();
@@ -11,7 +11,7 @@ private slots:
     void everyNoteIsAKeyOrNone();
 };
 
-void TestMidiNoteKey::noteToKey_data()
+void TstMidiNoteKey::noteToKey_data()
 {
     QTest::addColumn<int>("note");
     QTest::addColumn<int>("key");
@@ -37,14 +37,14 @@ void TestMidiNoteKey::noteToKey_data()
     QTest::newRow("byte 255") << 255 << 0;
 }
 
-void TestMidiNoteKey::noteToKey()
+void TstMidiNoteKey::noteToKey()
 {
     QFETCH(int, note);
     QFETCH(int, key);
     QCOMPARE(int(MidiNoteKey(std::uint8_t(note))), key);
 }
 
-void TestMidiNoteKey::everyNoteIsAKeyOrNone()
+void TstMidiNoteKey::everyNoteIsAKeyOrNone()
 {
     // Each octave outside 60 ... 76 gives keys 1 ... 7 once each, black notes none.
     for (int octave = 0; octave < 128; octave += 12) {
@@ -59,5 +59,5 @@ void TestMidiNoteKey::everyNoteIsAKeyOrNone()
     }
 }
 
-QTEST_APPLESS_MAIN(TestMidiNoteKey)
+QTEST_APPLESS_MAIN(TstMidiNoteKey)
 #include "tst_midi_note_key.moc"

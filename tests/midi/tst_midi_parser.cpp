@@ -6,7 +6,7 @@
 
 #include <random>
 
-class TestMidiParser : public QObject {
+class TstMidiParser : public QObject {
     Q_OBJECT
 private slots:
     void rawBytes_data();
@@ -45,7 +45,7 @@ QList<int> NotesOf(TMidiParser &parser, const QByteArray &bytes)
 }
 } // namespace
 
-void TestMidiParser::rawBytes_data()
+void TstMidiParser::rawBytes_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QList<int>>("notes");
@@ -75,7 +75,7 @@ void TestMidiParser::rawBytes_data()
     QTest::newRow("empty") << QByteArray() << QList<int>{};
 }
 
-void TestMidiParser::rawBytes()
+void TstMidiParser::rawBytes()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QList<int>, notes);
@@ -83,7 +83,7 @@ void TestMidiParser::rawBytes()
     QCOMPARE(NotesOf(parser, bytes), notes);
 }
 
-void TestMidiParser::messageSplitAcrossFeeds()
+void TstMidiParser::messageSplitAcrossFeeds()
 {
     TMidiParser parser;
     QCOMPARE(NotesOf(parser, QByteArray::fromHex("903c")), QList<int>{});
@@ -94,7 +94,7 @@ void TestMidiParser::messageSplitAcrossFeeds()
     QCOMPARE(NotesOf(parser, QByteArray::fromHex("40 4040")), QList<int>{});
 }
 
-void TestMidiParser::randomBytes()
+void TstMidiParser::randomBytes()
 {
     // Whatever comes, only notes; and none without a note-on status byte.
     std::mt19937 random(19);
@@ -113,7 +113,7 @@ void TestMidiParser::randomBytes()
     }
 }
 
-void TestMidiParser::ump_data()
+void TstMidiParser::ump_data()
 {
     // words: one event's packets; notes: found walking them all; used: the
     // words the first packet takes.
@@ -158,7 +158,7 @@ void TestMidiParser::ump_data()
     }
 }
 
-void TestMidiParser::ump()
+void TstMidiParser::ump()
 {
     QFETCH(QList<std::uint32_t>, words);
     QFETCH(QList<int>, notes);
@@ -167,7 +167,7 @@ void TestMidiParser::ump()
     QCOMPARE(UmpNotesOf(words), notes);
 }
 
-void TestMidiParser::randomPackets()
+void TstMidiParser::randomPackets()
 {
     std::mt19937 random(25);
     for (int round = 0; round < 500; ++round) {
@@ -208,5 +208,5 @@ void TestMidiParser::randomPackets()
     }
 }
 
-QTEST_APPLESS_MAIN(TestMidiParser)
+QTEST_APPLESS_MAIN(TstMidiParser)
 #include "tst_midi_parser.moc"

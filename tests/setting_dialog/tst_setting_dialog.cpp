@@ -110,7 +110,7 @@ void addClosingRows()
 
 Q_DECLARE_METATYPE(Closing)
 
-class TestSettingDialog : public QObject {
+class TstSettingDialog : public QObject {
     Q_OBJECT
 
 private slots:
@@ -417,5 +417,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSettingDialog)
+QTEST_MAIN(TstSettingDialog)
 #include "tst_setting_dialog.moc"

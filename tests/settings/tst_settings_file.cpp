@@ -3,7 +3,7 @@
 #include "settings/native_path.h"
 
 #include "scratch_mount.h"
-#include "../sound/stderr_capture.h"
+#include "stderr_capture.h"
 
 #include <QDir>
 #include <QFile>

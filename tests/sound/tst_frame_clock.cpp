@@ -9,7 +9,7 @@ constexpr std::int64_t Ms = 1'000'000;
 constexpr std::int64_t Truth = 5000 * Ms;
 } // namespace
 
-class TestFrameClock : public QObject {
+class TstFrameClock : public QObject {
     Q_OBJECT
 private slots:
     void settlesOnTheTimelineThroughNoise_data();
@@ -17,7 +17,7 @@ private slots:
     void followsAMovedTimelineAtOnce();
 };
 
-void TestFrameClock::settlesOnTheTimelineThroughNoise_data()
+void TstFrameClock::settlesOnTheTimelineThroughNoise_data()
 {
     QTest::addColumn<std::int64_t>("spreadNs");
     QTest::addColumn<std::int64_t>("biasNs");
@@ -25,7 +25,7 @@ void TestFrameClock::settlesOnTheTimelineThroughNoise_data()
     QTest::newRow("reports up to 2.5 ms late") << 5 * Ms / 2 << std::int64_t(0);
 }
 
-void TestFrameClock::settlesOnTheTimelineThroughNoise()
+void TstFrameClock::settlesOnTheTimelineThroughNoise()
 {
     // The server's reports of "frame 0 was heard at" scatter by its and our
     // scheduling; the estimate must scatter far less, or notes would.
@@ -49,7 +49,7 @@ void TestFrameClock::settlesOnTheTimelineThroughNoise()
              qPrintable(QString("settled %1 us from the reports' mean").arg((clock.OriginNs() - mean) / 1000)));
 }
 
-void TestFrameClock::followsAMovedTimelineAtOnce()
+void TstFrameClock::followsAMovedTimelineAtOnce()
 {
     TFrameClock clock(3 * Ms);
     for (int i = 0; i < 50; ++i)
@@ -65,5 +65,5 @@ void TestFrameClock::followsAMovedTimelineAtOnce()
     QCOMPARE(clock.OriginNs(), Truth);
 }
 
-QTEST_APPLESS_MAIN(TestFrameClock)
+QTEST_APPLESS_MAIN(TstFrameClock)
 #include "tst_frame_clock.moc"

@@ -3,7 +3,7 @@
 
 #include <QtTest>
 
-class TestSndlib : public QObject {
+class TstSndlib : public QObject {
     Q_OBJECT
 private slots:
     void routesToTheSink();
@@ -27,7 +27,7 @@ struct TStampSink : TRecordingToneSink {
 };
 } // namespace
 
-void TestSndlib::routesToTheSink()
+void TstSndlib::routesToTheSink()
 {
     TRecordingToneSink sink;
     TToneOutput tones(&sink);
@@ -50,7 +50,7 @@ void TestSndlib::routesToTheSink()
         QVERIFY(sink.Events[i - 1].At <= sink.Events[i].At);
 }
 
-void TestSndlib::withoutSinkIsHarmless()
+void TstSndlib::withoutSinkIsHarmless()
 {
     TToneOutput tones;
     tones.StartTone(440);
@@ -61,7 +61,7 @@ void TestSndlib::withoutSinkIsHarmless()
 // Two outputs on one sink, as the window and a second one would be: a stamp
 // on one places only its tones, an inner stamp gives way to the outer one
 // again, and none is left behind.
-void TestSndlib::stampPlacesTonesWhileItLives()
+void TstSndlib::stampPlacesTonesWhileItLives()
 {
     TStampSink sink;
     TToneOutput tones(&sink);
@@ -89,5 +89,5 @@ void TestSndlib::stampPlacesTonesWhileItLives()
     QCOMPARE(asked, expected);
 }
 
-QTEST_APPLESS_MAIN(TestSndlib)
+QTEST_APPLESS_MAIN(TstSndlib)
 #include "tst_sndlib.moc"

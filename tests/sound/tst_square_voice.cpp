@@ -74,7 +74,7 @@ double aliasingDb(const std::vector<float> &x, double hz)
 
 } // namespace
 
-class TestSquareVoice : public QObject {
+class TstSquareVoice : public QObject {
     Q_OBJECT
 private slots:
     void timerPitch_data();
@@ -87,7 +87,7 @@ private slots:
     void highKeysCarryNoAliasing();
 };
 
-void TestSquareVoice::timerPitch_data()
+void TstSquareVoice::timerPitch_data()
 {
     QTest::addColumn<int>("hz");
     QTest::addColumn<int>("divisor");
@@ -101,7 +101,7 @@ void TestSquareVoice::timerPitch_data()
     QTest::newRow("65535 Hz") << 65535 << 18;
 }
 
-void TestSquareVoice::timerPitch()
+void TstSquareVoice::timerPitch()
 {
     QFETCH(int, hz);
     QFETCH(int, divisor);
@@ -109,14 +109,14 @@ void TestSquareVoice::timerPitch()
     QCOMPARE(TimerPitch(std::uint16_t(hz)), 1193180.0 / divisor);
 }
 
-void TestSquareVoice::keyPitch_data()
+void TstSquareVoice::keyPitch_data()
 {
     QTest::addColumn<int>("hz");
     for (std::uint16_t hz : KeyHz)
         QTest::addRow("%d Hz", hz) << int(hz);
 }
 
-void TestSquareVoice::keyPitch()
+void TstSquareVoice::keyPitch()
 {
     QFETCH(int, hz);
     const double expected = TimerPitch(std::uint16_t(hz));
@@ -131,7 +131,7 @@ void TestSquareVoice::keyPitch()
     QVERIFY(peak >= 0.9f * TSquareVoice::Level);
 }
 
-void TestSquareVoice::rampAtStartAndStop_data()
+void TstSquareVoice::rampAtStartAndStop_data()
 {
     QTest::addColumn<int>("hz");
     QTest::addColumn<int>("stopAt"); // frames after the start; any phase
@@ -140,7 +140,7 @@ void TestSquareVoice::rampAtStartAndStop_data()
     QTest::newRow("stopped during the start ramp") << 880 << 30;
 }
 
-void TestSquareVoice::rampAtStartAndStop()
+void TstSquareVoice::rampAtStartAndStop()
 {
     QFETCH(int, hz);
     QFETCH(int, stopAt);
@@ -169,7 +169,7 @@ void TestSquareVoice::rampAtStartAndStop()
     QVERIFY(voice.Silent());
 }
 
-void TestSquareVoice::pitchChangeKeepsTheWave()
+void TstSquareVoice::pitchChangeKeepsTheWave()
 {
     TSquareVoice voice(Rate);
     const double from = TimerPitch(784), to = TimerPitch(1175);
@@ -196,7 +196,7 @@ void TestSquareVoice::pitchChangeKeepsTheWave()
     }
 }
 
-void TestSquareVoice::highKeysCarryNoAliasing()
+void TstSquareVoice::highKeysCarryNoAliasing()
 {
     for (std::uint16_t hz : {std::uint16_t(1047), std::uint16_t(1319)}) {
         const double pitch = TimerPitch(hz);
@@ -216,5 +216,5 @@ void TestSquareVoice::highKeysCarryNoAliasing()
     }
 }
 
-QTEST_APPLESS_MAIN(TestSquareVoice)
+QTEST_APPLESS_MAIN(TstSquareVoice)
 #include "tst_square_voice.moc"

@@ -4,7 +4,6 @@
 #include "stderr_capture.h"
 #include "wave_analysis.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -56,7 +55,7 @@ int SilenceLines(const QString &text)
 
 } // namespace
 
-class TestToneDevice : public QObject {
+class TstToneDevice : public QObject, private TBothServers {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -85,10 +84,6 @@ private:
     // The row's server, pointed at; skips where it is not installed.
     PrivateServer *useRowServer();
     TToneDevice::TOptions rowOptions() const;
-
-    QTemporaryDir dir;
-    std::unique_ptr<PrivatePulse> pulse;
-    std::unique_ptr<PrivatePipeWire> pipewire;
 };
 
 namespace {
@@ -178,20 +173,9 @@ void ExpectHeard(const std::vector<float> &x, const std::vector<Played> &asked, 
 const std::vector<std::pair<std::uint16_t, int>> Melody = {{523, 140}, {1319, 100}, {784, 200}, {587, 80}, {988, 140}};
 } // namespace
 
-void TestToneDevice::initTestCase()
-{
-    QVERIFY(dir.isValid());
-    if (PrivatePulse::installed()) {
-        pulse = std::make_unique<PrivatePulse>(dir.filePath("pulse"));
-        QVERIFY(pulse->start());
-    }
-    if (PrivatePipeWire::installed()) {
-        pipewire = std::make_unique<PrivatePipeWire>(dir.filePath("pw"));
-        QVERIFY(pipewire->start());
-    }
-}
+void TstToneDevice::initTestCase() { QVERIFY(startInstalled()); }
 
-void TestToneDevice::cleanup()
+void TstToneDevice::cleanup()
 {
     qunsetenv("CANTOREL_SOUND");
     // A test that stopped its server leaves it running for the next.
@@ -204,7 +188,7 @@ void TestToneDevice::cleanup()
     }
 }
 
-void TestToneDevice::backendRows(const QStringList &suffixes)
+void TstToneDevice::backendRows(const QStringList &suffixes)
 {
     QTest::addColumn<QString>("server");
     QTest::addColumn<int>("backend");
@@ -218,14 +202,14 @@ void TestToneDevice::backendRows(const QStringList &suffixes)
     }
 }
 
-PrivateServer *TestToneDevice::server(const QString &name) const
+PrivateServer *TstToneDevice::server(const QString &name) const
 {
     if (name == "pipewire")
         return pipewire.get();
     return pulse.get();
 }
 
-PrivateServer *TestToneDevice::useRowServer()
+PrivateServer *TstToneDevice::useRowServer()
 {
     QFETCH(QString, server);
     PrivateServer *s = this->server(server);
@@ -235,7 +219,7 @@ PrivateServer *TestToneDevice::useRowServer()
     return s;
 }
 
-TToneDevice::TOptions TestToneDevice::rowOptions() const
+TToneDevice::TOptions TstToneDevice::rowOptions() const
 {
     QFETCH(int, backend);
     TToneDevice::TOptions options;
@@ -249,12 +233,12 @@ TToneDevice::TOptions TestToneDevice::rowOptions() const
         QSKIP("the row's sound server is not installed"); \
     (void)rowServer
 
-void TestToneDevice::playsWhatIsAsked_data()
+void TstToneDevice::playsWhatIsAsked_data()
 {
     backendRows({", separate notes", ", notes joined in one tick"});
 }
 
-void TestToneDevice::playsWhatIsAsked()
+void TstToneDevice::playsWhatIsAsked()
 {
     QFETCH(int, gapMs);
     USE_ROW_SERVER();
@@ -277,7 +261,7 @@ void TestToneDevice::playsWhatIsAsked()
     ExpectHeard(x, asked, device.Underruns() > underrunsBefore);
 }
 
-void TestToneDevice::closesInSilenceAndOpensForTheNextTone()
+void TstToneDevice::closesInSilenceAndOpensForTheNextTone()
 {
     USE_ROW_SERVER();
     TToneDevice::TOptions options = rowOptions();
@@ -302,7 +286,7 @@ void TestToneDevice::closesInSilenceAndOpensForTheNextTone()
     ExpectHeard(x, asked, device.Underruns() > underrunsBefore);
 }
 
-void TestToneDevice::holdsThroughSilence_data()
+void TstToneDevice::holdsThroughSilence_data()
 {
     QTest::addColumn<QString>("server");
     QTest::addColumn<int>("backend");
@@ -326,7 +310,7 @@ void TestToneDevice::holdsThroughSilence_data()
 // with 25 s between notes: the next note finds the same stream running.
 // Once the game is over the free-play hold applies; once the window is out
 // of view the short one does, counted from the last note.
-void TestToneDevice::holdsThroughSilence()
+void TstToneDevice::holdsThroughSilence()
 {
     QFETCH(bool, inGame);
     QFETCH(int, silenceS);
@@ -369,7 +353,7 @@ void TestToneDevice::holdsThroughSilence()
 // Start asks for readiness before the first note: a stopped stream starts
 // then, not with the note. A game left alone lets the stream go after the
 // cap, and a new game starts it again.
-void TestToneDevice::readyWhenAskedUpToTheCap()
+void TstToneDevice::readyWhenAskedUpToTheCap()
 {
     USE_ROW_SERVER();
     TToneDevice::TOptions options = rowOptions();
@@ -397,7 +381,7 @@ void TestToneDevice::readyWhenAskedUpToTheCap()
     QTRY_VERIFY_WITH_TIMEOUT(!device.IsStreaming(), options.IdleCloseMs + 3000);
 }
 
-void TestToneDevice::followsTheGraph_data()
+void TstToneDevice::followsTheGraph_data()
 {
     QTest::addColumn<QString>("server");
     QTest::addColumn<int>("backend");
@@ -409,7 +393,7 @@ void TestToneDevice::followsTheGraph_data()
 
 // Another program changes the graph in the middle of a melody: every note
 // is still heard, at its pitch and length, and the same stream runs on.
-void TestToneDevice::followsTheGraph()
+void TstToneDevice::followsTheGraph()
 {
     QFETCH(QString, key);
     QFETCH(int, value);
@@ -447,7 +431,7 @@ void TestToneDevice::followsTheGraph()
     ExpectHeard(x, asked, device.Underruns() > underrunsBefore, 1, 12.0 + 2 * 1024 * 1000.0 / 48000);
 }
 
-void TestToneDevice::survivesLossOfTheServer()
+void TstToneDevice::survivesLossOfTheServer()
 {
     PrivateServer *const s = useRowServer();
     if (!s)
@@ -487,7 +471,7 @@ void TestToneDevice::survivesLossOfTheServer()
     QVERIFY2(text.contains("went away"), qPrintable(text));
 }
 
-void TestToneDevice::silentWithoutServerThenFindsIt()
+void TstToneDevice::silentWithoutServerThenFindsIt()
 {
     PrivateServer *const s = useRowServer();
     if (!s)
@@ -512,7 +496,7 @@ void TestToneDevice::silentWithoutServerThenFindsIt()
     }
 }
 
-void TestToneDevice::choosesTheBackend_data()
+void TstToneDevice::choosesTheBackend_data()
 {
     QTest::addColumn<QString>("up");     // the server that answers: pipewire, pulseaudio or none
     QTest::addColumn<QString>("forced"); // CANTOREL_SOUND
@@ -539,7 +523,7 @@ void TestToneDevice::choosesTheBackend_data()
                                    << "alsa" << int(TSoundBackend::None) << "CANTOREL_SOUND=alsa is not one of";
 }
 
-void TestToneDevice::choosesTheBackend()
+void TstToneDevice::choosesTheBackend()
 {
     QFETCH(QString, up);
     QFETCH(QString, forced);
@@ -585,5 +569,5 @@ void TestToneDevice::choosesTheBackend()
     }
 }
 
-QTEST_GUILESS_MAIN(TestToneDevice)
+QTEST_GUILESS_MAIN(TstToneDevice)
 #include "tst_tone_device.moc"

@@ -85,7 +85,7 @@ QString describe(const std::vector<Sound> &heard)
 
 } // namespace
 
-class TestToneScheduler : public QObject {
+class TstToneScheduler : public QObject {
     Q_OBJECT
 private slots:
     void onsetsFollowTimeStampsNotBuffers_data();
@@ -98,7 +98,7 @@ private slots:
     void quietCountsOnlySilenceWithNothingWaiting();
 };
 
-void TestToneScheduler::onsetsFollowTimeStampsNotBuffers_data()
+void TstToneScheduler::onsetsFollowTimeStampsNotBuffers_data()
 {
     QTest::addColumn<int>("pattern");
     QTest::newRow("buffers of 256") << 0;
@@ -106,7 +106,7 @@ void TestToneScheduler::onsetsFollowTimeStampsNotBuffers_data()
     QTest::newRow("buffers of scattered sizes") << 2;
 }
 
-void TestToneScheduler::onsetsFollowTimeStampsNotBuffers()
+void TstToneScheduler::onsetsFollowTimeStampsNotBuffers()
 {
     QFETCH(int, pattern);
     auto size = [pattern](int c) -> std::size_t {
@@ -138,7 +138,7 @@ void TestToneScheduler::onsetsFollowTimeStampsNotBuffers()
 
 using Notes = QList<QPair<int, int>>; // due frame of the start, of the stop
 
-void TestToneScheduler::lateTonesKeepTime_data()
+void TstToneScheduler::lateTonesKeepTime_data()
 {
     // Frames are the stream's; it reaches frame 0 first, so an event due
     // before 0 is late by that much. 48 frames are 1 ms; the tolerance is 20 ms.
@@ -159,7 +159,7 @@ void TestToneScheduler::lateTonesKeepTime_data()
         << Notes{{-9600, -4800}, {-4800, 0}, {2400, 4800}} << Notes{{2400, 4800}} << 1;
 }
 
-void TestToneScheduler::lateTonesKeepTime()
+void TstToneScheduler::lateTonesKeepTime()
 {
     QFETCH(Notes, asked);
     QFETCH(Notes, heard);
@@ -186,7 +186,7 @@ void TestToneScheduler::lateTonesKeepTime()
     QCOMPARE(run.scheduler.DroppingStalls(), stalls);
 }
 
-void TestToneScheduler::heldNoteEndsAtItsOwnStop()
+void TstToneScheduler::heldNoteEndsAtItsOwnStop()
 {
     // A key held through the stall: its stop comes after the stream is back.
     Run run;
@@ -201,7 +201,7 @@ void TestToneScheduler::heldNoteEndsAtItsOwnStop()
     QCOMPARE(run.scheduler.DroppingStalls(), 0);
 }
 
-void TestToneScheduler::serverCatchingUpOnAStallKeepsTime()
+void TstToneScheduler::serverCatchingUpOnAStallKeepsTime()
 {
     // The server stalls for a second, then asks for the frames it missed in
     // a burst while its timeline says they are on time: what counts is that
@@ -240,7 +240,7 @@ void TestToneScheduler::serverCatchingUpOnAStallKeepsTime()
     QCOMPARE(run.scheduler.DroppingStalls(), 1);
 }
 
-void TestToneScheduler::lostStopStillSilences()
+void TstToneScheduler::lostStopStillSilences()
 {
     Run run;
     // Far more events than the queue holds, before any callback; the last is a stop.
@@ -255,7 +255,7 @@ void TestToneScheduler::lostStopStillSilences()
     QCOMPARE(run.out.back(), 0.0f);
 }
 
-void TestToneScheduler::quietCountsOnlySilenceWithNothingWaiting()
+void TstToneScheduler::quietCountsOnlySilenceWithNothingWaiting()
 {
     // What the device closes its stream on: a note still to come, or one
     // sounding, is not silence.
@@ -275,5 +275,5 @@ void TestToneScheduler::quietCountsOnlySilenceWithNothingWaiting()
     QCOMPARE(run.scheduler.QuietFrames(), 0);
 }
 
-QTEST_APPLESS_MAIN(TestToneScheduler)
+QTEST_APPLESS_MAIN(TstToneScheduler)
 #include "tst_tone_scheduler.moc"

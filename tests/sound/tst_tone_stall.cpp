@@ -5,7 +5,6 @@
 #include "stderr_capture.h"
 #include "wave_analysis.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -68,7 +67,7 @@ bool runPipeWireTool(const QString &runDir, const QString &tool, const QStringLi
 // stream unlinked, the server frozen) while a melody plays and keys are
 // pressed: once it pulls again, only the note that should be sounding then
 // is heard, for what is left of it, and the next keys sound on time.
-class TestToneStall : public QObject {
+class TstToneStall : public QObject, private TBothServers {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -77,26 +76,12 @@ private slots:
     void onlyTheNoteDueNowIsHeard();
 
 private:
-    QTemporaryDir dir;
-    std::unique_ptr<PrivatePulse> pulse;
-    std::unique_ptr<PrivatePipeWire> pipewire;
     std::vector<int> stopped; // PIDs held by SIGSTOP, for cleanup
 };
 
-void TestToneStall::initTestCase()
-{
-    QVERIFY(dir.isValid());
-    if (PrivatePulse::installed()) {
-        pulse = std::make_unique<PrivatePulse>(dir.filePath("pulse"));
-        QVERIFY(pulse->start());
-    }
-    if (PrivatePipeWire::installed()) {
-        pipewire = std::make_unique<PrivatePipeWire>(dir.filePath("pw"));
-        QVERIFY(pipewire->start());
-    }
-}
+void TstToneStall::initTestCase() { QVERIFY(startInstalled()); }
 
-void TestToneStall::cleanup()
+void TstToneStall::cleanup()
 {
     // A failed row must not leave a server frozen for the next.
     for (int pid : stopped)
@@ -106,7 +91,7 @@ void TestToneStall::cleanup()
         runPipeWireTool(dir.filePath("pw/run"), "pw-link", {"cantorel:output_MONO", "cantorel_null:playback_MONO"});
 }
 
-void TestToneStall::onlyTheNoteDueNowIsHeard_data()
+void TstToneStall::onlyTheNoteDueNowIsHeard_data()
 {
     QTest::addColumn<QString>("server");
     QTest::addColumn<int>("backend");
@@ -123,7 +108,7 @@ void TestToneStall::onlyTheNoteDueNowIsHeard_data()
         << "pipewire" << int(TSoundBackend::Pulse) << "pipewire.pid" << false;
 }
 
-void TestToneStall::onlyTheNoteDueNowIsHeard()
+void TstToneStall::onlyTheNoteDueNowIsHeard()
 {
     QFETCH(QString, server);
     QFETCH(int, backend);
@@ -235,5 +220,5 @@ void TestToneStall::onlyTheNoteDueNowIsHeard()
     QCOMPARE(text.count("stalled"), 1);
 }
 
-QTEST_GUILESS_MAIN(TestToneStall)
+QTEST_GUILESS_MAIN(TstToneStall)
 #include "tst_tone_stall.moc"

@@ -4,7 +4,7 @@
 
 Q_DECLARE_METATYPE(TText)
 
-class TestStringTable : public QObject {
+class TstStringTable : public QObject {
     Q_OBJECT
 private slots:
     void everyRowInBothLanguages_data();
@@ -13,7 +13,7 @@ private slots:
     void strayLanguageReadsAsEnglish();
 };
 
-void TestStringTable::everyRowInBothLanguages_data()
+void TstStringTable::everyRowInBothLanguages_data()
 {
     QTest::addColumn<TText>("id");
     QTest::addColumn<QString>("english");
@@ -87,7 +87,7 @@ void TestStringTable::everyRowInBothLanguages_data()
     QTest::newRow("66") << TText::ClearConfirm << QStringLiteral("Clear") << QStringLiteral("Wissen");
 }
 
-void TestStringTable::everyRowInBothLanguages()
+void TstStringTable::everyRowInBothLanguages()
 {
     QFETCH(TText, id);
     QFETCH(QString, english);
@@ -98,7 +98,7 @@ void TestStringTable::everyRowInBothLanguages()
     QCOMPARE(GetText(id, 1), dutch);
 }
 
-void TestStringTable::languageSelectsTheColumn()
+void TstStringTable::languageSelectsTheColumn()
 {
     Language = 1;
     QCOMPARE(GetText(TText::SettingCaption), QStringLiteral("Instellingen"));
@@ -106,11 +106,11 @@ void TestStringTable::languageSelectsTheColumn()
     QCOMPARE(GetText(TText::SettingCaption), QStringLiteral("Game settings"));
 }
 
-void TestStringTable::strayLanguageReadsAsEnglish()
+void TstStringTable::strayLanguageReadsAsEnglish()
 {
     QCOMPARE(GetText(TText::GameOver, 7), QStringLiteral("Game over"));
     QCOMPARE(GetText(TText(TextCount), 0), QString()); // past the table: nothing, never a stray read
 }
 
-QTEST_APPLESS_MAIN(TestStringTable)
+QTEST_APPLESS_MAIN(TstStringTable)
 #include "tst_string_table.moc"

@@ -12,7 +12,7 @@ bool WaitShown()
 }
 } // namespace
 
-class TestWaitCursor : public QObject {
+class TstWaitCursor : public QObject {
     Q_OBJECT
 private slots:
     // The settings are read before the window is on the screen: no cursor is
@@ -46,5 +46,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWaitCursor)
+QTEST_MAIN(TstWaitCursor)
 #include "tst_wait_cursor.moc"

@@ -9,13 +9,17 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 // Private sound servers, each with a null sink "cantorel_null" and
-// everything it writes in a folder of its own, started by the scripts beside
-// this file; and a recording of that sink's monitor.
+// everything it writes in a folder of its own, started by private_pulse.sh
+// and private_pipewire.sh in this folder (private_servers.cmake compiles
+// their paths into a suite marked SOUND_SERVER, or a benchmark); and a
+// recording of that sink's monitor.
 class PrivateServer {
 public:
     PrivateServer(QString script, QString dir, QStringList extra = {})
@@ -106,6 +110,36 @@ public:
         p.start("pw-metadata", {"-n", "settings", "0", key, QString::number(value)});
         p.waitForFinished(5000);
     }
+};
+
+// Both servers, each that is installed, in one temporary folder: for the
+// suites that play the same cases through each server in turn.
+class TBothServers {
+protected:
+    // False where the folder or an installed server would not start; each
+    // server left out is null.
+    bool startInstalled()
+    {
+        if (!dir.isValid()) {
+            qWarning("no temporary folder: %s", qPrintable(dir.errorString()));
+            return false;
+        }
+        if (PrivatePulse::installed()) {
+            pulse = std::make_unique<PrivatePulse>(dir.filePath("pulse"));
+            if (!pulse->start())
+                return false;
+        }
+        if (PrivatePipeWire::installed()) {
+            pipewire = std::make_unique<PrivatePipeWire>(dir.filePath("pw"));
+            if (!pipewire->start())
+                return false;
+        }
+        return true;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<PrivatePulse> pulse;
+    std::unique_ptr<PrivatePipeWire> pipewire;
 };
 
 class MonitorRecording {
