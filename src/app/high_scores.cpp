@@ -14,7 +14,7 @@ void TMainWindow::LocateScores()
     const auto folder = [](QStandardPaths::StandardLocation location) {
         return QFile::encodeName(QStandardPaths::writableLocation(location));
     };
-    FScores.SetFolder(ScoresFolder(IniFileName, folder(QStandardPaths::AppConfigLocation),
+    FScores.SetFolder(ScoresFolder(FSettingsPath, folder(QStandardPaths::AppConfigLocation),
                                    folder(QStandardPaths::AppDataLocation)));
 }
 
