@@ -53,6 +53,7 @@ void TMainWindow::MnuOptSettingClick()
 {
     // The timer keeps running behind the dialog: a melody plays on until the reset below.
     FSettingDialog->FSettings = Settings;
+    FSettingDialog->SetLanguage(Language);
     if (FSettingDialog->exec() == QDialog::Accepted) {
         Settings = FSettingDialog->FSettings;
         LayoutKeys();
@@ -64,11 +65,12 @@ void TMainWindow::MnuOptSettingClick()
 
 void TMainWindow::MnuHelpRulesClick()
 {
-    ShowPlainMessage(this, GetText(TText::Rules));
+    ShowPlainMessage(this, GetText(TText::Rules), Language);
 }
 
 void TMainWindow::MnuHelpAboutClick()
 {
+    FAboutBox->SetLanguage(Language);
     FAboutBox->exec();
 }
 

@@ -29,6 +29,6 @@ void TMainWindow::MnuGameHighScoresClick()
     // Made on first use: start-up neither builds it nor reads a score file.
     if (!FHighScoresDialog)
         FHighScoresDialog = new THighScoresDialog(FScores, this);
-    FHighScoresDialog->Open(Settings.KeyCount);
+    FHighScoresDialog->Open(Settings.KeyCount, Language);
     FHighScoresDialog->exec();
 }

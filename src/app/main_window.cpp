@@ -174,7 +174,7 @@ TMainWindow::TMainWindow(const QByteArray &settingsPath, TToneSink *tones, QWidg
     FormCreate();
 
     // The dialogs come after the window, in this order, and live as long as it.
-    FAboutBox = new TAboutBox(this);
+    FAboutBox = new TAboutBox(Language, this);
     FSettingDialog = new TSettingDialog(this);
 }
 
@@ -455,7 +455,7 @@ void TMainWindow::EnableTimer(int intervalMs)
 
 void TMainWindow::ShowMessage(TText text)
 {
-    ShowPlainMessage(this, GetText(text));
+    ShowPlainMessage(this, GetText(text), Language);
 }
 
 void TMainWindow::CloseWindow()

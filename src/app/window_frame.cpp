@@ -61,7 +61,8 @@ void TWindowFrame::FrameMayHaveChanged()
     if (!FPendingBounds || !FWindow.windowHandle()->isExposed())
         return;
     if (frame != FAppliedFrame)
-        QMetaObject::invokeMethod(&FWindow, [this] { ApplyPendingBounds(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &FWindow, [this] { ApplyPendingBounds(); }, Qt::QueuedConnection);
     else if (!frame.isNull())
         FPendingBounds.reset(); // shown with the frame they were applied with
 }

@@ -439,7 +439,7 @@ void TestWindowSettings::plainMessagesShowTextAsText()
     SetPlainMessageHandler({}); // the real box
     TSeenBox seen;
     ReadNextBox(f.window.get(), seen);
-    ShowPlainMessage(f.window.get(), QStringLiteral("<a href=x>link</a>"));
+    ShowPlainMessage(f.window.get(), QStringLiteral("<a href=x>link</a>"), 0);
     QCOMPARE(seen.text, QStringLiteral("<a href=x>link</a>"));
     QCOMPARE(seen.format, Qt::PlainText);
 }
