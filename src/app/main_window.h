@@ -187,7 +187,7 @@ private:
     bool FInView = false;
     bool FBlocked = false;
     void TellAttended();
-    const QByteArray FSettingsPath;
+    const QByteArray FSettingsPath; // read at the first show, written on every close
     TWindowFrame FFrame{*this, MinimumOuterSize};
     bool FUnattended = false;
     int FExitStatus = 0;
