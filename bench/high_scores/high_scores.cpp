@@ -80,8 +80,7 @@ int main(int argc, char **argv)
     for (int games : {0, 1000, TGameHistory::HistoryLength}) {
         QTemporaryDir dir;
         Fill(dir.path(), games, 8);
-        SetSettingsFileOverride(dir.filePath(QStringLiteral("cantorel.ini")));
-        TMainWindow window;
+        TMainWindow window(QFile::encodeName(dir.filePath(QStringLiteral("cantorel.ini"))));
         window.show();
         if (!QTest::qWaitForWindowExposed(&window)) {
             std::fprintf(stderr, "high_scores: the window was never shown\n");

@@ -48,15 +48,15 @@ public:
     std::function<void(std::uint8_t)> click;
     bool armed = false;
     std::string message;
-    void SetPrompt(const QString &) override {}
-    void SetStatusPanel(TStatusPanel, const QString &) override {}
+    void SetPrompt(TText) override {}
+    void SetStatusCount(TStatusPanel, int) override {}
     bool KeyVisible(std::uint8_t) const override { return true; }
     void FocusKey(std::uint8_t) override {}
     void FocusStart() override {}
     void ClickKey(std::uint8_t key) override { click(key); }
     void DisableTimer() override { armed = false; }
     void EnableTimer(int) override { armed = true; }
-    void ShowMessage(const QString &text) override { message = text.toStdString(); }
+    void ShowMessage(TText text) override { message = GetText(text, 0).toStdString(); }
     void CloseWindow() override {}
 };
 
@@ -120,10 +120,9 @@ int main(int argc, char *argv[])
             return 1;
         file.write("[Options]\nPlayTunes=0\nFixedStart=1\n");
         file.close();
-        SetSettingsFileOverride(ini);
         QStringList messages;
         SetPlainMessageHandler([&](QWidget *, const QString &text) { messages << text; });
-        TMainWindow window(&silence);
+        TMainWindow window(QFile::encodeName(ini), &silence);
         window.show();
         auto *keys = window.findChild<TKeyboard *>(QStringLiteral("PnlKeys"));
         if (!QTest::qWaitForWindowExposed(&window))

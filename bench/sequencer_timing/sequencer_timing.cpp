@@ -83,12 +83,11 @@ void Run(int speed)
         std::exit(1);
     file.write(QByteArray("[Options]\nPlayTunes=0\nFixedStart=1\nKeyCount=8\nSpeed=") + QByteArray::number(GrowthSpeed) + "\n");
     file.close();
-    SetSettingsFileOverride(ini);
     TRecordingToneSink tones;
     QStringList messages;
     SetPlainMessageHandler([&](QWidget *, const QString &text) { messages << text; });
 
-    TMainWindow window(&tones);
+    TMainWindow window(QFile::encodeName(ini), &tones);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         std::exit(1);

@@ -38,8 +38,9 @@ QLabel *CentredLine(QWidget *parent, const char *name, int top, int height, int 
 
 } // namespace
 
-TAboutBox::TAboutBox(QWidget *parent)
+TAboutBox::TAboutBox(std::uint8_t language, QWidget *parent)
     : QDialog(parent)
+    , FLanguage(language)
 {
     SetupDialogForm(this, "AboutBox", QSize(298, 256));
 
@@ -76,17 +77,17 @@ TAboutBox::TAboutBox(QWidget *parent)
 
 void TAboutBox::FormShow()
 {
-    setWindowTitle(GetText(TText::AboutCaption));
+    setWindowTitle(GetText(TText::AboutCaption, FLanguage));
 
     const QIcon icon = QApplication::windowIcon();
     if (icon.isNull())
         ProgIcon->clear();
     else
         ProgIcon->setPixmap(icon.pixmap(ProgIcon->size(), devicePixelRatio()));
-    ProgIcon->setAccessibleName(GetText(TText::AppTitle));
+    ProgIcon->setAccessibleName(GetText(TText::AppTitle, FLanguage));
 
-    ProgIdn->setText(Identification + GetText(TText::ReleaseDate));
-    ProgTitle->setText(GetText(TText::AppTitle));
+    ProgIdn->setText(Identification + GetText(TText::ReleaseDate, FLanguage));
+    ProgTitle->setText(GetText(TText::AppTitle, FLanguage));
     ProgTarget->setText(Target);
     Copyright->setText(QString::fromUtf8(MakerCopyright));
     Email->setText(QString::fromUtf8(MakerEmail));
@@ -102,7 +103,7 @@ void TAboutBox::FormShow()
     }
 }
 
-QUrl TAboutBox::MailUrl()
+QUrl TAboutBox::MailUrl(std::uint8_t language)
 {
     QUrl url;
     url.setScheme(QStringLiteral("mailto"));
@@ -110,7 +111,7 @@ QUrl TAboutBox::MailUrl()
     url.setPath(QString::fromUtf8(MakerEmail), QUrl::DecodedMode);
     QUrlQuery query;
     // QUrlQuery writes the spaces as %20, which every mail program reads.
-    query.addQueryItem(QStringLiteral("subject"), GetText(TText::MailSubject) + SubjectProduct);
+    query.addQueryItem(QStringLiteral("subject"), GetText(TText::MailSubject, language) + SubjectProduct);
     url.setQuery(query);
     return url;
 }
@@ -122,16 +123,16 @@ QUrl TAboutBox::WebUrl()
 
 void TAboutBox::EmailClick()
 {
-    const QUrl url = MailUrl();
+    const QUrl url = MailUrl(FLanguage);
     if (!url.isValid() || !OpenUrl(url))
-        ShowPlainMessage(this, GetText(TText::MailFailed));
+        ShowPlainMessage(this, GetText(TText::MailFailed, FLanguage), FLanguage);
 }
 
 void TAboutBox::WebsiteClick()
 {
     const QUrl url = WebUrl();
     if (!url.isValid() || !OpenUrl(url))
-        ShowPlainMessage(this, GetText(TText::WebFailed));
+        ShowPlainMessage(this, GetText(TText::WebFailed, FLanguage), FLanguage);
 }
 
 void TAboutBox::showEvent(QShowEvent *event)

@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/display_guard.h"
 #include "app/main_window.h"
+#include "app/settings_location.h"
 #include "identity/app_identity.h"
 #include "sound/tone_device.h"
 
@@ -42,7 +43,7 @@ int PrintSettingsPath(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv); // no display needed to find the folders
     QCoreApplication::setApplicationName(QStringLiteral(CANTOREL_COMMAND));
-    const QByteArray path = TMainWindow::ComputeIniFileName() + '\n';
+    const QByteArray path = LocateSettingsFile() + '\n';
     std::fwrite(path.constData(), 1, size_t(path.size()), stdout);
     return 0;
 }
@@ -71,7 +72,6 @@ int RunApplication(int argc, char *argv[])
 
     if (!HasDisplay(commandLine))
         return 1;
-    Q_INIT_RESOURCE(cantorel); // the pictures are compiled into the app library
     // The toolkit gets its own options as the parser read them, in the bytes
     // they were typed in; the program's name stays the bytes it was started with.
     std::vector<QByteArray> qtArguments;
@@ -95,7 +95,7 @@ int RunApplication(int argc, char *argv[])
     TToneDevice toneDevice;
 
     // The main window makes its dialogs; closing it ends the program.
-    TMainWindow window(&toneDevice);
+    TMainWindow window(LocateSettingsFile(), &toneDevice);
     // Neither a signal nor the session (Qt asks for the data only at log-off
     // and shut-down) has anyone to answer the write-error box.
     const auto closeUnattended = [&window] {

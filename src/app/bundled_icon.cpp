@@ -7,6 +7,13 @@
 
 QIcon BundledIcon(const char *name, std::initializer_list<QSize> sizes)
 {
+    // The pictures are compiled into this static library; registered once,
+    // by their only reader, whoever asks first (the program or a test's window).
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(cantorel);
+        return true;
+    }();
+    (void)registered;
     QIcon icon;
     for (const QSize &size : sizes) {
         // Stored uncompressed: the pixels are read where they are compiled in.

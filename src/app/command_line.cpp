@@ -120,10 +120,10 @@ QString HelpText(const QCommandLineParser &parser)
     QString text = parser.helpText();
     // Qt names the program after argv[0] only once an application object
     // exists; there is none yet.
-    text.replace(0, text.indexOf(u'\n'), QStringLiteral("Usage: cantorel [options]"));
+    text.replace(0, text.indexOf(u'\n'), QStringLiteral("Usage: " CANTOREL_COMMAND " [options]"));
     text += QStringLiteral("\nQt's own options, such as -platform NAME, -display DISPLAY, -style STYLE\n"
                            "and -reverse, are passed on to Qt. Every setting comes from the settings\n"
-                           "file; see cantorel(6).\n");
+                           "file; see " CANTOREL_COMMAND "(6).\n");
     return text;
 }
 

@@ -1,7 +1,10 @@
-// The main window's general commands: exit, view options, font, rules.
+// The main window's general commands: exit, view options, font, game
+// settings, rules and About.
+#include "about/about_box.h"
 #include "app/font_dialog.h"
 #include "app/main_window.h"
 #include "app/midi_keys.h"
+#include "setting_dialog/setting_dialog.h"
 #include "settings/game_settings.h"
 #include "text/string_table.h"
 #include "ui/plain_message.h"
@@ -46,9 +49,29 @@ void TMainWindow::FontDialogApply()
     ApplyFont();
 }
 
+void TMainWindow::MnuOptSettingClick()
+{
+    // The timer keeps running behind the dialog: a melody plays on until the reset below.
+    FSettingDialog->FSettings = Settings;
+    FSettingDialog->SetLanguage(Language);
+    if (FSettingDialog->exec() == QDialog::Accepted) {
+        Settings = FSettingDialog->FSettings;
+        LayoutKeys();
+    }
+    FGame.ResetGame();
+    FGame.ClearBestScore();
+    FGame.UpdateStatus();
+}
+
 void TMainWindow::MnuHelpRulesClick()
 {
-    ShowPlainMessage(this, GetText(TText::Rules));
+    ShowPlainMessage(this, GetText(TText::Rules), Language);
+}
+
+void TMainWindow::MnuHelpAboutClick()
+{
+    FAboutBox->SetLanguage(Language);
+    FAboutBox->exec();
 }
 
 // The checked states of the commands, menu item and tool button alike.

@@ -14,7 +14,7 @@ void TMainWindow::LocateScores()
     const auto folder = [](QStandardPaths::StandardLocation location) {
         return QFile::encodeName(QStandardPaths::writableLocation(location));
     };
-    FScores.SetFolder(ScoresFolder(IniFileName, folder(QStandardPaths::AppConfigLocation),
+    FScores.SetFolder(ScoresFolder(FSettingsPath, folder(QStandardPaths::AppConfigLocation),
                                    folder(QStandardPaths::AppDataLocation)));
 }
 
@@ -29,6 +29,6 @@ void TMainWindow::MnuGameHighScoresClick()
     // Made on first use: start-up neither builds it nor reads a score file.
     if (!FHighScoresDialog)
         FHighScoresDialog = new THighScoresDialog(FScores, this);
-    FHighScoresDialog->Open(Settings.KeyCount);
+    FHighScoresDialog->Open(Settings.KeyCount, Language);
     FHighScoresDialog->exec();
 }

@@ -48,7 +48,7 @@ bool HasActionIconTheme()
 }
 } // namespace
 
-TMainWindow::TMainWindow(TToneSink *tones, QWidget *parent)
+TMainWindow::TMainWindow(const QByteArray &settingsPath, TToneSink *tones, QWidget *parent)
     : QMainWindow(parent)
     , FTones(tones)
     , FClient(CreateClient(this))
@@ -90,6 +90,7 @@ TMainWindow::TMainWindow(TToneSink *tones, QWidget *parent)
     , FLanguages(new QActionGroup(this))
     , FontDialog(Named(new TFontDialog(this), "FontDialog"))
     , Timer(Named(new QTimer(this), "Timer"))
+    , FSettingsPath(settingsPath)
 {
     setObjectName(QStringLiteral("MainWindow"));
     auto *column = new QVBoxLayout(FClient);
@@ -173,7 +174,7 @@ TMainWindow::TMainWindow(TToneSink *tones, QWidget *parent)
     FormCreate();
 
     // The dialogs come after the window, in this order, and live as long as it.
-    FAboutBox = new TAboutBox(this);
+    FAboutBox = new TAboutBox(Language, this);
     FSettingDialog = new TSettingDialog(this);
 }
 
@@ -182,7 +183,6 @@ TMainWindow::~TMainWindow() = default;
 // The first component: what every component needs is in place before it.
 QWidget *TMainWindow::CreateClient(QWidget *window)
 {
-    Q_INIT_RESOURCE(cantorel); // the pictures are compiled into this static library
     InstallAccessibility();
     return Named(new QWidget(window), "Client");
 }
@@ -246,18 +246,22 @@ void TMainWindow::SetUpMenu()
     SyncToolButtons();
 }
 
+void TMainWindow::StretchStartButton()
+{
+    if (PnlKeys->KeysReady())
+        BtnStart->resize(PnlStart->width() - 2 * BtnStart->x(), BtnStart->height());
+}
+
+void TMainWindow::LayoutKeys()
+{
+    StretchStartButton();
+    PnlKeys->LayoutKeys(Settings.KeyCount, Settings.BlackKeys);
+}
+
 void TMainWindow::FormCreate()
 {
     setWindowIcon(QApplication::windowIcon());
     ApplyFont();
-}
-
-void TMainWindow::UpdateMinimumSize()
-{
-    // The limit is on the outer size; Qt's is on the client area.
-    const QMargins frame = FrameMargins();
-    if (FrameKnown(frame))
-        setMinimumSize(MinimumOuterSize.shrunkBy(frame));
 }
 
 void TMainWindow::showEvent(QShowEvent *event)
@@ -266,7 +270,7 @@ void TMainWindow::showEvent(QShowEvent *event)
     // Shown again, also when restored from a minimise.
     FInView = true;
     TellAttended();
-    UpdateMinimumSize();
+    FFrame.UpdateMinimumSize();
     if (!FShown) {
         FShown = true;
         // The window manager's frame comes with no event of the widget's own.
@@ -304,7 +308,6 @@ void TMainWindow::FormShow()
     Settings = DefaultSettings;
     Language = 0;
 
-    IniFileName = ComputeIniFileName();
     LocateScores();
     LoadSettings();
 
@@ -316,11 +319,6 @@ void TMainWindow::FormShow()
 
     BtnStart->setFocus();
     FGame.FirstShow(static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch()));
-}
-
-QFont TMainWindow::WindowFont() const
-{
-    return FClient->font();
 }
 
 void TMainWindow::ApplyFont()
@@ -340,13 +338,13 @@ void TMainWindow::ApplyFont()
 void TMainWindow::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
-    FrameMayHaveChanged();
+    FFrame.FrameMayHaveChanged();
 }
 
 void TMainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    FrameMayHaveChanged();
+    FFrame.FrameMayHaveChanged();
 }
 
 bool TMainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -358,7 +356,7 @@ bool TMainWindow::eventFilter(QObject *watched, QEvent *event)
         StretchStartButton();
     else if (watched == windowHandle()
              && (event->type() == QEvent::Expose || event->type() == QEvent::Move || event->type() == QEvent::Resize))
-        FrameMayHaveChanged();
+        FFrame.FrameMayHaveChanged();
     else if (event->type() == QEvent::ToolTip && !FShowHint)
         return true;
     return QMainWindow::eventFilter(watched, event);
@@ -411,14 +409,15 @@ void TMainWindow::CloseUnattended()
 
 // TSequencerHost
 
-void TMainWindow::SetPrompt(const QString &text)
+void TMainWindow::SetPrompt(TText text)
 {
-    PnlPrompt->SetCaption(text);
+    PnlPrompt->SetCaption(GetText(text));
 }
 
-void TMainWindow::SetStatusPanel(TStatusPanel panel, const QString &text)
+void TMainWindow::SetStatusCount(TStatusPanel panel, int count)
 {
-    StatusBar->SetPanelText(panel, text);
+    // A count of nothing shows as an empty panel.
+    StatusBar->SetPanelText(panel, count == 0 ? QString() : QString::number(count));
 }
 
 bool TMainWindow::KeyVisible(std::uint8_t key) const
@@ -454,9 +453,9 @@ void TMainWindow::EnableTimer(int intervalMs)
     Timer->start(FTickSchedule.Arm(TTickSchedule::Clock::now(), intervalMs));
 }
 
-void TMainWindow::ShowMessage(const QString &text)
+void TMainWindow::ShowMessage(TText text)
 {
-    ShowPlainMessage(this, text);
+    ShowPlainMessage(this, GetText(text), Language);
 }
 
 void TMainWindow::CloseWindow()

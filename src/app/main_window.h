@@ -2,18 +2,17 @@
 
 #include "app/panel.h"
 #include "app/tick_schedule.h"
+#include "app/window_frame.h"
 #include "game/sequencer.h"
 #include "game/sequencer_host.h"
 #include "scores/score_store.h"
 #include "settings/game_settings.h"
-#include "settings/settings_file.h" // IniFileName
 #include "sound/sndlib.h"
 
+#include <QByteArray>
 #include <QMainWindow>
-#include <QMargins>
 #include <array>
 #include <cstdint>
-#include <optional>
 
 class QAction;
 class QActionGroup;
@@ -32,22 +31,16 @@ class TSettingDialog;
 struct TStoredSettings;
 class TStatusBar;
 
-// Tests point the window at a file of their own.
-void SetSettingsFileOverride(const QString &path);
-
 // The main window: toolbar, prompt line, keyboard, Start button, status bar
 // and menu. It hosts the game's sequencer and turns the widgets' events into
 // the handlers below.
 class TMainWindow : public QMainWindow, private TSequencerHost {
     Q_OBJECT
 public:
-    // The game sounds through tones, or nowhere; not owned.
-    explicit TMainWindow(TToneSink *tones = nullptr, QWidget *parent = nullptr);
+    // The settings file (the system's bytes) is read at the first show and
+    // written on every close. The game sounds through tones, or nowhere; not owned.
+    explicit TMainWindow(const QByteArray &settingsPath, TToneSink *tones = nullptr, QWidget *parent = nullptr);
     ~TMainWindow() override;
-
-    // Where the settings file is, or would be created; needs only an
-    // application object, no window.
-    static QByteArray ComputeIniFileName();
 
     // A close asked for by a signal or the session: nothing waits on a
     // person, open dialogs are dismissed, and a failed save ends the program
@@ -143,17 +136,8 @@ private:
     void Relabel();
     void SyncToolButtons();
     void LayoutKeys();
-    // The font the window's controls inherit (the menu keeps the desktop's).
-    QFont WindowFont() const;
 
     void FormCreate();
-    void UpdateMinimumSize();
-    QMargins FrameMargins() const;
-    static bool FrameKnown(const QMargins &frame);
-    void FrameMayHaveChanged();
-    QRect OuterBounds() const;
-    void SetOuterBounds(const QRect &bounds);
-    void ApplyPendingBounds();
     TStoredSettings StoredSettings() const;
     void FormShow();
     static QWidget *CreateClient(QWidget *window);
@@ -170,15 +154,15 @@ private:
                                QSize pictureSize = QSize(16, 16));
 
     // TSequencerHost
-    void SetPrompt(const QString &text) override;
-    void SetStatusPanel(TStatusPanel panel, const QString &text) override;
+    void SetPrompt(TText text) override;
+    void SetStatusCount(TStatusPanel panel, int count) override;
     bool KeyVisible(std::uint8_t key) const override;
     void FocusKey(std::uint8_t key) override;
     void FocusStart() override;
     void ClickKey(std::uint8_t key) override;
     void DisableTimer() override;
     void EnableTimer(int intervalMs) override;
-    void ShowMessage(const QString &text) override;
+    void ShowMessage(TText text) override;
     void CloseWindow() override;
     void GameEnded(const TGameSettings &settings, int score) override;
     void LocateScores();
@@ -203,16 +187,8 @@ private:
     bool FInView = false;
     bool FBlocked = false;
     void TellAttended();
-    // Outer bounds read from the file, applied again once the window manager
-    // has framed the window and its frame is known.
-    std::optional<QRect> FPendingBounds;
-    // The frame they were last applied with while the window was exposed.
-    std::optional<QMargins> FAppliedFrame;
-    // The frame of the window when not maximised, for its normal bounds.
-    QMargins FNormalFrame;
-    // Where a platform that does not let a window place itself keeps the
-    // position from the file.
-    std::optional<QPoint> FFilePosition;
+    const QByteArray FSettingsPath; // read at the first show, written on every close
+    TWindowFrame FFrame{*this, MinimumOuterSize};
     bool FUnattended = false;
     int FExitStatus = 0;
 };

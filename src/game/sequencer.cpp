@@ -10,11 +10,6 @@ constexpr std::uint16_t GameNoteUnits = 3;
 constexpr std::uint8_t TuneTempo = 12;
 } // namespace
 
-QString FormatCount(int n)
-{
-    return n == 0 ? QString() : QString::number(n);
-}
-
 TSequencer::TSequencer(TSequencerHost &host, const TGameSettings &settings, TToneOutput &tones)
     : FHost(host)
     , FSettings(settings)
@@ -225,7 +220,7 @@ void TSequencer::GameOver()
     // box waits, and a box left open must not keep the sound output ready.
     EndGame();
     SetInGame(false);
-    FHost.ShowMessage(GetText(TText::GameOver));
+    FHost.ShowMessage(TText::GameOver);
     ResetGame();
 }
 
@@ -284,12 +279,12 @@ void TSequencer::SetInGame(bool inGame)
 
 void TSequencer::ShowPrompt(TPhase phase)
 {
-    FHost.SetPrompt(GetText(PromptText(phase)));
+    FHost.SetPrompt(PromptText(phase));
 }
 
 void TSequencer::UpdateStatus()
 {
-    FHost.SetStatusPanel(TStatusPanel::Notes, FormatCount(FMelody.NoteCount()));
-    FHost.SetStatusPanel(TStatusPanel::Score, FormatCount(FScore));
-    FHost.SetStatusPanel(TStatusPanel::BestScore, FormatCount(FBestScore));
+    FHost.SetStatusCount(TStatusPanel::Notes, FMelody.NoteCount());
+    FHost.SetStatusCount(TStatusPanel::Score, FScore);
+    FHost.SetStatusCount(TStatusPanel::BestScore, FBestScore);
 }

@@ -4,8 +4,6 @@
 #include "settings/game_settings.h"
 #include "text/string_table.h"
 
-#include <QString>
-
 #include <cstdint>
 #include <random>
 #include <string>
@@ -13,8 +11,8 @@
 class TSequencerHost;
 class TToneOutput;
 
-// Free play between games, a melody or tune playing, the player's turn.
-// The numbers are those the relabelling counts the prompt texts by.
+// Free play between games, a melody or tune playing, the player's turn; each
+// shows its own prompt line (PromptText), also after a relabelling.
 enum class TPhase : std::uint8_t {
     Idle = 0,
     Listening = 1,
@@ -129,6 +127,3 @@ private:
     std::string FInputQueue;
     bool FFlooded = false;
 };
-
-// Status text of a count: its decimal digits, or nothing for 0.
-QString FormatCount(int n);

@@ -2,20 +2,21 @@
 
 #include "game/status_panel.h"
 #include "settings/game_settings.h"
+#include "text/string_table.h"
 
-#include <QString>
 #include <cstdint>
 
 // What the sequencer needs of the window it plays on. The window implements
 // it with real widgets and its one timer; nothing here waits on the clock, so
-// a test can step the sequencer tick by tick.
+// a test can step the sequencer tick by tick. The game names its texts by
+// their rows and its numbers as numbers: the window words them in its language.
 class TSequencerHost {
 public:
     virtual ~TSequencerHost() = default;
 
-    virtual void SetPrompt(const QString &text) = 0;
+    virtual void SetPrompt(TText text) = 0;
     // The game sets the three numbers: notes, score and best score.
-    virtual void SetStatusPanel(TStatusPanel panel, const QString &text) = 0;
+    virtual void SetStatusCount(TStatusPanel panel, int count) = 0;
 
     virtual bool KeyVisible(std::uint8_t key) const = 0;
     virtual void FocusKey(std::uint8_t key) = 0;
@@ -28,7 +29,7 @@ public:
     virtual void EnableTimer(int intervalMs) = 0;
 
     // A plain modal message; returns when the player has dismissed it.
-    virtual void ShowMessage(const QString &text) = 0;
+    virtual void ShowMessage(TText text) = 0;
     // Asks the window to close; the close request may refuse.
     virtual void CloseWindow() = 0;
 

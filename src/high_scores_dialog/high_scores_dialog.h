@@ -3,6 +3,7 @@
 #include "scores/high_score_table.h"
 
 #include <QDialog>
+#include <cstdint>
 
 #include <functional>
 #include <vector>
@@ -22,8 +23,9 @@ class THighScoresDialog : public QDialog {
 public:
     explicit THighScoresDialog(TScoreStore &store, QWidget *parent = nullptr);
 
-    // Reads the files and shows the given number of keys' games.
-    void Open(int keyCount);
+    // Reads the files and shows the given number of keys' games, in the
+    // given language (0 English, 1 Dutch).
+    void Open(int keyCount, std::uint8_t language);
     int KeyCount() const;
 
     void CmbKeyCountChange();
@@ -34,6 +36,7 @@ private:
     void ShowKeyCount();
 
     TScoreStore &FStore;
+    std::uint8_t FLanguage = 0;
     THighScoreTable FTable;
     std::vector<TGameRecord> FHistory;
 

@@ -114,20 +114,20 @@ void TSettingDialog::ReadSettings()
 
 void TSettingDialog::FormShow()
 {
-    setWindowTitle(GetText(TText::SettingCaption));
-    GrpKeyCount->setTitle(GetText(TText::SettingKeyCount));
-    ChkFixedStart->setText(GetText(TText::SettingFixedStart));
-    ChkPlayTunes->setText(GetText(TText::SettingPlayTunes));
-    ChkBlackKeys->setText(GetText(TText::SettingBlackKeys));
-    GrpSpeed->setTitle(GetText(TText::SettingSpeed));
-    LblSlow->setText(GetText(TText::SettingSlow));
-    LblFast->setText(GetText(TText::SettingFast));
-    BtnDefault->setText(GetText(TText::SettingDefault));
-    BtnCancel->setText(GetText(TText::SettingCancel));
-    BtnOK->setText(GetText(TText::SettingOK));
-    GrpKeyCount->setAccessibleName(WithoutAccelerator(GetText(TText::SettingKeyCount)));
-    ScrlSpeed->setAccessibleName(WithoutAccelerator(GetText(TText::SettingSpeed)));
-    LblSpeed->setAccessibleName(WithoutAccelerator(GetText(TText::SettingSpeed)));
+    setWindowTitle(GetText(TText::SettingCaption, FLanguage));
+    GrpKeyCount->setTitle(GetText(TText::SettingKeyCount, FLanguage));
+    ChkFixedStart->setText(GetText(TText::SettingFixedStart, FLanguage));
+    ChkPlayTunes->setText(GetText(TText::SettingPlayTunes, FLanguage));
+    ChkBlackKeys->setText(GetText(TText::SettingBlackKeys, FLanguage));
+    GrpSpeed->setTitle(GetText(TText::SettingSpeed, FLanguage));
+    LblSlow->setText(GetText(TText::SettingSlow, FLanguage));
+    LblFast->setText(GetText(TText::SettingFast, FLanguage));
+    BtnDefault->setText(GetText(TText::SettingDefault, FLanguage));
+    BtnCancel->setText(GetText(TText::SettingCancel, FLanguage));
+    BtnOK->setText(GetText(TText::SettingOK, FLanguage));
+    GrpKeyCount->setAccessibleName(WithoutAccelerator(GetText(TText::SettingKeyCount, FLanguage)));
+    ScrlSpeed->setAccessibleName(WithoutAccelerator(GetText(TText::SettingSpeed, FLanguage)));
+    LblSpeed->setAccessibleName(WithoutAccelerator(GetText(TText::SettingSpeed, FLanguage)));
     ShowSettings();
 }
 

@@ -3,6 +3,7 @@
 #include "settings/game_settings.h"
 
 #include <QDialog>
+#include <cstdint>
 
 class QCheckBox;
 class QFrame;
@@ -22,6 +23,8 @@ public:
     explicit TSettingDialog(QWidget *parent = nullptr);
 
     TGameSettings FSettings = DefaultSettings;
+    // The language of its texts (0 English, 1 Dutch) from the next show on.
+    void SetLanguage(std::uint8_t language) { FLanguage = language; }
 
     // FSettings into the controls, and back.
     void ShowSettings();
@@ -38,6 +41,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    std::uint8_t FLanguage = 0;
     QFrame *Bevel1;
     TRadioGroup *GrpKeyCount;
     QCheckBox *ChkFixedStart;

@@ -32,9 +32,6 @@ public:
     // Line breaks in `value` become blanks so a value cannot add lines.
     void SetValue(QStringView section, QStringView key, QByteArrayView value);
 
-    // The line end new lines take: the file's first one, LF for a file without any.
-    QByteArrayView NewLineEnd() const { return FNewLineEnd; }
-
 private:
     struct TLocation {
         qsizetype Header = -1;       // line of the section header
@@ -50,5 +47,6 @@ private:
         QByteArray End; // "\r\n", "\n", "\r", or empty for a last line without one
     };
     QList<TLine> FLines;
+    // The line end new lines take: the file's first one, LF for a file without any.
     QByteArray FNewLineEnd = "\n";
 };

@@ -13,8 +13,6 @@
 #include <algorithm>
 #include <variant>
 
-QByteArray IniFileName;
-
 namespace {
 
 std::uint8_t LowByte(std::int32_t value) { return static_cast<std::uint8_t>(value & 0xFF); }

@@ -26,10 +26,6 @@ struct TStoredSettings {
 
 inline constexpr int MaxFontNameLength = 31;
 
-// The settings file in use: empty until the main window's first show finds
-// it. The system's bytes: they need not be UTF-8.
-extern QByteArray IniFileName;
-
 // Paths are the system's bytes (see native_path.h); the QString forms are
 // for names that are text anyway.
 

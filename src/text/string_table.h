@@ -3,7 +3,8 @@
 #include <QString>
 #include <cstdint>
 
-// The interface language: 0 English, 1 Dutch.
+// The interface language: 0 English, 1 Dutch. The main window keeps it and
+// hands it to its dialogs and messages.
 extern std::uint8_t Language;
 
 // The rows of the string table, in the table's order; each value is the row's number.
@@ -79,10 +80,9 @@ enum class TText : std::uint8_t {
 
 constexpr int TextCount = static_cast<int>(TText::ClearConfirm) + 1;
 
-// The text of a row in the current language. Any language other than 1
-// reads as English, so a stray value can never index past the table.
-QString GetText(TText id);
-
-// The text of a row in the given language, for callers that must not
-// depend on the global (tests, the relabelling of a dialog).
+// The text of a row in the given language. Any language other than 1 reads
+// as English, so a stray value can never index past the table.
 QString GetText(TText id, std::uint8_t language);
+
+// The same in the interface language: for the main window, which keeps it.
+QString GetText(TText id);

@@ -66,8 +66,7 @@ private slots:
 
     void filledAtCreation()
     {
-        Language = 1;
-        TAboutBox box;
+        TAboutBox box(1);
         QCOMPARE(box.windowTitle(), QStringLiteral("Info"));
         QCOMPARE(part(box, "ProgIdn")->text(), QStringLiteral("Cantorel v1.1 - 12 maart 2000"));
         QCOMPARE(part(box, "Copyright")->text(), QString::fromUtf8(MakerCopyright));
@@ -93,11 +92,10 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, title);
         QFETCH(QString, identification);
-        Language = std::uint8_t(1 - language);
-        TAboutBox box;
+        TAboutBox box(std::uint8_t(1 - language));
         box.open();
         box.accept();
-        Language = std::uint8_t(language);
+        box.SetLanguage(std::uint8_t(language));
         box.open();
 
         QCOMPARE(box.windowTitle(), caption);
@@ -159,7 +157,7 @@ private slots:
         QWidget owner;
         owner.setGeometry(0, 0, 120, 80);
         owner.show();
-        TAboutBox box(&owner);
+        TAboutBox box(0, &owner);
         box.open();
         QCOMPARE(box.size(), QSize(298, 256));
         QCOMPARE(box.minimumSize(), box.maximumSize());
@@ -228,8 +226,7 @@ private slots:
         QFETCH(QString, link);
         QFETCH(QByteArray, url);
         QFETCH(QString, subject);
-        Language = std::uint8_t(language);
-        TAboutBox box;
+        TAboutBox box{std::uint8_t(language)};
         box.open();
 
         QTest::mouseClick(box.findChild<QLabel *>(link), Qt::LeftButton);
@@ -261,9 +258,8 @@ private slots:
         QFETCH(int, language);
         QFETCH(QString, link);
         QFETCH(QString, message);
-        Language = std::uint8_t(language);
         FOpenSucceeds = false;
-        TAboutBox box;
+        TAboutBox box{std::uint8_t(language)};
         box.open();
 
         QTest::mouseClick(box.findChild<QLabel *>(link), Qt::LeftButton);

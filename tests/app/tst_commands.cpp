@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QToolTip>
 
+Q_DECLARE_METATYPE(TText)
+
 namespace {
 struct TCommands : TWindowFixture {
     void trigger(const QString &name)
@@ -81,6 +83,8 @@ private slots:
     void settingsCommand_data();
     void settingsCommand();
     void aboutCommand();
+    void dialogsSpeakTheWindowsLanguage_data();
+    void dialogsSpeakTheWindowsLanguage();
 
     void relabelling_data();
     void relabelling();
@@ -669,6 +673,38 @@ void TstCommands::relabelling()
     QCOMPARE(parts.BtnLangUS()->toolTip(), QStringLiteral("English"));
     QCOMPARE(parts.BtnLangNL()->toolTip(), QStringLiteral("Nederlands"));
     QCOMPARE(parts.BtnLangNL()->isChecked(), language == 1);
+}
+
+void TstCommands::dialogsSpeakTheWindowsLanguage_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<TText>("caption");
+    QTest::addColumn<int>("language");
+    const std::pair<const char *, TText> dialogs[] = {{"MnuOptSetting", TText::SettingCaption},
+                                                      {"MnuHelpAbout", TText::AboutCaption},
+                                                      {"MnuGameHighScores", TText::HighScoresCaption}};
+    for (auto [command, caption] : dialogs)
+        for (int language : {0, 1})
+            QTest::addRow("%s, %s", command, language == 1 ? "Dutch" : "English")
+                << QString::fromLatin1(command) << caption << language;
+}
+
+// Each dialog is opened once in the other language first: the window hands
+// it the language at every open.
+void TstCommands::dialogsSpeakTheWindowsLanguage()
+{
+    QFETCH(QString, command);
+    QFETCH(TText, caption);
+    QFETCH(int, language);
+    TCommands c;
+    const TWindowParts parts(*c.window);
+    QStringList titles;
+    for (int shown : {1 - language, language}) {
+        parts.ApplyLanguage(std::uint8_t(shown));
+        c.onModal([&](QWidget *dialog) { titles << dialog->windowTitle(); });
+        c.trigger(command);
+    }
+    QCOMPARE(titles, (QStringList{GetText(caption, std::uint8_t(1 - language)), GetText(caption, std::uint8_t(language))}));
 }
 
 void TstCommands::promptFollowsThePhase()

@@ -185,10 +185,10 @@ void TstDialogTexts::noDialogClipsText()
         {"font dialog", [&] { parts.MnuOptFont()->trigger(); }},
         {"settings dialog", [&] { parts.MnuOptSetting()->trigger(); }},
         {"About box", [&] { parts.MnuHelpAbout()->trigger(); }},
-        {"Game over", [&] { ShowPlainMessage(&w, GetText(TText::GameOver)); }},
+        {"Game over", [&] { ShowPlainMessage(&w, GetText(TText::GameOver), Language); }},
         {"rules", [&] { parts.MnuHelpRules()->trigger(); }},
-        {"no mail program", [&] { ShowPlainMessage(&w, GetText(TText::MailFailed)); }},
-        {"no browser", [&] { ShowPlainMessage(&w, GetText(TText::WebFailed)); }},
+        {"no mail program", [&] { ShowPlainMessage(&w, GetText(TText::MailFailed), Language); }},
+        {"no browser", [&] { ShowPlainMessage(&w, GetText(TText::WebFailed), Language); }},
         {"write error", [&] { w.close(); }},
     };
     QStringList problems;

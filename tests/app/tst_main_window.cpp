@@ -334,7 +334,7 @@ void TstMainWindow::blackKeysCoverTheUpperPart()
 void TstMainWindow::resizeBeforeTheKeyboardStageChangesNothing()
 {
     Settings = DefaultSettings;
-    TMainWindow w; // never shown: the keyboard stage has not run
+    TMainWindow w({}); // never shown: the keyboard stage has not run, no settings file is read
     const TWindowParts parts(w);
     const QRect design = parts.PnlKeys()->Key(5)->geometry();
     w.resize(700, 500);
@@ -347,7 +347,7 @@ void TstMainWindow::resizeBeforeTheKeyboardStageChangesNothing()
 void TstMainWindow::captionsBeforeTheFirstShowAreTheTables()
 {
     Language = 1;
-    TMainWindow dutch; // never shown
+    TMainWindow dutch({}); // never shown
     const TWindowParts parts(dutch);
     QCOMPARE(parts.MnuOptToolBar()->text(), GetText(TText::MnuOptToolBar, 1));
     QCOMPARE(parts.MnuOptFont()->text(), GetText(TText::MnuOptFont, 1));
@@ -356,7 +356,7 @@ void TstMainWindow::captionsBeforeTheFirstShowAreTheTables()
     QCOMPARE(parts.BtnSetting()->toolTip(), GetText(TText::HintSetting, 1));
     QCOMPARE(parts.StatusBar()->PanelText(TStatusPanel::NotesLabel), GetText(TText::StatusNotes, 1));
     Language = 0;
-    TMainWindow english;
+    TMainWindow english({});
     const TWindowParts englishParts(english);
     QCOMPARE(englishParts.MnuOptToolBar()->text(), QStringLiteral("&Toolbar"));
     QCOMPARE(englishParts.MnuOptFont()->text(), QStringLiteral("&Font"));

@@ -126,7 +126,7 @@ void TstMidiWindow::switchIsKept()
     QVERIFY(file.readAll().contains("\nMidiInput=0"));
 
     // The next start reads it back, and the switch turns it on again.
-    TMainWindow again;
+    TMainWindow again(QFile::encodeName(f.IniPath()));
     const TWindowParts againParts(again);
     again.show();
     QVERIFY(QTest::qWaitForWindowExposed(&again));

@@ -54,9 +54,9 @@ void ReadNextBox(QObject *context, TSeenBox &seen)
 struct TRestart {
     std::unique_ptr<TMainWindow> window;
     TWindowParts parts;
-    explicit TRestart()
+    explicit TRestart(const QString &settingsPath)
     {
-        window = std::make_unique<TMainWindow>();
+        window = std::make_unique<TMainWindow>(QFile::encodeName(settingsPath));
         parts = TWindowParts(*window);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -99,7 +99,7 @@ void TstWindowSettings::noFileMeansDefaultsAndCloseCreatesIt()
     TMainWindow &w = *f.window;
     const TWindowParts parts(w);
     QVERIFY(!QFile::exists(f.IniPath()));
-    QCOMPARE(IniFileName, QFile::encodeName(f.IniPath()));
+    QCOMPARE(parts.SettingsPath(), QFile::encodeName(f.IniPath()));
     QCOMPARE(Settings, DefaultSettings);
     QCOMPARE(int(Language), 0);
     QCOMPARE(parts.WindowFont().family(), QStringLiteral("Arial"));
@@ -147,7 +147,7 @@ void TstWindowSettings::roundTrip()
 
     Settings = {};
     Language = 0;
-    TRestart again;
+    TRestart again(f.IniPath());
     TMainWindow &r = *again.window;
     const TWindowParts rParts(r);
     QCOMPARE(r.frameGeometry().size(), size);
@@ -175,11 +175,11 @@ void TstWindowSettings::tunesOffInTheFileMeansASilentStart()
     TWindowFixture f;
     QVERIFY(f.window->close());
     WriteFile(f.IniPath(), "[Options]\nPlayTunes=0\n");
-    TRestart again;
+    TRestart again(f.IniPath());
     QCOMPARE(again.window->Game().Phase(), TPhase::Idle);
     QVERIFY(!again.parts.Timer()->isActive());
     WriteFile(f.IniPath(), "[options]\nplaytunes=1\n");
-    TRestart third;
+    TRestart third(f.IniPath());
     QCOMPARE(third.window->Game().Phase(), TPhase::Listening);
     third.parts.Timer()->stop();
 }
@@ -189,7 +189,7 @@ void TstWindowSettings::repairsWhatAHandEditBroke()
     TWindowFixture f;
     QVERIFY(f.window->close());
     WriteFile(f.IniPath(), "[Font]\nSize=-4\nName=\n[Options]\nKeyCount=42\nSpeed=0\nLanguage=7\n");
-    TRestart again;
+    TRestart again(f.IniPath());
     TMainWindow &r = *again.window;
     const TWindowParts rParts(r);
     QCOMPARE(int(Settings.KeyCount), 10);
@@ -235,7 +235,7 @@ void TstWindowSettings::boundsComeOntoTheScreen()
     TWindowFixture f;
     QVERIFY(f.window->close());
     WriteFile(f.IniPath(), "[Position]\n" + position + "\n");
-    TRestart again;
+    TRestart again(f.IniPath());
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QTRY_COMPARE(again.window->frameGeometry(), expected);
     QVERIFY(area.contains(again.window->frameGeometry()));
@@ -341,7 +341,7 @@ void TstWindowSettings::hostileFile()
     TWindowFixture f;
     QVERIFY(f.window->close());
     WriteFile(f.IniPath(), file);
-    TRestart again;
+    TRestart again(f.IniPath());
     TMainWindow &r = *again.window;
     const TWindowParts rParts(r);
     rParts.Timer()->stop();
@@ -356,7 +356,7 @@ void TstWindowSettings::hostileFile()
     QCOMPARE(actual, shown);
     // The next save writes what the window shows, and a restart shows it again.
     QVERIFY(r.close());
-    TRestart third;
+    TRestart third(f.IniPath());
     QCOMPARE(third.parts.WindowFont().pixelSize(), rParts.WindowFont().pixelSize());
     QCOMPARE(third.parts.WindowFont().family(), rParts.WindowFont().family());
     QCOMPARE(Settings.KeyCount, std::uint8_t(keys));
@@ -421,16 +421,14 @@ void TstWindowSettings::unattendedCloseNeverWaits()
 void TstWindowSettings::writeErrorBoxShowsThePathAsText()
 {
     TWindowFixture f;
-    TMainWindow &w = *f.window;
-    const TWindowParts parts(w);
     // "<b>x</b>" is a folder "<b>x<" with a file "b>" in it, so the write fails.
     const QString dir = QFileInfo(f.IniPath()).absolutePath() + "/<b>x<";
     QVERIFY(QDir().mkpath(dir));
     WriteFile(dir + "/b>", "");
-    IniFileName = QFile::encodeName(dir + "/b>/cantorel.ini");
+    TRestart there(dir + "/b>/cantorel.ini");
     TSeenBox seen;
-    ReadNextBox(&w, seen);
-    QVERIFY(!w.close());
+    ReadNextBox(there.window.get(), seen);
+    QVERIFY(!there.window->close());
     QCOMPARE(seen.text, "Unable to write to " + dir + "/b>/cantorel.ini\nIt could not be read: Not a directory");
     QCOMPARE(seen.format, Qt::PlainText);
 }
@@ -441,7 +439,7 @@ void TstWindowSettings::plainMessagesShowTextAsText()
     SetPlainMessageHandler({}); // the real box
     TSeenBox seen;
     ReadNextBox(f.window.get(), seen);
-    ShowPlainMessage(f.window.get(), QStringLiteral("<a href=x>link</a>"));
+    ShowPlainMessage(f.window.get(), QStringLiteral("<a href=x>link</a>"), 0);
     QCOMPARE(seen.text, QStringLiteral("<a href=x>link</a>"));
     QCOMPARE(seen.format, Qt::PlainText);
 }

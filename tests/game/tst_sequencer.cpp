@@ -32,25 +32,22 @@ public:
     TRecordingToneSink sink;
     TToneOutput tones{&sink};
     TSequencer game{*this, settings, tones};
-    QString prompt;
-    std::array<QString, StatusPanelCount> panels;
+    TText prompt{};
+    std::array<int, StatusPanelCount> panels{};
     int armedMs = 0; // 0: the timer is stopped
-    QStringList messages;
+    QList<TText> messages;
     bool readyDuringMessage = false; // the sink's readiness while the last message was shown
     bool closeAsked = false;
 
-    void SetPrompt(const QString &text) override { prompt = text; }
-    void SetStatusPanel(TStatusPanel panel, const QString &text) override
-    {
-        panels[static_cast<int>(panel)] = text;
-    }
+    void SetPrompt(TText text) override { prompt = text; }
+    void SetStatusCount(TStatusPanel panel, int count) override { panels[static_cast<int>(panel)] = count; }
     bool KeyVisible(std::uint8_t key) const override { return key <= settings.KeyCount; }
     void FocusKey(std::uint8_t) override {}
     void FocusStart() override {}
     void ClickKey(std::uint8_t key) override { game.KeyClick(key); }
     void DisableTimer() override { armedMs = 0; }
     void EnableTimer(int intervalMs) override { armedMs = intervalMs; }
-    void ShowMessage(const QString &text) override
+    void ShowMessage(TText text) override
     {
         messages << text;
         readyDuringMessage = sink.Expecting;
@@ -264,13 +261,13 @@ void TstSequencer::rules()
 
     QCOMPARE(host.game.Phase(), phase);
     QCOMPARE(script.Heard(), expected);
-    QCOMPARE(host.prompt, GetText(prompt));
+    QCOMPARE(host.prompt, prompt);
     QCOMPARE(host.armedMs, armedMs);
     QCOMPARE(host.game.Score(), score);
     QCOMPARE(int(host.game.InputQueue().size()), queued);
     QCOMPARE(host.sink.Expecting, ready);
     const bool gameOver = QByteArray(QTest::currentDataTag()).contains("wrong");
-    QCOMPARE(host.messages, gameOver ? QStringList{GetText(TText::GameOver)} : QStringList{});
+    QCOMPARE(host.messages, gameOver ? QList<TText>{TText::GameOver} : QList<TText>{});
     // The game ends with the wrong note, however long its box stays open.
     QVERIFY2(!host.readyDuringMessage, "ready for notes while the game-over box is open");
     QCOMPARE(host.closeAsked, QByteArray(QTest::currentDataTag()).contains("closes"));

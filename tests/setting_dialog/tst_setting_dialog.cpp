@@ -280,9 +280,9 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, defaultButton);
         TSettingDialog dialog;
-        Language = std::uint8_t(1 - language);
+        dialog.SetLanguage(std::uint8_t(1 - language));
         runModal(dialog, [&] { closeBy(dialog, Closing::CancelButton); });
-        Language = std::uint8_t(language);
+        dialog.SetLanguage(std::uint8_t(language));
 
         runModal(dialog, [&] {
             QCOMPARE(dialog.windowTitle(), caption);

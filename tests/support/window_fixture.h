@@ -8,6 +8,7 @@
 #include "ui/plain_message.h"
 #include "window_parts.h"
 
+#include <QFile>
 #include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -27,9 +28,8 @@ struct TWindowFixture {
 
     explicit TWindowFixture(bool playTunes = false, TRecordingToneSink *sink = nullptr)
     {
-        SetSettingsFileOverride(IniPath());
         SetPlainMessageHandler([this](QWidget *, const QString &text) { messages << text; });
-        window = std::make_unique<TMainWindow>(sink ? sink : &tones);
+        window = std::make_unique<TMainWindow>(QFile::encodeName(IniPath()), sink ? sink : &tones);
         parts = TWindowParts(*window);
         window->show();
         window->activateWindow();

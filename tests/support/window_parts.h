@@ -77,6 +77,7 @@ struct TWindowParts {
     // Gives the window the font dialog's font.
     void ApplyFont() const { Window->ApplyFont(); }
     bool ShowHint() const { return Window->FShowHint; }
+    QByteArray SettingsPath() const { return Window->FSettingsPath; }
 
     // The font the window's controls inherit.
     QFont WindowFont() const { return Find<QWidget>("Client")->font(); }
