@@ -101,8 +101,10 @@ bool LengthAsAsked(double ms, double askedMs, bool underran)
 
 // How far off its pitch a disturbed note may measure: a note the graph's
 // change of rate lands in is partly resampled at the old rate (48000/44100
-// is 8.8 %), and a short piece beside a glitch measures a few per cent off.
-constexpr double DisturbedPitch = 0.09;
+// is 8.8 %), and a short piece of it beside the change measures a few per
+// cent further off (10.2 % seen, for 60 ms of a note). Still well short of
+// the 25 % between neighbouring notes.
+constexpr double DisturbedPitch = 0.12;
 
 // The recording holds the notes asked for, in order, at the timer chip's
 // pitch and with the lengths asked. `disturbed` notes may be off by up to
