@@ -7,7 +7,7 @@
 #include "scores/score_store.h"
 #include "settings/game_settings.h"
 #include "settings/settings_file.h" // IniFileName
-#include "sound/sndlib.h"
+#include "sound/tone_output.h"
 
 #include <QMainWindow>
 #include <QMargins>

@@ -10,40 +10,40 @@
 // as Pa().stream_write(...) for pa_stream_write(...). The library, and the
 // codecs it brings along, are opened when first asked for, so a session on
 // PipeWire never maps them.
-#define CANTOREL_PULSE_FUNCTIONS(X) \
-    X(context_new_with_proplist) \
-    X(context_set_state_callback) \
-    X(context_connect) \
-    X(context_get_state) \
-    X(context_errno) \
-    X(context_disconnect) \
-    X(context_unref) \
-    X(mainloop_new) \
-    X(mainloop_get_api) \
-    X(mainloop_prepare) \
-    X(mainloop_poll) \
-    X(mainloop_dispatch) \
-    X(mainloop_free) \
-    X(operation_unref) \
-    X(proplist_new) \
-    X(proplist_sets) \
-    X(proplist_free) \
-    X(stream_new_with_proplist) \
-    X(stream_set_state_callback) \
-    X(stream_set_write_callback) \
-    X(stream_set_underflow_callback) \
+#define CANTOREL_PULSE_FUNCTIONS(X)       \
+    X(context_new_with_proplist)          \
+    X(context_set_state_callback)         \
+    X(context_connect)                    \
+    X(context_get_state)                  \
+    X(context_errno)                      \
+    X(context_disconnect)                 \
+    X(context_unref)                      \
+    X(mainloop_new)                       \
+    X(mainloop_get_api)                   \
+    X(mainloop_prepare)                   \
+    X(mainloop_poll)                      \
+    X(mainloop_dispatch)                  \
+    X(mainloop_free)                      \
+    X(operation_unref)                    \
+    X(proplist_new)                       \
+    X(proplist_sets)                      \
+    X(proplist_free)                      \
+    X(stream_new_with_proplist)           \
+    X(stream_set_state_callback)          \
+    X(stream_set_write_callback)          \
+    X(stream_set_underflow_callback)      \
     X(stream_set_latency_update_callback) \
-    X(stream_connect_playback) \
-    X(stream_get_state) \
-    X(stream_get_buffer_attr) \
-    X(stream_update_timing_info) \
-    X(stream_get_time) \
-    X(stream_writable_size) \
-    X(stream_begin_write) \
-    X(stream_cancel_write) \
-    X(stream_write) \
-    X(stream_disconnect) \
-    X(stream_unref) \
+    X(stream_connect_playback)            \
+    X(stream_get_state)                   \
+    X(stream_get_buffer_attr)             \
+    X(stream_update_timing_info)          \
+    X(stream_get_time)                    \
+    X(stream_writable_size)               \
+    X(stream_begin_write)                 \
+    X(stream_cancel_write)                \
+    X(stream_write)                       \
+    X(stream_disconnect)                  \
+    X(stream_unref)                       \
     X(strerror)
 
 struct TPulseLibrary {

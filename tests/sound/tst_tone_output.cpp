@@ -1,5 +1,5 @@
 #include "sound/recording_tone_sink.h"
-#include "sound/sndlib.h"
+#include "sound/tone_output.h"
 
 #include <QtTest>
 
@@ -90,4 +90,4 @@ void TestSndlib::stampPlacesTonesWhileItLives()
 }
 
 QTEST_APPLESS_MAIN(TestSndlib)
-#include "tst_sndlib.moc"
+#include "tst_tone_output.moc"
