@@ -13,8 +13,8 @@
 // Owners of PipeWire's objects, freed through Pw(). A holder of several
 // declares them in the order they are made, so that they go in reverse:
 // what lives on a core before the core, the core before its context, all of
-// it before the loop's events, and those before the thread loop. The thread
-// loop is stopped before any of them goes, by its holder's destructor: its
+// it before the loop's events, and those before the thread loop. The
+// holder's destructor stops the thread loop before any of them goes: its
 // thread may be in a callback of theirs.
 namespace pipewire_objects {
 

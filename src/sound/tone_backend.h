@@ -140,11 +140,9 @@ protected:
 
     const TToneDevice::TOptions &Options() const { return FOptions; }
     TToneEventQueue &Queue() { return FQueue; }
-    const TToneEventQueue &Queue() const { return FQueue; }
     tone_backend::TStallNotice &StallNotice() { return FStallNotice; }
     bool Streaming() const { return FStreaming.load(); }
     bool Expecting() const { return FExpecting.load(); }
-    bool IsOpen() const { return FOpened.Get(); }
     // Whether `quietFrames` of silence are enough to let the stream go,
     // with notes expected or not.
     bool SilentLongEnough(bool expected, std::int64_t quietFrames) const;
