@@ -96,10 +96,7 @@ public:
         pw_loop_signal_event(FLoop, FStartEvent.get());
     }
 
-    // The loop's thread stops first; the members then go in reverse order:
-    // our links and the registry, the filter (which waits for the data thread
-    // to leave process()), the core, the context, the loop's events, the
-    // loop, and last the eventfd the data thread writes.
+    // The loop's thread stops first; the members then go in reverse order.
     ~TImpl()
     {
         if (FThreadLoop)
@@ -131,7 +128,6 @@ private:
         bool MidiOut = false;
         bool MidiIn = false;
         std::string Name;
-        TPwProxy Link;         // ours, made once in the port's lifetime
         bool Unlinked = false; // its link to our port went while the port stayed: the player's doing
     };
     struct TLink {
@@ -245,7 +241,7 @@ private:
         // Links of ours to the old port, on their way, are made again to the new.
         for (auto &[id, port] : FPorts)
             if (!port.Unlinked)
-                port.Link.reset();
+                FOwnLinks.erase(id);
         spa_hook_remove(&FFilterListener); // its going is no state of ours
         FFilter.reset();                   // waits for the data thread to leave process()
         FPort = nullptr;
@@ -301,6 +297,7 @@ private:
         self->FNodes.erase(id);
         if (auto port = self->FPorts.find(id); port != self->FPorts.end()) {
             // The object is gone already; the proxy only waits to be freed.
+            self->FOwnLinks.erase(id);
             self->FPorts.erase(port);
             self->UpdateSources();
         }
@@ -370,7 +367,7 @@ private:
 
     void Link(std::uint32_t id, TPort &port)
     {
-        if (!port.MidiOut || port.Link || port.Node == FOwnNode || FOwnPort == SPA_ID_INVALID)
+        if (!port.MidiOut || FOwnLinks.count(id) || port.Node == FOwnNode || FOwnPort == SPA_ID_INVALID)
             return;
         const std::string outNode = std::to_string(port.Node), outPort = std::to_string(id);
         const std::string inNode = std::to_string(FOwnNode), inPort = std::to_string(FOwnPort);
@@ -378,8 +375,9 @@ private:
                                                    outPort.c_str(), PW_KEY_LINK_INPUT_NODE, inNode.c_str(),
                                                    PW_KEY_LINK_INPUT_PORT, inPort.c_str(), PW_KEY_OBJECT_LINGER,
                                                    "false", nullptr);
-        port.Link.reset(static_cast<pw_proxy *>(pw_core_create_object(FCore.get(), "link-factory", PW_TYPE_INTERFACE_Link,
-                                                                      PW_VERSION_LINK, &props->dict, 0)));
+        if (auto *link = static_cast<pw_proxy *>(pw_core_create_object(FCore.get(), "link-factory", PW_TYPE_INTERFACE_Link,
+                                                                       PW_VERSION_LINK, &props->dict, 0)))
+            FOwnLinks.emplace(id, TPwProxy(link));
         Pw().properties_free(props);
     }
 
@@ -465,26 +463,12 @@ private:
     TNoteQueue FNotes;
     std::atomic<int> FEvents{0};
 
-    // Declared in the order they are made; freed in reverse.
-    TPwThreadLoop FThreadLoop;
-    pw_loop *FLoop = nullptr;
-    TPwSource FStartEvent;
-    TPwSource FRenewEvent;
-    TPwContext FContext;
-    TPwCore FCore;
-    TPwFilter FFilter;
-    void *FPort = nullptr; // the filter's
-    TPwRegistry FRegistry;
-    spa_hook FCoreListener{};
-    spa_hook FFilterListener{};
-    spa_hook FRegistryListener{};
-
     // control loop only
     bool FLinkedBefore = false; // our port had a link when the sources last changed
     std::uint32_t FOwnNode = SPA_ID_INVALID;
     std::uint32_t FOwnPort = SPA_ID_INVALID;
     std::map<std::uint32_t, std::string> FNodes;
-    std::map<std::uint32_t, TPort> FPorts; // their links go before the registry, the filter and the core
+    std::map<std::uint32_t, TPort> FPorts;
     std::map<std::uint32_t, TLink> FLinks;
 
     mutable std::mutex FSourcesMutex;
@@ -492,6 +476,28 @@ private:
 
     // data thread only
     TMidiParser FParser;
+
+    void *FPort = nullptr; // the filter's
+    spa_hook FCoreListener{};
+    spa_hook FFilterListener{};
+    spa_hook FRegistryListener{};
+
+    // Last, so that they go first, while everything their callbacks reach is
+    // still there (destroying the filter waits for the data thread to leave
+    // process()). Declared in the order they are made; freed in reverse: our
+    // links, the registry, the filter, the core, the context, the loop's
+    // events, the loop.
+    TPwThreadLoop FThreadLoop;
+    pw_loop *FLoop = nullptr;
+    TPwSource FStartEvent;
+    TPwSource FRenewEvent;
+    TPwContext FContext;
+    TPwCore FCore;
+    TPwFilter FFilter;
+    TPwRegistry FRegistry;
+    // Ours, by the output port they link from to ours: made once in the
+    // port's lifetime.
+    std::map<std::uint32_t, TPwProxy> FOwnLinks;
 };
 
 TMidiInput::TMidiInput()

@@ -411,21 +411,6 @@ private:
     }
 
     const std::string FLatency;
-
-    // Declared in the order they are made; freed in reverse.
-    TPwThreadLoop FThreadLoop;
-    pw_loop *FLoop = nullptr;
-    TPwSource FWakeEvent;
-    TPwSource FDataEvent;
-    TPwSource FRetryTimer;
-    bool FStarted = false; // the loop runs, with its events: it may be signalled
-    TPwContext FContext;
-    TPwCore FCore;
-    TPwStream FStream;
-    pw_stream *FLive = nullptr; // the stream, for the data thread; cleared once it is destroyed
-    spa_hook FCoreListener{};
-    spa_hook FStreamListener{};
-
     std::atomic<TState> FState{TState::Offline};
 
     // control loop only
@@ -443,6 +428,23 @@ private:
 
     std::atomic<int> FDataPolicy{-1};
     std::atomic<int> FDataNice{0};
+
+    pw_stream *FLive = nullptr; // the stream, for the data thread; cleared once it is destroyed
+    spa_hook FCoreListener{};
+    spa_hook FStreamListener{};
+    bool FStarted = false; // the loop runs, with its events: it may be signalled
+
+    // Last, so that they go first, while everything their callbacks reach
+    // is still there (destroying the stream may call back, and waits for
+    // the data thread). Declared in the order they are made; freed in reverse.
+    TPwThreadLoop FThreadLoop;
+    pw_loop *FLoop = nullptr;
+    TPwSource FWakeEvent;
+    TPwSource FDataEvent;
+    TPwSource FRetryTimer;
+    TPwContext FContext;
+    TPwCore FCore;
+    TPwStream FStream;
 };
 
 } // namespace
