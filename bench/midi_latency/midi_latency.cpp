@@ -15,7 +15,7 @@
 #include "app/midi_keys.h"
 #include "game/note_frequency.h"
 #include "midi_source.h"
-#include "sound/sndlib.h"
+#include "sound/tone_output.h"
 #include "sound/tone_device.h"
 #include "private_servers.h"
 
@@ -254,8 +254,8 @@ int main(int argc, char *argv[])
         }
         unplug(source);
     }
-    const int quantum = device.BufferFrames();
-    const int delay = device.DelayFrames();
+    const int quantum = device.Stats().BufferFrames;
+    const int delay = device.Stats().DelayFrames;
 
     // Another program holds the graph at the desktop's usual quantum.
     const TMidiForm heldForm = forms.back();
@@ -273,24 +273,24 @@ int main(int argc, char *argv[])
         if (n >= 0 && ms >= 0)
             held[0].push_back(ms);
     }
-    const int streamsBefore = device.StreamsOpened();
+    const int streamsBefore = device.Stats().StreamsOpened;
     for (int row = 1; row <= 2; ++row)
         for (int n = 0; n < silentNotes; ++n)
             if (const double ms = one(*source, row == 1 ? 10000 : 25000); ms >= 0)
                 held[row].push_back(ms);
-    const int heldQuantum = device.BufferFrames();
+    const int heldQuantum = device.Stats().BufferFrames;
     holder.terminate();
     holder.waitForFinished();
     unplug(source);
 
     std::printf("quantum %d frames at 48 kHz (%.2f ms); tone device delay %d frames; underruns %d\n", quantum,
-                quantum / 48.0, delay, device.Underruns());
+                quantum / 48.0, delay, device.Stats().Underruns);
     for (std::size_t i = 0; i < forms.size(); ++i) {
         Print(TMidiSource::FormName(forms[i]), "stamped by its cycle", results[0][i], notes);
         Print(TMidiSource::FormName(forms[i]), "placed on arrival", results[1][i], notes);
     }
     std::printf("other client at 1024 frames: quantum %d; streams started for the silent notes: %d\n", heldQuantum,
-                device.StreamsOpened() - streamsBefore);
+                device.Stats().StreamsOpened - streamsBefore);
     const char *name = TMidiSource::FormName(heldForm);
     Print(name, "stream open, 1024", held[0], notes / 3);
     Print(name, "after 10 s silence, 1024", held[1], silentNotes);

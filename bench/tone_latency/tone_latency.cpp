@@ -10,7 +10,7 @@
 // CANTOREL_BENCH_STARTS (default 50), CANTOREL_BENCH_REFILL (asked refill
 // in frames; default half the buffer, -1 the server's choice) and
 // CANTOREL_BENCH_ONLY (one backend name as printed) vary the runs.
-#include "sound/sndlib.h"
+#include "sound/tone_output.h"
 #include "sound/tone_device.h"
 
 #include <pulse/error.h>
@@ -230,7 +230,7 @@ void printRow(const char *backend, const std::string &label, const char *placing
         return;
     }
     std::printf("%-15s %-8s %-10s %5d/%-5d %6d %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %s\n", backend, label.c_str(),
-                placing, device.BufferFrames(), device.RequestFrames(), device.DelayFrames(), o.meanMs, o.minMs,
+                placing, device.Stats().BufferFrames, device.Stats().RequestFrames, device.Stats().DelayFrames, o.meanMs, o.minMs,
                 o.maxMs, o.maxMs - o.minMs, o.stepMs, o.trendMs, extra.c_str());
 }
 
@@ -283,9 +283,9 @@ void measure(const Server &server, const std::vector<int> &sizes, int starts)
             const Onsets on = measureOnsets(device, starts, 40);
             std::string extra = "-";
             if (scheduled) {
-                const int before = device.Underruns();
+                const int before = device.Stats().Underruns;
                 const std::size_t drops = measureDropouts(device, 3s);
-                extra = std::to_string(drops) + " / " + std::to_string(device.Underruns() - before);
+                extra = std::to_string(drops) + " / " + std::to_string(device.Stats().Underruns - before);
             }
             printRow(server.name, std::to_string(frames), scheduled ? "stamped" : "next buf", device, on, extra);
         }
@@ -296,11 +296,11 @@ void measure(const Server &server, const std::vector<int> &sizes, int starts)
         TToneDevice device(options(256, true, 1000));
         device.WaitUntilOpen(10s);
         const Onsets open = measureOnsets(device, 20, 40);
-        const int streamsBefore = device.StreamsOpened();
+        const int streamsBefore = device.Stats().StreamsOpened;
         const Onsets reopened = measureOnsets(device, 10, 1300);
         printRow(server.name, "default", "open", device, open, "");
         printRow(server.name, "default", "reopened", device, reopened,
-                 "(" + std::to_string(device.StreamsOpened() - streamsBefore) + " streams started)");
+                 "(" + std::to_string(device.Stats().StreamsOpened - streamsBefore) + " streams started)");
         if (open.found == open.asked && reopened.found == reopened.asked)
             std::printf("%-15s restarting costs %.2f ms on average, %.2f ms at worst, over the running stream's mean\n",
                         server.name, reopened.meanMs - open.meanMs, reopened.maxMs - open.meanMs);
@@ -310,10 +310,10 @@ void measure(const Server &server, const std::vector<int> &sizes, int starts)
         TToneDevice device(options(256, true, 1000));
         device.WaitUntilOpen(10s);
         // Stops for silence; an idle null sink answers the first stream late.
-        for (int i = 0; i < 100 && device.IsStreaming(); ++i)
+        for (int i = 0; i < 100 && device.Stats().Streaming; ++i)
             std::this_thread::sleep_for(100ms);
         const double closed = cpuPercent(10s, false, device);
-        const bool streamingWhileIdle = device.IsStreaming();
+        const bool streamingWhileIdle = device.Stats().Streaming;
         const double sounding = cpuPercent(10s, true, device);
         TToneDevice keptOpen(options(256, true, -1));
         keptOpen.WaitUntilOpen(10s);
@@ -321,7 +321,7 @@ void measure(const Server &server, const std::vector<int> &sizes, int starts)
         const double openSilent = cpuPercent(10s, false, keptOpen);
         std::printf("%-15s CPU of this program, %d frames: silent %.3f %% of a core (stream %s), sounding %.3f %%, "
                     "silent with the stream kept running %.3f %%\n",
-                    server.name, device.BufferFrames(), closed, streamingWhileIdle ? "running" : "stopped", sounding,
+                    server.name, device.Stats().BufferFrames, closed, streamingWhileIdle ? "running" : "stopped", sounding,
                     openSilent);
     }
 }

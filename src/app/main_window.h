@@ -7,7 +7,7 @@
 #include "game/sequencer_host.h"
 #include "scores/score_store.h"
 #include "settings/game_settings.h"
-#include "sound/sndlib.h"
+#include "sound/tone_output.h"
 
 #include <QByteArray>
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 #include "app/midi_keys.h"
 
 #include "midi/midi_input.h"
-#include "sound/sndlib.h"
+#include "sound/tone_output.h"
 #include "sound/sound_backend_choice.h"
 
 #include <QSocketNotifier>

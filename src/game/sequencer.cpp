@@ -2,7 +2,7 @@
 
 #include "game/note_frequency.h"
 #include "game/sequencer_host.h"
-#include "sound/sndlib.h"
+#include "sound/tone_output.h"
 
 namespace {
 constexpr std::uint16_t LeadInUnits = 2;

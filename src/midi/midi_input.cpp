@@ -1,6 +1,8 @@
 #include "midi/midi_input.h"
 
-#include "client/pipewire_library.h"
+#include "base/file_descriptor.h"
+#include "base/spsc_queue.h"
+#include "client/pipewire_objects.h"
 #include "identity/app_identity.h"
 #include "midi/midi_note_key.h"
 #include "midi/midi_parser.h"
@@ -24,6 +26,10 @@
 #include <mutex>
 
 namespace {
+
+// Notes from the graph's data thread to the UI thread. When full the newest
+// note is lost, which only a flood of notes faster than anyone plays can cause.
+using TNoteQueue = TSpscQueue<TMidiNote, 256>;
 
 constexpr const char *MidiFormat = "8 bit raw midi";
 constexpr const char *UmpFormat = "32 bit raw UMP";
@@ -63,55 +69,47 @@ class TMidiInput::TImpl {
 public:
     explicit TImpl(const TOptions &options)
         : FOptions(options)
+        , FWakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
     {
-        FWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         if (!OpenPipeWireLibrary().empty()) {
             SetState(TState::NoServer);
             return;
         }
         Pw().init(nullptr, nullptr);
-        FThreadLoop = Pw().thread_loop_new(CANTOREL_COMMAND "-midi", nullptr);
+        FThreadLoop.reset(Pw().thread_loop_new(CANTOREL_COMMAND "-midi", nullptr));
         if (!FThreadLoop) {
             SetState(TState::NoServer);
             return;
         }
-        FLoop = Pw().thread_loop_get_loop(FThreadLoop);
-        Pw().thread_loop_lock(FThreadLoop);
-        FStartEvent = pw_loop_add_event(FLoop, &TImpl::OnStart, this);
+        FLoop = Pw().thread_loop_get_loop(FThreadLoop.get());
+        Pw().thread_loop_lock(FThreadLoop.get());
+        FStartEvent = AddPwEvent(FLoop, &TImpl::OnStart, this);
 #if CANTOREL_MIDI_EITHER_FORM
-        FRenewEvent = pw_loop_add_event(FLoop, &TImpl::OnRenew, this);
+        FRenewEvent = AddPwEvent(FLoop, &TImpl::OnRenew, this);
 #endif
-        Pw().thread_loop_unlock(FThreadLoop);
-        if (!FStartEvent || Pw().thread_loop_start(FThreadLoop) < 0) {
+        Pw().thread_loop_unlock(FThreadLoop.get());
+        if (!FStartEvent || Pw().thread_loop_start(FThreadLoop.get()) < 0) {
             SetState(TState::NoServer);
             return;
         }
         // Set up on the loop's thread: the real-time module may wait for RTKit.
-        pw_loop_signal_event(FLoop, FStartEvent);
+        pw_loop_signal_event(FLoop, FStartEvent.get());
     }
 
+    // The loop's thread stops first; the members then go in reverse order.
     ~TImpl()
     {
-        if (FThreadLoop) {
-            Pw().thread_loop_stop(FThreadLoop);
-            TearDown();
-            if (FStartEvent)
-                pw_loop_destroy_source(FLoop, FStartEvent);
-            if (FRenewEvent)
-                pw_loop_destroy_source(FLoop, FRenewEvent);
-            Pw().thread_loop_destroy(FThreadLoop);
-        }
-        if (FWakeFd >= 0)
-            close(FWakeFd);
+        if (FThreadLoop)
+            Pw().thread_loop_stop(FThreadLoop.get());
     }
 
-    int WakeFd() const { return FWakeFd; }
+    int WakeFd() const { return FWakeFd.Get(); }
 
     void Drain()
     {
         std::uint64_t count;
-        if (FWakeFd >= 0)
-            (void)!read(FWakeFd, &count, sizeof count);
+        if (FWakeFd.Valid())
+            (void)!read(FWakeFd.Get(), &count, sizeof count);
     }
 
     bool PopNote(TMidiNote &note) { return FNotes.Pop(note); }
@@ -130,8 +128,7 @@ private:
         bool MidiOut = false;
         bool MidiIn = false;
         std::string Name;
-        pw_proxy *Link = nullptr; // ours, made once in the port's lifetime
-        bool Unlinked = false;    // its link to our port went while the port stayed: the player's doing
+        bool Unlinked = false; // its link to our port went while the port stayed: the player's doing
     };
     struct TLink {
         std::uint32_t OutPort, InPort;
@@ -140,8 +137,8 @@ private:
     void Wake()
     {
         const std::uint64_t one = 1;
-        if (FWakeFd >= 0)
-            (void)!write(FWakeFd, &one, sizeof one);
+        if (FWakeFd.Valid())
+            (void)!write(FWakeFd.Get(), &one, sizeof one);
     }
 
     void SetState(TState state)
@@ -156,20 +153,9 @@ private:
 
     void Start()
     {
-        // The real-time module raises the data thread; from PipeWire 1.2 on it
-        // is in client.conf, and asking for client-rt.conf logs a warning.
-#if PW_CHECK_VERSION(1, 2, 0)
-        const char *config = "client.conf";
-#else
-        const char *config = "client-rt.conf";
-#endif
-        FContext = Pw().context_new(FLoop,
-                                    Pw().properties_new(PW_KEY_CONFIG_NAME, config, PW_KEY_APP_NAME,
-                                                        CANTOREL_APP_NAME, PW_KEY_APP_ID, CANTOREL_APP_ID,
-                                                        PW_KEY_APP_ICON_NAME, CANTOREL_COMMAND, nullptr),
-                                    0);
+        FContext = NewPwClientContext(FLoop);
         if (FContext)
-            FCore = Pw().context_connect(FContext, nullptr, 0);
+            FCore.reset(Pw().context_connect(FContext.get(), nullptr, 0));
         if (!FCore) {
             SetState(TState::NoServer);
             return;
@@ -180,12 +166,12 @@ private:
             e.error = &TImpl::OnCoreError;
             return e;
         }();
-        pw_core_add_listener(FCore, &FCoreListener, &coreEvents, this);
+        pw_core_add_listener(FCore.get(), &FCoreListener, &coreEvents, this);
 
         if (!MakeFilter())
             return;
 
-        FRegistry = pw_core_get_registry(FCore, PW_VERSION_REGISTRY, 0);
+        FRegistry.reset(pw_core_get_registry(FCore.get(), PW_VERSION_REGISTRY, 0));
         static const pw_registry_events registryEvents = [] {
             pw_registry_events e{};
             e.version = PW_VERSION_REGISTRY_EVENTS;
@@ -194,7 +180,7 @@ private:
             return e;
         }();
         if (FRegistry)
-            pw_registry_add_listener(FRegistry, &FRegistryListener, &registryEvents, this);
+            pw_registry_add_listener(FRegistry.get(), &FRegistryListener, &registryEvents, this);
     }
 
     // Our node with its one port; false (and NoServer) when the server refused it.
@@ -207,17 +193,17 @@ private:
             e.process = &TImpl::OnProcess;
             return e;
         }();
-        FFilter = Pw().filter_new(FCore, CANTOREL_APP_NAME " MIDI",
-                                  Pw().properties_new(PW_KEY_MEDIA_TYPE, "Midi", PW_KEY_MEDIA_CATEGORY, "Capture",
-                                                      PW_KEY_MEDIA_ROLE, "Game", PW_KEY_APP_NAME, CANTOREL_APP_NAME,
-                                                      PW_KEY_APP_ID, CANTOREL_APP_ID, PW_KEY_APP_ICON_NAME,
-                                                      CANTOREL_COMMAND, PW_KEY_NODE_NAME, FOptions.NodeName.c_str(),
-                                                      PW_KEY_NODE_DESCRIPTION, CANTOREL_APP_NAME, nullptr));
+        FFilter.reset(Pw().filter_new(FCore.get(), CANTOREL_APP_NAME " MIDI",
+                                      Pw().properties_new(PW_KEY_MEDIA_TYPE, "Midi", PW_KEY_MEDIA_CATEGORY, "Capture",
+                                                          PW_KEY_MEDIA_ROLE, "Game", PW_KEY_APP_NAME, CANTOREL_APP_NAME,
+                                                          PW_KEY_APP_ID, CANTOREL_APP_ID, PW_KEY_APP_ICON_NAME,
+                                                          CANTOREL_COMMAND, PW_KEY_NODE_NAME, FOptions.NodeName.c_str(),
+                                                          PW_KEY_NODE_DESCRIPTION, CANTOREL_APP_NAME, nullptr)));
         if (!FFilter) {
             SetState(TState::NoServer);
             return false;
         }
-        Pw().filter_add_listener(FFilter, &FFilterListener, &filterEvents, this);
+        Pw().filter_add_listener(FFilter.get(), &FFilterListener, &filterEvents, this);
 #if CANTOREL_MIDI_EITHER_FORM
         std::uint8_t formatBuffer[256];
         spa_pod_builder builder = SPA_POD_BUILDER_INIT(formatBuffer, sizeof formatBuffer);
@@ -230,11 +216,11 @@ private:
         const spa_pod **params = nullptr;
         const std::uint32_t paramCount = 0;
 #endif
-        FPort = Pw().filter_add_port(FFilter, PW_DIRECTION_INPUT, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
+        FPort = Pw().filter_add_port(FFilter.get(), PW_DIRECTION_INPUT, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
                                      Pw().properties_new(PW_KEY_FORMAT_DSP, InputFormat, PW_KEY_PORT_NAME, "input",
                                                          nullptr),
                                      params, paramCount);
-        if (!FPort || Pw().filter_connect(FFilter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) < 0) {
+        if (!FPort || Pw().filter_connect(FFilter.get(), PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) < 0) {
             SetState(TState::NoServer);
             return false;
         }
@@ -254,13 +240,10 @@ private:
                 return; // linked again meanwhile
         // Links of ours to the old port, on their way, are made again to the new.
         for (auto &[id, port] : FPorts)
-            if (port.Link && !port.Unlinked) {
-                Pw().proxy_destroy(port.Link);
-                port.Link = nullptr;
-            }
+            if (!port.Unlinked)
+                FOwnLinks.erase(id);
         spa_hook_remove(&FFilterListener); // its going is no state of ours
-        Pw().filter_destroy(FFilter);      // waits for the data thread to leave process()
-        FFilter = nullptr;
+        FFilter.reset();                   // waits for the data thread to leave process()
         FPort = nullptr;
         FOwnNode = SPA_ID_INVALID;
         FOwnPort = SPA_ID_INVALID;
@@ -286,7 +269,7 @@ private:
             return;
         }
         if (state == PW_FILTER_STATE_PAUSED || state == PW_FILTER_STATE_STREAMING) {
-            const std::uint32_t node = Pw().filter_get_node_id(self->FFilter);
+            const std::uint32_t node = Pw().filter_get_node_id(self->FFilter.get());
             if (node != SPA_ID_INVALID && node != self->FOwnNode) {
                 self->FOwnNode = node;
                 self->LinkAll();
@@ -314,8 +297,7 @@ private:
         self->FNodes.erase(id);
         if (auto port = self->FPorts.find(id); port != self->FPorts.end()) {
             // The object is gone already; the proxy only waits to be freed.
-            if (port->second.Link)
-                Pw().proxy_destroy(port->second.Link);
+            self->FOwnLinks.erase(id);
             self->FPorts.erase(port);
             self->UpdateSources();
         }
@@ -385,7 +367,7 @@ private:
 
     void Link(std::uint32_t id, TPort &port)
     {
-        if (!port.MidiOut || port.Link || port.Node == FOwnNode || FOwnPort == SPA_ID_INVALID)
+        if (!port.MidiOut || FOwnLinks.count(id) || port.Node == FOwnNode || FOwnPort == SPA_ID_INVALID)
             return;
         const std::string outNode = std::to_string(port.Node), outPort = std::to_string(id);
         const std::string inNode = std::to_string(FOwnNode), inPort = std::to_string(FOwnPort);
@@ -393,8 +375,9 @@ private:
                                                    outPort.c_str(), PW_KEY_LINK_INPUT_NODE, inNode.c_str(),
                                                    PW_KEY_LINK_INPUT_PORT, inPort.c_str(), PW_KEY_OBJECT_LINGER,
                                                    "false", nullptr);
-        port.Link = static_cast<pw_proxy *>(pw_core_create_object(FCore, "link-factory", PW_TYPE_INTERFACE_Link,
-                                                                  PW_VERSION_LINK, &props->dict, 0));
+        if (auto *link = static_cast<pw_proxy *>(pw_core_create_object(FCore.get(), "link-factory", PW_TYPE_INTERFACE_Link,
+                                                                       PW_VERSION_LINK, &props->dict, 0)))
+            FOwnLinks.emplace(id, TPwProxy(link));
         Pw().properties_free(props);
     }
 
@@ -409,7 +392,7 @@ private:
         }
 #if CANTOREL_MIDI_EITHER_FORM
         if (sources.empty() && FLinkedBefore && FRenewEvent)
-            pw_loop_signal_event(FLoop, FRenewEvent);
+            pw_loop_signal_event(FLoop, FRenewEvent.get());
         FLinkedBefore = !sources.empty();
 #endif
         {
@@ -419,22 +402,6 @@ private:
             FSources = std::move(sources);
         }
         Wake();
-    }
-
-    void TearDown()
-    {
-        for (auto &[id, port] : FPorts)
-            if (port.Link)
-                Pw().proxy_destroy(port.Link);
-        FPorts.clear();
-        if (FRegistry)
-            Pw().proxy_destroy(reinterpret_cast<pw_proxy *>(FRegistry));
-        if (FFilter)
-            Pw().filter_destroy(FFilter); // waits for the data thread to leave process()
-        if (FCore)
-            Pw().core_disconnect(FCore);
-        if (FContext)
-            Pw().context_destroy(FContext);
     }
 
     // ---- the data thread: no allocation, no locks, no logging
@@ -491,23 +458,10 @@ private:
     }
 
     const TOptions FOptions;
-    int FWakeFd = -1;
+    const TFileDescriptor FWakeFd;
     std::atomic<TState> FState{TState::Connecting};
-    TMidiNoteQueue FNotes;
+    TNoteQueue FNotes;
     std::atomic<int> FEvents{0};
-
-    pw_thread_loop *FThreadLoop = nullptr;
-    pw_loop *FLoop = nullptr;
-    spa_source *FStartEvent = nullptr;
-    spa_source *FRenewEvent = nullptr;
-    pw_context *FContext = nullptr;
-    pw_core *FCore = nullptr;
-    pw_filter *FFilter = nullptr;
-    void *FPort = nullptr;
-    pw_registry *FRegistry = nullptr;
-    spa_hook FCoreListener{};
-    spa_hook FFilterListener{};
-    spa_hook FRegistryListener{};
 
     // control loop only
     bool FLinkedBefore = false; // our port had a link when the sources last changed
@@ -522,6 +476,28 @@ private:
 
     // data thread only
     TMidiParser FParser;
+
+    void *FPort = nullptr; // the filter's
+    spa_hook FCoreListener{};
+    spa_hook FFilterListener{};
+    spa_hook FRegistryListener{};
+
+    // Last, so that they go first, while everything their callbacks reach is
+    // still there (destroying the filter waits for the data thread to leave
+    // process()). Declared in the order they are made; freed in reverse: our
+    // links, the registry, the filter, the core, the context, the loop's
+    // events, the loop.
+    TPwThreadLoop FThreadLoop;
+    pw_loop *FLoop = nullptr;
+    TPwSource FStartEvent;
+    TPwSource FRenewEvent;
+    TPwContext FContext;
+    TPwCore FCore;
+    TPwFilter FFilter;
+    TPwRegistry FRegistry;
+    // Ours, by the output port they link from to ours: made once in the
+    // port's lifetime.
+    std::map<std::uint32_t, TPwProxy> FOwnLinks;
 };
 
 TMidiInput::TMidiInput()

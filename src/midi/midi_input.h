@@ -1,11 +1,18 @@
 #pragma once
 
 #include "identity/app_identity.h"
-#include "midi/note_queue.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+// A key the MIDI input played, stamped with the steady-clock time of the
+// graph cycle (and frame within it) that carried it.
+struct TMidiNote {
+    std::int64_t AtNs;
+    std::uint8_t Key;
+};
 
 // MIDI keyboards through PipeWire: one MIDI input port of the program's own,
 // linked by the program to every MIDI output port in the graph, those there

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sound/sndlib.h"
+#include "sound/tone_output.h"
 
 #include <chrono>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "sound/sound_backend_choice.h"
 
+#include "base/file_descriptor.h"
 #include "identity/app_identity.h"
-#include "sound/server_handle.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>

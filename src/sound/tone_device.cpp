@@ -71,16 +71,12 @@ void TToneDevice::SetAttended(bool attended)
         FBackend->SetAttended(attended);
 }
 
-bool TToneDevice::IsOpen() const { return FBackend && FBackend->IsOpen(); }
+TToneDevice::TStats TToneDevice::Stats() const
+{
+    return FBackend ? FBackend->Stats() : TStats{};
+}
 
 bool TToneDevice::WaitUntilOpen(std::chrono::milliseconds timeout) const
 {
     return FBackend && FBackend->WaitUntilOpen(timeout);
 }
-
-bool TToneDevice::IsStreaming() const { return FBackend && FBackend->IsStreaming(); }
-int TToneDevice::BufferFrames() const { return FBackend ? FBackend->BufferFrames() : 0; }
-int TToneDevice::RequestFrames() const { return FBackend ? FBackend->RequestFrames() : 0; }
-int TToneDevice::DelayFrames() const { return FBackend ? FBackend->DelayFrames() : 0; }
-int TToneDevice::StreamsOpened() const { return FBackend ? FBackend->StreamsOpened() : 0; }
-int TToneDevice::Underruns() const { return FBackend ? FBackend->Underruns() : 0; }

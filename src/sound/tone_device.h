@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sound/sndlib.h"
+#include "sound/tone_output.h"
 #include "sound/sound_backend_choice.h"
 
 #include <chrono>
@@ -65,15 +65,19 @@ public:
 
     TSoundBackend Backend() const { return FTaken; }
 
-    // For tests and the benchmark.
-    bool IsOpen() const; // samples flow to a server
-    bool WaitUntilOpen(std::chrono::milliseconds timeout) const;
-    bool IsStreaming() const;  // the stream runs (not stopped for silence)
-    int BufferFrames() const;  // as obtained (PipeWire: the quantum); 0 without a server
-    int RequestFrames() const; // the server's refill size, as obtained
-    int DelayFrames() const;   // from time stamp to output frame
-    int StreamsOpened() const; // stream starts since construction
-    int Underruns() const;     // as reported by the server, since construction
+    // What the device reports, for tests and the benchmark: each figure read
+    // on its own, as of when it was read.
+    struct TStats {
+        bool Open = false;      // samples flow to a server
+        bool Streaming = false; // the stream runs (not stopped for silence)
+        int BufferFrames = 0;   // as obtained (PipeWire: the quantum); 0 without a server
+        int RequestFrames = 0;  // the server's refill size, as obtained
+        int DelayFrames = 0;    // from time stamp to output frame
+        int StreamsOpened = 0;  // stream starts since construction
+        int Underruns = 0;      // as reported by the server, since construction
+    };
+    TStats Stats() const;
+    bool WaitUntilOpen(std::chrono::milliseconds timeout) const; // until Stats().Open
 
 private:
     TSoundBackend FTaken = TSoundBackend::None;

@@ -1,10 +1,11 @@
 #include "sound/tone_device_pulse.h"
 
+#include "base/file_descriptor.h"
+#include "base/unique_handle.h"
 #include "client/pulse_library.h"
 #include "identity/app_identity.h"
 #include "sound/frame_clock.h"
-#include "sound/server_handle.h"
-#include "sound/tone_event_queue.h"
+#include "sound/tone_backend.h"
 #include "sound/tone_scheduler.h"
 
 #include <pulse/context.h>
@@ -81,70 +82,45 @@ public:
     };
 
     explicit TPulseToneBackend(const TToneDevice::TOptions &o)
-        : Options(o)
-        , WakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
-        , Loop(OpenPulseLibrary().empty() ? Pa().mainloop_new() : nullptr)
+        : TToneBackend(o)
+        , FWakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+        , FLoop(OpenPulseLibrary().empty() ? Pa().mainloop_new() : nullptr)
     {
         if (!OpenPulseLibrary().empty()) {
             ReportSilence(false, OpenPulseLibrary().c_str());
             return;
         }
-        if (!WakeFd.Valid() || !Loop) {
+        if (!FWakeFd.Valid() || !FLoop) {
             ReportSilence(false, "out of resources");
             return;
         }
-        Worker = std::thread([this] { Run(); });
+        FWorker = std::thread([this] { Run(); });
     }
 
     ~TPulseToneBackend() override
     {
-        Quit.store(true);
-        if (Worker.joinable()) {
-            Poke();
-            Worker.join();
+        FQuit.store(true);
+        if (FWorker.joinable()) {
+            Wake();
+            FWorker.join();
         }
     }
 
-    void Poke()
+private:
+    void Wake() override
     {
         const std::uint64_t one = 1;
-        [[maybe_unused]] const auto n = ::write(WakeFd.Get(), &one, sizeof one);
+        [[maybe_unused]] const auto n = ::write(FWakeFd.Get(), &one, sizeof one);
     }
 
-    void Post(std::uint16_t hz, std::int64_t atNs) override
+    // A stream opens for them now; on this path an open costs a new stream
+    // at the server.
+    void GetReady() override
     {
-        Queue.Push({atNs, hz});
-        // Pairs with the fence in CloseStream(): either the device thread sees
-        // this event in the queue after it stopped streaming, or we see that
-        // it stopped. A release store followed by a load needs the full fence.
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (!Streaming.load())
-            Poke();
-    }
-
-    // A stream opens for it now, in the game's lead-in; on this path an
-    // open costs a new stream at the server.
-    void ExpectNotes(bool expected) override
-    {
-        Expecting.store(expected);
-        if (!expected)
-            return;
         std::atomic_thread_fence(std::memory_order_seq_cst); // pairs with the Quiet case in Run()
-        if (!Streaming.load())
-            Poke();
+        if (!Streaming())
+            Wake();
     }
-
-    // Read in every refill: a shorter hold takes effect there.
-    void SetAttended(bool attended) override { Attended.store(attended, std::memory_order_relaxed); }
-
-    bool IsOpen() const override { return Opened.Get(); }
-    bool WaitUntilOpen(std::chrono::milliseconds timeout) const override { return Opened.Wait(timeout); }
-    bool IsStreaming() const override { return Streaming.load(); }
-    int BufferFrames() const override { return ObtainedFrames.load(); }
-    int RequestFrames() const override { return ObtainedRequest.load(); }
-    int DelayFrames() const override { return DelayFramesUsed.load(); }
-    int StreamsOpened() const override { return StreamCount.load(); }
-    int Underruns() const override { return UnderrunCount.load(std::memory_order_relaxed); }
 
     // ---- device thread only from here on
 
@@ -152,7 +128,7 @@ public:
     {
         std::uint64_t count;
         [[maybe_unused]] const auto n = ::read(fd, &count, sizeof count);
-        static_cast<TPulseToneBackend *>(user)->Wanted = true;
+        static_cast<TPulseToneBackend *>(user)->FWanted = true;
     }
 
     static void OnContextState(pa_context *c, void *user)
@@ -160,11 +136,11 @@ public:
         auto *self = static_cast<TPulseToneBackend *>(user);
         switch (Pa().context_get_state(c)) {
         case PA_CONTEXT_READY:
-            self->State = TState::Connected;
+            self->FState = TState::Connected;
             break;
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED:
-            self->State = TState::ServerLost;
+            self->FState = TState::ServerLost;
             break;
         default:
             break;
@@ -178,15 +154,14 @@ public:
         case PA_STREAM_READY: {
             const pa_buffer_attr *attr = Pa().stream_get_buffer_attr(s);
             const int frames = int(attr->tlength / sizeof(float));
-            self->ObtainedFrames.store(frames);
-            self->ObtainedRequest.store(int(attr->minreq / sizeof(float)));
+            self->SetObtained(frames, int(attr->minreq / sizeof(float)));
             // A refill puts frames at most one buffer ahead of what plays,
             // so an event must wait that long, plus room for a late refill.
-            const int delay = self->Options.DelayFrames >= 0 ? self->Options.DelayFrames : frames + MarginFrames;
-            self->DelayFramesUsed.store(delay);
-            self->Scheduler.emplace(self->Queue, SampleRate, delay, self->Options.Scheduled);
-            self->StallNotice.Restart();
-            self->Clock.Reset();
+            const int delay = self->Options().DelayFrames >= 0 ? self->Options().DelayFrames : frames + MarginFrames;
+            self->SetDelayFrames(delay);
+            self->FScheduler.emplace(self->Queue(), SampleRate, delay, self->Options().Scheduled);
+            self->StallNotice().Restart();
+            self->FClock.Reset();
             // Nothing is written before the server has said where its
             // timeline stands.
             if (pa_operation *op = Pa().stream_update_timing_info(s, &TPulseToneBackend::OnTiming, self))
@@ -195,8 +170,8 @@ public:
         }
         case PA_STREAM_FAILED:
         case PA_STREAM_TERMINATED:
-            if (self->State != TState::ServerLost)
-                self->State = TState::StreamLost;
+            if (self->FState != TState::ServerLost)
+                self->FState = TState::StreamLost;
             break;
         default:
             break;
@@ -217,38 +192,37 @@ public:
     {
         auto *self = static_cast<TPulseToneBackend *>(user);
         pa_usec_t playing = 0;
-        if (s == self->Stream.get() && Pa().stream_get_time(s, &playing) == 0)
-            self->Clock.Observe(SteadyNs() - std::int64_t(playing) * 1000);
+        if (s == self->FStream.get() && Pa().stream_get_time(s, &playing) == 0)
+            self->FClock.Observe(SteadyNs() - std::int64_t(playing) * 1000);
     }
 
     static void OnWrite(pa_stream *, std::size_t, void *user) { static_cast<TPulseToneBackend *>(user)->Refill(); }
 
     static void OnUnderflow(pa_stream *, void *user)
     {
-        auto *self = static_cast<TPulseToneBackend *>(user);
-        self->UnderrunCount.store(self->UnderrunCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        static_cast<TPulseToneBackend *>(user)->CountUnderrun();
     }
 
     // The audio callback: no allocation of ours, no locks, no logging.
     void Refill()
     {
-        if (State != TState::Opening && State != TState::Playing && State != TState::Quiet)
+        if (FState != TState::Opening && FState != TState::Playing && FState != TState::Quiet)
             return;
-        if (!Stream || !Scheduler || !Clock.Valid())
+        if (!FStream || !FScheduler || !FClock.Valid())
             return;
-        if (State == TState::Opening)
-            State = TState::Playing;
+        if (FState == TState::Opening)
+            FState = TState::Playing;
         // After a stall PipeWire's PulseAudio service may go on reporting a
         // timeline while playing nothing of this stream; a fresh one plays.
         // Only a gap with something to play counts: in a silence PulseAudio
         // itself asks as seldom as every 2 s, which is no stall.
         const std::int64_t now = SteadyNs();
-        if (LastRefillNs != 0 && now - LastRefillNs > StallNs && (!Queue.Empty() || !Scheduler->Voice().Silent())) {
-            State = TState::Stalled;
+        if (FLastRefillNs != 0 && now - FLastRefillNs > StallNs && (!Queue().Empty() || !FScheduler->Voice().Silent())) {
+            FState = TState::Stalled;
             return;
         }
-        LastRefillNs = now;
-        pa_stream *s = Stream.get();
+        FLastRefillNs = now;
+        pa_stream *s = FStream.get();
         std::size_t bytes = Pa().stream_writable_size(s);
         if (bytes == std::size_t(-1))
             return;
@@ -263,28 +237,23 @@ public:
                 Pa().stream_cancel_write(s);
                 return;
             }
-            Scheduler->Render(static_cast<float *>(data), n / sizeof(float), Clock.OriginNs(), SteadyNs());
+            FScheduler->Render(static_cast<float *>(data), n / sizeof(float), FClock.OriginNs(), SteadyNs());
             if (Pa().stream_write(s, data, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
                 return;
             bytes -= n;
         }
-        StallNotice.Heard(Scheduler->DroppingStalls());
-        if (HeldLongEnough(Expecting.load(std::memory_order_relaxed)))
-            State = TState::Quiet;
+        StallNotice().Heard(FScheduler->DroppingStalls());
+        if (HeldLongEnough(Expecting()))
+            FState = TState::Quiet;
     }
 
-    bool HeldLongEnough(bool expected) const
-    {
-        const int holdMs = HoldMs(expected, Attended.load(std::memory_order_relaxed), Options.ExpectedCloseMs,
-                                  Options.IdleCloseMs, Options.UnattendedCloseMs);
-        return holdMs >= 0 && Scheduler && Scheduler->QuietFrames() >= std::int64_t(holdMs) * SampleRate / 1000;
-    }
+    bool HeldLongEnough(bool expected) const { return FScheduler && SilentLongEnough(expected, FScheduler->QuietFrames()); }
 
     void Connect()
     {
-        LastAttemptNs = SteadyNs();
-        Wanted = false;
-        EverOpened = false;
+        FLastAttemptNs = SteadyNs();
+        FWanted = false;
+        FEverOpened = false;
         // On PipeWire's PulseAudio service these let the stream have a small
         // quantum (it gives 768 frames otherwise); PulseAudio ignores them.
         const TProplist props(Pa().proplist_new());
@@ -293,129 +262,115 @@ public:
         Pa().proplist_sets(props.get(), PA_PROP_APPLICATION_ICON_NAME, CANTOREL_COMMAND);
         Pa().proplist_sets(props.get(), "pulse.min.req", "128/48000");
         Pa().proplist_sets(props.get(), "pulse.min.quantum", "128/48000");
-        Context.reset(Pa().context_new_with_proplist(Pa().mainloop_get_api(Loop.get()), CANTOREL_APP_NAME, props.get()));
-        if (!Context) {
+        FContext.reset(Pa().context_new_with_proplist(Pa().mainloop_get_api(FLoop.get()), CANTOREL_APP_NAME, props.get()));
+        if (!FContext) {
             Fail("cannot create a client");
             return;
         }
-        State = TState::Connecting;
-        Pa().context_set_state_callback(Context.get(), &TPulseToneBackend::OnContextState, this);
+        FState = TState::Connecting;
+        Pa().context_set_state_callback(FContext.get(), &TPulseToneBackend::OnContextState, this);
         // A game has no business starting a sound server.
-        if (Pa().context_connect(Context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            State = TState::ServerLost;
+        if (Pa().context_connect(FContext.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            FState = TState::ServerLost;
     }
 
     void OpenStream()
     {
-        Wanted = false;
+        FWanted = false;
         const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, SampleRate, 1};
         const TProplist props(Pa().proplist_new());
         Pa().proplist_sets(props.get(), PA_PROP_MEDIA_ROLE, "game");
-        Stream.reset(Pa().stream_new_with_proplist(Context.get(), "Tones", &spec, nullptr, props.get()));
-        if (!Stream) {
-            StreamRetryNs = SteadyNs() + RetryNs;
+        FStream.reset(Pa().stream_new_with_proplist(FContext.get(), "Tones", &spec, nullptr, props.get()));
+        if (!FStream) {
+            FStreamRetryNs = SteadyNs() + RetryNs;
             return;
         }
-        pa_stream *s = Stream.get();
+        pa_stream *s = FStream.get();
         Pa().stream_set_state_callback(s, &TPulseToneBackend::OnStreamState, this);
         Pa().stream_set_write_callback(s, &TPulseToneBackend::OnWrite, this);
         Pa().stream_set_underflow_callback(s, &TPulseToneBackend::OnUnderflow, this);
         Pa().stream_set_latency_update_callback(s, &TPulseToneBackend::OnLatencyUpdate, this);
         pa_buffer_attr attr{};
         attr.maxlength = std::uint32_t(-1);
-        attr.tlength = std::uint32_t(Options.BufferFrames) * sizeof(float);
+        attr.tlength = std::uint32_t(Options().BufferFrames) * sizeof(float);
         // Never wait for a full buffer: after a late refill the stream keeps
         // its timeline (the late frames are lost) instead of shifting it.
         attr.prebuf = 0;
-        const int request = Options.RefillFrames == 0 ? Options.BufferFrames / 2 : Options.RefillFrames;
+        const int request = Options().RefillFrames == 0 ? Options().BufferFrames / 2 : Options().RefillFrames;
         attr.minreq = request > 0 ? std::uint32_t(request) * sizeof(float) : std::uint32_t(-1);
         attr.fragsize = std::uint32_t(-1);
         const auto flags = pa_stream_flags_t(PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
-        State = TState::Opening;
+        FState = TState::Opening;
         if (Pa().stream_connect_playback(s, nullptr, &attr, flags, nullptr, nullptr) < 0) {
             CloseStream();
-            StreamRetryNs = SteadyNs() + RetryNs;
+            FStreamRetryNs = SteadyNs() + RetryNs;
             return;
         }
-        // Counted before it shows as streaming, so that whoever sees it
-        // streaming also sees it counted.
-        StreamCount.fetch_add(1);
-        Streaming.store(true);
+        PublishStreaming();
     }
 
     void CloseStream()
     {
-        LastRefillNs = 0;
-        Stream.reset();
-        Scheduler.reset();
-        Clock.Reset();
-        if (State != TState::ServerLost && Context)
-            State = TState::Connected;
-        Streaming.store(false);
-        std::atomic_thread_fence(std::memory_order_seq_cst); // pairs with Post()
+        FLastRefillNs = 0;
+        FStream.reset();
+        FScheduler.reset();
+        FClock.Reset();
+        if (FState != TState::ServerLost && FContext)
+            FState = TState::Connected;
+        StopStreaming();
     }
 
     void DropContext()
     {
         CloseStream();
-        Context.reset();
-        State = TState::Offline;
-        Opened.Set(false);
-        ObtainedFrames.store(0);
-        ObtainedRequest.store(0);
+        FContext.reset();
+        FState = TState::Offline;
     }
 
     void Fail(const char *why)
     {
-        const bool wasOpen = Opened.Get();
         DropContext();
+        FLastAttemptNs = SteadyNs();
         // No stream consumes the queue now: what was asked meanwhile is past.
-        Queue.Clear();
-        LastAttemptNs = SteadyNs();
-        if (!Reported)
-            ReportSilence(wasOpen, why);
-        Reported = true;
+        GoSilent(why);
     }
 
     void Run()
     {
-        pa_mainloop_api *api = Pa().mainloop_get_api(Loop.get());
-        pa_io_event *wakeEvent = api->io_new(api, WakeFd.Get(), PA_IO_EVENT_INPUT, &TPulseToneBackend::OnWake, this);
+        pa_mainloop_api *api = Pa().mainloop_get_api(FLoop.get());
+        pa_io_event *wakeEvent = api->io_new(api, FWakeFd.Get(), PA_IO_EVENT_INPUT, &TPulseToneBackend::OnWake, this);
         Connect();
-        while (!Quit.load()) {
-            StallNotice.Say();
-            switch (State) {
+        while (!FQuit.load()) {
+            StallNotice().Say();
+            switch (FState) {
             case TState::ServerLost:
-                Fail(Context ? Pa().strerror(Pa().context_errno(Context.get())) : "no client");
+                Fail(FContext ? Pa().strerror(Pa().context_errno(FContext.get())) : "no client");
                 break;
             case TState::StreamLost:
                 CloseStream();
-                StreamRetryNs = SteadyNs() + RetryNs;
+                FStreamRetryNs = SteadyNs() + RetryNs;
                 break;
             case TState::Stalled:
                 CloseStream();
-                Wanted = true;
+                FWanted = true;
                 break;
             case TState::Quiet: {
                 // Notes may have become expected since: hold on if their
                 // longer wait has not run out.
-                const bool expected = Expecting.load();
-                if (!Queue.Empty() || !HeldLongEnough(expected)) {
-                    State = TState::Playing;
+                const bool expected = Expecting();
+                if (!Queue().Empty() || !HeldLongEnough(expected)) {
+                    FState = TState::Playing;
                     break;
                 }
                 CloseStream();
                 // Expected just now, too late for the check above, and
                 // ExpectNotes() saw the stream still running: open again.
-                if (!expected && Expecting.load())
-                    Wanted = true;
+                if (!expected && Expecting())
+                    FWanted = true;
                 break;
             }
             case TState::Playing:
-                if (!Opened.Get()) {
-                    Reported = false;
-                    Opened.Set(true);
-                }
+                MarkOpen();
                 break;
             default:
                 break;
@@ -423,59 +378,46 @@ public:
 
             const std::int64_t now = SteadyNs();
             int timeoutUs = -1;
-            if (State == TState::Offline) {
-                if (Wanted && now - LastAttemptNs >= RetryNs) {
+            if (FState == TState::Offline) {
+                if (FWanted && now - FLastAttemptNs >= RetryNs) {
                     Connect();
                     continue;
                 }
-                if (Wanted)
-                    timeoutUs = int((LastAttemptNs + RetryNs - now) / 1000);
-            } else if (State == TState::Connected && (!EverOpened || Wanted || !Queue.Empty())) {
+                if (FWanted)
+                    timeoutUs = int((FLastAttemptNs + RetryNs - now) / 1000);
+            } else if (FState == TState::Connected && (!FEverOpened || FWanted || !Queue().Empty())) {
                 // The first stream opens at once, warming the server up for
                 // the first tone; later ones when a tone asks.
-                if (now >= StreamRetryNs) {
-                    EverOpened = true;
+                if (now >= FStreamRetryNs) {
+                    FEverOpened = true;
                     OpenStream();
                     continue;
                 }
-                timeoutUs = int((StreamRetryNs - now) / 1000);
+                timeoutUs = int((FStreamRetryNs - now) / 1000);
             }
-            if (Pa().mainloop_prepare(Loop.get(), timeoutUs) < 0 || Pa().mainloop_poll(Loop.get()) < 0 || Pa().mainloop_dispatch(Loop.get()) < 0)
+            if (Pa().mainloop_prepare(FLoop.get(), timeoutUs) < 0 || Pa().mainloop_poll(FLoop.get()) < 0 || Pa().mainloop_dispatch(FLoop.get()) < 0)
                 break;
         }
         DropContext();
         api->io_free(wakeEvent);
     }
 
-    const TToneDevice::TOptions Options;
-    TToneEventQueue Queue;
-    const TFileDescriptor WakeFd;
-    const TMainLoop Loop;
+    const TFileDescriptor FWakeFd;
+    const TMainLoop FLoop;
 
     // device thread only; the stream goes before the client, the client before the loop
-    TContext Context;
-    TStream Stream;
-    TState State = TState::Offline;
-    std::optional<TToneScheduler> Scheduler;
-    TFrameClock Clock;
-    bool Wanted = false;      // a tone was asked for while no stream ran
-    bool EverOpened = false;  // since connecting
-    bool Reported = false;    // the loss of sound is said once until sound is back
-    TStallNotice StallNotice; // told by Refill(), said by the loop
-    std::int64_t LastAttemptNs = 0, StreamRetryNs = 0;
-    std::int64_t LastRefillNs = 0; // of the stream now open
+    TContext FContext;
+    TStream FStream;
+    TState FState = TState::Offline;
+    std::optional<TToneScheduler> FScheduler;
+    TFrameClock FClock;
+    bool FWanted = false;     // a tone was asked for while no stream ran
+    bool FEverOpened = false; // since connecting
+    std::int64_t FLastAttemptNs = 0, FStreamRetryNs = 0;
+    std::int64_t FLastRefillNs = 0; // of the stream now open
 
-    std::atomic<bool> Quit{false};
-    std::atomic<bool> Streaming{false};
-    std::atomic<bool> Expecting{false}; // set by the UI thread, read in Refill()
-    std::atomic<bool> Attended{true};   // the same
-    TOpenFlag Opened;
-    std::atomic<int> ObtainedFrames{0};
-    std::atomic<int> ObtainedRequest{0};
-    std::atomic<int> DelayFramesUsed{0};
-    std::atomic<int> StreamCount{0};
-    std::atomic<int> UnderrunCount{0};
-    std::thread Worker;
+    std::atomic<bool> FQuit{false};
+    std::thread FWorker;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <array>
+#include "base/spsc_queue.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -22,36 +23,17 @@ public:
     bool Push(const TToneEvent &e)
     {
         FLatestHz.store(e.Hz, std::memory_order_relaxed);
-        const std::size_t t = FTail.load(std::memory_order_relaxed);
-        if (t - FHead.load(std::memory_order_acquire) == Capacity) {
-            FLost.store(true, std::memory_order_release);
-            return false;
-        }
-        FSlots[t % Capacity] = e;
-        FTail.store(t + 1, std::memory_order_release);
-        return true;
+        if (FEvents.Push(e))
+            return true;
+        FLost.store(true, std::memory_order_release);
+        return false;
     }
 
-    const TToneEvent *Front() const
-    {
-        const std::size_t h = FHead.load(std::memory_order_relaxed);
-        if (h == FTail.load(std::memory_order_acquire))
-            return nullptr;
-        return &FSlots[h % Capacity];
-    }
-
+    const TToneEvent *Front() const { return FEvents.Front(); }
     // The event after Front(), if it is in already.
-    const TToneEvent *Next() const
-    {
-        const std::size_t h = FHead.load(std::memory_order_relaxed);
-        if (FTail.load(std::memory_order_acquire) - h < 2)
-            return nullptr;
-        return &FSlots[(h + 1) % Capacity];
-    }
-
-    bool Empty() const { return Front() == nullptr; }
-
-    void Pop() { FHead.store(FHead.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+    const TToneEvent *Next() const { return FEvents.Next(); }
+    bool Empty() const { return FEvents.Empty(); }
+    void Pop() { FEvents.Pop(); }
 
     // After the queue ran empty: true, with the last asked frequency, if
     // events were lost since the last call.
@@ -72,9 +54,7 @@ public:
     }
 
 private:
-    std::array<TToneEvent, Capacity> FSlots{};
-    alignas(64) std::atomic<std::size_t> FHead{0};
-    alignas(64) std::atomic<std::size_t> FTail{0};
+    TSpscQueue<TToneEvent, Capacity> FEvents;
     alignas(64) std::atomic<std::uint16_t> FLatestHz{0};
     std::atomic<bool> FLost{false};
 };

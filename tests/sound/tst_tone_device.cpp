@@ -1,4 +1,4 @@
-#include "sound/sndlib.h"
+#include "sound/tone_output.h"
 #include "sound/tone_device.h"
 #include "private_servers.h"
 #include "stderr_capture.h"
@@ -247,7 +247,7 @@ void TstToneDevice::playsWhatIsAsked()
     TToneDevice device(rowOptions());
     QVERIFY(device.WaitUntilOpen(10s));
     TToneOutput tones(&device);
-    const int underrunsBefore = device.Underruns();
+    const int underrunsBefore = device.Stats().Underruns;
 
     MonitorRecording rec;
     QVERIFY(rec.start(dir.filePath("monitor.raw")));
@@ -260,7 +260,7 @@ void TstToneDevice::playsWhatIsAsked()
         f.open(QIODevice::WriteOnly);
         f.write(reinterpret_cast<const char *>(x.data()), qint64(x.size() * sizeof(float)));
     }
-    ExpectHeard(x, asked, device.Underruns() > underrunsBefore);
+    ExpectHeard(x, asked, device.Stats().Underruns > underrunsBefore);
 }
 
 void TstToneDevice::closesInSilenceAndOpensForTheNextTone()
@@ -270,7 +270,7 @@ void TstToneDevice::closesInSilenceAndOpensForTheNextTone()
     options.IdleCloseMs = 300;
     TToneDevice device(options);
     QVERIFY(device.WaitUntilOpen(10s));
-    const int underrunsBefore = device.Underruns();
+    const int underrunsBefore = device.Stats().Underruns;
     MonitorRecording rec;
     QVERIFY(rec.start(dir.filePath("monitor.raw")));
     TToneOutput tones(&device);
@@ -278,14 +278,14 @@ void TstToneDevice::closesInSilenceAndOpensForTheNextTone()
     // Each note finds the stream stopped; it must still sound whole.
     std::vector<Played> asked;
     for (const std::uint16_t hz : {659, 1175}) {
-        QTRY_VERIFY_WITH_TIMEOUT(!device.IsStreaming(), 5000);
-        const int streams = device.StreamsOpened();
+        QTRY_VERIFY_WITH_TIMEOUT(!device.Stats().Streaming, 5000);
+        const int streams = device.Stats().StreamsOpened;
         asked.push_back(play(tones, {{hz, 150}}, 60).front());
-        QCOMPARE(device.StreamsOpened(), streams + 1);
+        QCOMPARE(device.Stats().StreamsOpened, streams + 1);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!device.IsStreaming(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!device.Stats().Streaming, 5000);
     const std::vector<float> x = rec.stop();
-    ExpectHeard(x, asked, device.Underruns() > underrunsBefore);
+    ExpectHeard(x, asked, device.Stats().Underruns > underrunsBefore);
 }
 
 void TstToneDevice::holdsThroughSilence_data()
@@ -325,7 +325,7 @@ void TstToneDevice::holdsThroughSilence()
     QVERIFY(options.ExpectedCloseMs > silenceS * 1000);
     TToneDevice device(options);
     QVERIFY(device.WaitUntilOpen(10s));
-    const int underrunsBefore = device.Underruns();
+    const int underrunsBefore = device.Stats().Underruns;
     MonitorRecording rec;
     QVERIFY(rec.start(dir.filePath("monitor.raw")));
     TToneOutput tones(&device);
@@ -335,11 +335,11 @@ void TstToneDevice::holdsThroughSilence()
     // may break up its first frames, which is not what is tested here.
     std::this_thread::sleep_for(300ms);
     std::vector<Played> asked = play(tones, {{659, 150}}, 60);
-    const int streams = device.StreamsOpened();
+    const int streams = device.Stats().StreamsOpened;
     std::this_thread::sleep_for(std::chrono::seconds(silenceS));
-    QVERIFY(device.IsStreaming());
+    QVERIFY(device.Stats().Streaming);
     asked.push_back(play(tones, {{1175, 150}}, 60).front());
-    QCOMPARE(device.StreamsOpened(), streams);
+    QCOMPARE(device.Stats().StreamsOpened, streams);
 
     if (inGame)
         tones.ExpectNotes(false); // game over
@@ -347,9 +347,9 @@ void TstToneDevice::holdsThroughSilence()
         tones.SetAttended(false); // the window minimised
     const int holdMs = inGame ? options.IdleCloseMs : options.UnattendedCloseMs;
     // A stall of the loaded machine may add a second or two, never the longer hold.
-    QTRY_VERIFY_WITH_TIMEOUT(!device.IsStreaming(), holdMs + 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!device.Stats().Streaming, holdMs + 5000);
     const std::vector<float> x = rec.stop();
-    ExpectHeard(x, asked, device.Underruns() > underrunsBefore);
+    ExpectHeard(x, asked, device.Stats().Underruns > underrunsBefore);
 }
 
 // Start asks for readiness before the first note: a stopped stream starts
@@ -364,23 +364,23 @@ void TstToneDevice::readyWhenAskedUpToTheCap()
     TToneDevice device(options);
     QVERIFY(device.WaitUntilOpen(10s));
     TToneOutput tones(&device);
-    QTRY_VERIFY_WITH_TIMEOUT(!device.IsStreaming(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!device.Stats().Streaming, 5000);
 
-    const int streams = device.StreamsOpened();
+    const int streams = device.Stats().StreamsOpened;
     tones.ExpectNotes(true);
-    QTRY_VERIFY_WITH_TIMEOUT(device.IsStreaming(), 5000);
-    QCOMPARE(device.StreamsOpened(), streams + 1);
+    QTRY_VERIFY_WITH_TIMEOUT(device.Stats().Streaming, 5000);
+    QCOMPARE(device.Stats().StreamsOpened, streams + 1);
     // Silence is counted in frames played, so a stall cannot shorten the hold.
     std::this_thread::sleep_for(1s);
-    QVERIFY2(device.IsStreaming(), "let go at the free-play hold while notes are expected");
-    QTRY_VERIFY_WITH_TIMEOUT(!device.IsStreaming(), options.ExpectedCloseMs + 3000);
+    QVERIFY2(device.Stats().Streaming, "let go at the free-play hold while notes are expected");
+    QTRY_VERIFY_WITH_TIMEOUT(!device.Stats().Streaming, options.ExpectedCloseMs + 3000);
 
     tones.ExpectNotes(false);
     tones.ExpectNotes(true);
-    QTRY_VERIFY_WITH_TIMEOUT(device.IsStreaming(), 5000);
-    QCOMPARE(device.StreamsOpened(), streams + 2);
+    QTRY_VERIFY_WITH_TIMEOUT(device.Stats().Streaming, 5000);
+    QCOMPARE(device.Stats().StreamsOpened, streams + 2);
     tones.ExpectNotes(false);
-    QTRY_VERIFY_WITH_TIMEOUT(!device.IsStreaming(), options.IdleCloseMs + 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!device.Stats().Streaming, options.IdleCloseMs + 3000);
 }
 
 void TstToneDevice::followsTheGraph_data()
@@ -403,8 +403,8 @@ void TstToneDevice::followsTheGraph()
     TToneDevice device(rowOptions());
     QVERIFY(device.WaitUntilOpen(10s));
     TToneOutput tones(&device);
-    const int underrunsBefore = device.Underruns();
-    const int streams = device.StreamsOpened();
+    const int underrunsBefore = device.Stats().Underruns;
+    const int streams = device.Stats().StreamsOpened;
 
     MonitorRecording rec;
     QVERIFY(rec.start(dir.filePath("monitor.raw")));
@@ -424,13 +424,13 @@ void TstToneDevice::followsTheGraph()
     if (key == "clock.force-rate")
         x = wave::gated(std::move(x)); // resampled to the graph's rate and back for the recording
     if (key == "clock.force-quantum")
-        QCOMPARE(device.BufferFrames(), value);
-    QCOMPARE(device.StreamsOpened(), streams);
+        QCOMPARE(device.Stats().BufferFrames, value);
+    QCOMPARE(device.Stats().StreamsOpened, streams);
     // A note sounding when the quantum grows ends in the first long cycle,
     // heard a cycle later: up to two new cycles late. A change of rate
     // restarts the graph at the new rate, which may cut into a note.
     // The notes after it are placed exactly again.
-    ExpectHeard(x, asked, device.Underruns() > underrunsBefore, 1, 12.0 + 2 * 1024 * 1000.0 / 48000);
+    ExpectHeard(x, asked, device.Stats().Underruns > underrunsBefore, 1, 12.0 + 2 * 1024 * 1000.0 / 48000);
 }
 
 void TstToneDevice::survivesLossOfTheServer()
@@ -445,7 +445,7 @@ void TstToneDevice::survivesLossOfTheServer()
         device.StartTone(660);
         std::this_thread::sleep_for(100ms);
         s->stop(); // while the tone sounds
-        QTRY_VERIFY_WITH_TIMEOUT(!device.IsOpen(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!device.Stats().Open, 5000);
         device.StopTone();
         device.StartTone(700);
         device.StopTone();
@@ -455,7 +455,7 @@ void TstToneDevice::survivesLossOfTheServer()
         QVERIFY(s->start());
         MonitorRecording rec;
         QVERIFY(rec.start(dir.filePath("monitor.raw")));
-        QTRY_VERIFY_WITH_TIMEOUT((device.StartTone(880), device.StopTone(), device.IsOpen()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((device.StartTone(880), device.StopTone(), device.Stats().Open), 5000);
         std::this_thread::sleep_for(300ms);
         device.StartTone(1047);
         std::this_thread::sleep_for(150ms);
@@ -490,11 +490,11 @@ void TstToneDevice::silentWithoutServerThenFindsIt()
             device.StopTone();
             std::this_thread::sleep_for(50ms);
         }
-        QVERIFY(!device.IsOpen());
+        QVERIFY(!device.Stats().Open);
         QCOMPARE(SilenceLines(err.release()), 1);
 
         QVERIFY(s->start());
-        QTRY_VERIFY_WITH_TIMEOUT((device.StartTone(523), device.StopTone(), device.IsOpen()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((device.StartTone(523), device.StopTone(), device.Stats().Open), 5000);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "sound/sndlib.h"
+#include "sound/tone_output.h"
 #include "sound/timer_pitch.h"
 #include "sound/tone_device.h"
 #include "private_servers.h"
@@ -171,7 +171,7 @@ void TstToneStall::onlyTheNoteDueNowIsHeard()
     std::this_thread::sleep_until(held + 400ms);
     const auto heldEnd = Clock::now();
     tones.StopTone();
-    const int underrunsAfter = device.Underruns(); // the stall itself counts as some
+    const int underrunsAfter = device.Stats().Underruns; // the stall itself counts as some
     std::this_thread::sleep_for(60ms);
     // After: on time again.
     note(1175, 150ms, 60ms);
@@ -179,7 +179,7 @@ void TstToneStall::onlyTheNoteDueNowIsHeard()
     std::this_thread::sleep_for(300ms);
     std::vector<wave::Note> heard = wave::notes(rec.stop(), MonitorRecording::Rate);
     wave::joinDropouts(heard, MonitorRecording::Rate);
-    const bool underran = device.Underruns() > underrunsAfter;
+    const bool underran = device.Stats().Underruns > underrunsAfter;
     const QString list = describe(heard);
     const double leftMs = msBetween(back, heldEnd);
     qInfo("heard:%s", qPrintable(list));

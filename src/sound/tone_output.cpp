@@ -1,4 +1,4 @@
-#include "sound/sndlib.h"
+#include "sound/tone_output.h"
 
 #include <utility>
 

@@ -1,9 +1,9 @@
 #include "sound/recording_tone_sink.h"
-#include "sound/sndlib.h"
+#include "sound/tone_output.h"
 
 #include <QtTest>
 
-class TstSndlib : public QObject {
+class TstToneOutput : public QObject {
     Q_OBJECT
 private slots:
     void routesToTheSink();
@@ -27,7 +27,7 @@ struct TStampSink : TRecordingToneSink {
 };
 } // namespace
 
-void TstSndlib::routesToTheSink()
+void TstToneOutput::routesToTheSink()
 {
     TRecordingToneSink sink;
     TToneOutput tones(&sink);
@@ -50,7 +50,7 @@ void TstSndlib::routesToTheSink()
         QVERIFY(sink.Events[i - 1].At <= sink.Events[i].At);
 }
 
-void TstSndlib::withoutSinkIsHarmless()
+void TstToneOutput::withoutSinkIsHarmless()
 {
     TToneOutput tones;
     tones.StartTone(440);
@@ -61,7 +61,7 @@ void TstSndlib::withoutSinkIsHarmless()
 // Two outputs on one sink, as the window and a second one would be: a stamp
 // on one places only its tones, an inner stamp gives way to the outer one
 // again, and none is left behind.
-void TstSndlib::stampPlacesTonesWhileItLives()
+void TstToneOutput::stampPlacesTonesWhileItLives()
 {
     TStampSink sink;
     TToneOutput tones(&sink);
@@ -89,5 +89,5 @@ void TstSndlib::stampPlacesTonesWhileItLives()
     QCOMPARE(asked, expected);
 }
 
-QTEST_APPLESS_MAIN(TstSndlib)
-#include "tst_sndlib.moc"
+QTEST_APPLESS_MAIN(TstToneOutput)
+#include "tst_tone_output.moc"

@@ -1,19 +1,8 @@
 #pragma once
 
-#include <memory>
 #include <unistd.h>
 
-// Owners of a sound server's client handles: each is freed exactly once, by
-// the function given, on every path.
-template <auto Free>
-struct TFreeWith {
-    template <class T>
-    void operator()(T *p) const { Free(p); }
-};
-
-template <class T, auto Free>
-using THandle = std::unique_ptr<T, TFreeWith<Free>>;
-
+// Owns a file descriptor: closed once, when this goes. -1: none.
 class TFileDescriptor {
 public:
     explicit TFileDescriptor(int fd = -1)
