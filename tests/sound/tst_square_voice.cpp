@@ -85,6 +85,8 @@ private slots:
     void rampAtStartAndStop();
     void pitchChangeKeepsTheWave();
     void highKeysCarryNoAliasing();
+    void splicedRecordingKeepsItsPitch_data();
+    void splicedRecordingKeepsItsPitch();
 };
 
 void TstSquareVoice::timerPitch_data()
@@ -214,6 +216,33 @@ void TstSquareVoice::highKeysCarryNoAliasing()
         QVERIFY2(db < -28.0 && db < naiveDb - 12.0,
                  qPrintable(QString("%1 Hz: aliasing at %2 dB, naive %3 dB").arg(hz).arg(db).arg(naiveDb)));
     }
+}
+
+// The sound suites judge what a server played with wave::notes. A capture
+// that falls behind on a busy machine loses a piece of a note, up to a
+// quantum, and splices the rest together: still one note, at its pitch.
+void TstSquareVoice::splicedRecordingKeepsItsPitch_data()
+{
+    QTest::addColumn<int>("lost");
+    for (int lost : {0, 40, 125, 128, 256})
+        QTest::addRow("%d frames lost", lost) << lost;
+}
+
+void TstSquareVoice::splicedRecordingKeepsItsPitch()
+{
+    QFETCH(int, lost);
+    const double hz = TimerPitch(587);
+    TSquareVoice voice(Rate);
+    voice.Start(hz);
+    std::vector<float> x = render(voice, Rate * 81 / 1000);
+    voice.Stop();
+    const std::vector<float> tail = render(voice, Rate / 50);
+    x.insert(x.end(), tail.begin(), tail.end());
+    x.erase(x.begin() + Rate * 40 / 1000, x.begin() + Rate * 40 / 1000 + lost);
+    const std::vector<wave::Note> heard = wave::notes(x, Rate);
+    QCOMPARE(heard.size(), std::size_t(1));
+    QVERIFY2(std::fabs(heard[0].hz - hz) < 0.005 * hz,
+             qPrintable(QString("measured %1 Hz, played %2 Hz").arg(heard[0].hz, 0, 'f', 1).arg(hz, 0, 'f', 1)));
 }
 
 QTEST_APPLESS_MAIN(TstSquareVoice)

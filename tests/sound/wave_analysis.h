@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -68,13 +69,18 @@ inline std::vector<Note> notes(const std::vector<float> &x, int rate, float floo
         auto differs = [](double a, double b) { return std::fabs(a - b) > 0.03 * b; };
         std::size_t segStart = i, first = 0;
         double ref = period.size() > 1 ? period[1] : 0.0;
+        // The pitch is the median period's: a recording that lost a piece
+        // of a note (a capture that fell behind on a busy machine) splices
+        // two periods into one, which pulls a mean off the note's pitch.
         auto close = [&](std::size_t endFrame, std::size_t last) {
-            double sum = 0.0;
-            std::size_t n = 0;
-            for (std::size_t k = first + 1; k + 1 < last; ++k, ++n)
-                sum += period[k];
-            if (n > 0)
-                out.push_back({segStart, endFrame, rate / (sum / double(n))});
+            std::vector<double> inner;
+            for (std::size_t k = first + 1; k + 1 < last; ++k)
+                inner.push_back(period[k]);
+            if (inner.empty())
+                return;
+            const auto middle = inner.begin() + std::ptrdiff_t(inner.size() / 2);
+            std::nth_element(inner.begin(), middle, inner.end());
+            out.push_back({segStart, endFrame, rate / *middle});
         };
         for (std::size_t k = 2; k + 3 < period.size(); ++k) {
             if (differs(period[k], ref) && differs(period[k + 1], ref) && !differs(period[k + 2], period[k + 1])) {
