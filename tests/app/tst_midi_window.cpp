@@ -309,12 +309,10 @@ void TstMidiWindow::floodIsCut()
     // whose every core is busy takes its notes with it (an underrun, not a
     // fault of ours), so arrivals are awaited until they stop, and counted.
     int arrived = keys.EventsSeen() - seen;
-    for (int settled = 0; arrived < notes && settled < 5; ++settled) {
-        QTest::qWait(100);
-        const int now = keys.EventsSeen() - seen;
-        if (now != arrived)
-            settled = -1;
-        arrived = now;
+    for (int before = -1; arrived != before && arrived < notes;) {
+        before = arrived;
+        QTest::qWait(500);
+        arrived = keys.EventsSeen() - seen;
     }
     QVERIFY2(arrived <= notes, qPrintable(QString::number(arrived)));
     QVERIFY2(arrived > 2 * int(TSequencer::FloodLimit), qPrintable(QString::number(arrived)));
