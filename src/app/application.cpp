@@ -43,8 +43,13 @@ int PrintSettingsPath(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv); // no display needed to find the folders
     QCoreApplication::setApplicationName(QStringLiteral(CANTOREL_COMMAND));
-    const QByteArray path = LocateSettingsFile() + '\n';
-    std::fwrite(path.constData(), 1, size_t(path.size()), stdout);
+    const QByteArray path = LocateSettingsFile();
+    if (path.isEmpty()) {
+        Print(NoPlaceLine(true, false), stderr);
+        return 1;
+    }
+    const QByteArray line = path + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     return 0;
 }
 
@@ -94,8 +99,14 @@ int RunApplication(int argc, char *argv[])
     // Opens on a thread of its own: the first paint never waits for the sound server.
     TToneDevice toneDevice;
 
+    // Said once, now: each close would otherwise be the first word of it.
+    const QByteArray settingsPath = LocateSettingsFile();
+    const bool noSettings = settingsPath.isEmpty(), noScores = LocateScoresFolder(settingsPath).isEmpty();
+    if (noSettings || noScores)
+        Print(NoPlaceLine(noSettings, noScores), stderr);
+
     // The main window makes its dialogs; closing it ends the program.
-    TMainWindow window(LocateSettingsFile(), &toneDevice);
+    TMainWindow window(settingsPath, &toneDevice);
     // Neither a signal nor the session (Qt asks for the data only at log-off
     // and shut-down) has anyone to answer the write-error box.
     const auto closeUnattended = [&window] {

@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "identity/app_identity.h"
+#include "settings/native_path.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -58,38 +59,8 @@ qsizetype Utf8Length(QByteArrayView bytes, qsizetype i)
     return QString::fromUtf8(sequence).toUtf8() == sequence ? length : 0;
 }
 
-// An argument for the one error line: control characters and the bytes that
-// are not UTF-8 as \xNN, and no longer than MaxShownArgument characters.
-QString Shown(const QString &argument)
-{
-    QStringList pieces;
-    for (qsizetype i = 0; i < argument.size(); ++i) {
-        const char16_t c = argument[i].unicode();
-        const bool escaped = c >= FirstEscape && c <= FirstEscape + 0x7F;
-        if (escaped || c < 0x20 || c == 0x7F) {
-            const int byte = escaped ? c - FirstEscape + 0x80 : c;
-            pieces << QStringLiteral("\\x") + QString::number(byte, 16).toUpper().rightJustified(2, u'0');
-        } else if (QChar::isHighSurrogate(c) && i + 1 < argument.size()) {
-            pieces << argument.sliced(i, 2);
-            ++i;
-        } else {
-            pieces << QString(QChar(c));
-        }
-    }
-    QString text;
-    qsizetype length = 0; // in characters, a pair of surrogates counting once
-    for (qsizetype k = 0; k < pieces.size(); ++k) {
-        const qsizetype pieceLength = pieces[k].size() == 2 && pieces[k][0].isHighSurrogate() ? 1 : pieces[k].size();
-        const bool last = k + 1 == pieces.size();
-        if (length + pieceLength > MaxShownArgument - (last ? 0 : 1)) {
-            text += u'\u2026';
-            break;
-        }
-        text += pieces[k];
-        length += pieceLength;
-    }
-    return text;
-}
+// An argument for the one error line, as the bytes typed.
+QString Shown(const QString &argument) { return ShownValue(ArgumentBytes(argument), MaxShownArgument); }
 
 QString ErrorLine(const QString &what)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/native_path.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -32,7 +34,7 @@ struct TCommandLine {
 // as typed, on one line and cut to MaxShownArgument characters.
 TCommandLine ParseCommandLine(const QStringList &arguments, const QString &version);
 
-inline constexpr qsizetype MaxShownArgument = 80;
+inline constexpr qsizetype MaxShownArgument = MaxShownValue;
 
 // Arguments are the system's bytes and need not be UTF-8. As text, each byte
 // that is not part of UTF-8 becomes one of U+DC80 … U+DCFF, which

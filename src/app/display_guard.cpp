@@ -1,7 +1,9 @@
 #include "app/display_guard.h"
 
+#include "app/command_line.h"
 #include "identity/app_identity.h"
 #include "settings/file_content.h"
+#include "settings/native_path.h"
 
 #include <QList>
 #include <QMutex>
@@ -54,9 +56,9 @@ QByteArray ReadHeld(int fd)
 QString LibraryReason(const QByteArray &held)
 {
     for (const QByteArray &line : held.split('\n')) {
-        const QString text = QString::fromLocal8Bit(line).simplified();
+        const QByteArray text = line.simplified();
         if (!text.isEmpty())
-            return text.left(200);
+            return ShownValue(text, MaxShownValue);
     }
     return {};
 }
@@ -77,7 +79,7 @@ QString LibraryReason(const QByteArray &held)
         QString names = fatal.mid(at + known.size()).section(u'\n', 0, 0).trimmed();
         if (names.endsWith(u'.'))
             names.chop(1);
-        line += QStringLiteral("; Qt's platforms are ") + names;
+        line += QStringLiteral("; Qt's platforms are ") + DisplayPath(names.toUtf8());
     }
     (void)WriteAll(2, (line + u'\n').toLocal8Bit()); // nowhere to say that it failed
     // The toolkit is half made: no destructor or exit handler is safe to run.
@@ -95,50 +97,68 @@ void Hold(QtMsgType type, const QMessageLogContext &context, const QString &text
     state->Messages.append({type, context.category, context.file, context.function, context.line, text});
 }
 
-QString OptionValue(const QStringList &qtArguments, QLatin1StringView name)
+// The value of Qt's option, as the bytes typed, or else the environment's.
+QByteArray OptionValue(const QStringList &qtArguments, QLatin1StringView name, const char *variable)
 {
     QString value;
     for (qsizetype i = 0; i + 1 < qtArguments.size(); ++i) {
         if (qtArguments[i] == name)
             value = qtArguments[++i];
     }
-    return value;
+    return value.isEmpty() ? qgetenv(variable) : ArgumentBytes(value);
 }
+
+QString Quoted(QByteArrayView value) { return u'\'' + ShownValue(value, MaxShownValue) + u'\''; }
+
+// The line names each platform once, and no more of them than this.
+constexpr qsizetype MaxTried = 4;
 
 } // namespace
 
 QString DisplayTried(const QStringList &qtArguments, bool *namedPlatform)
 {
-    QString x11 = OptionValue(qtArguments, QLatin1StringView("-display"));
-    if (x11.isEmpty())
-        x11 = qEnvironmentVariable("DISPLAY");
+    const QByteArray x11 = OptionValue(qtArguments, QLatin1StringView("-display"), "DISPLAY");
     const QString xDisplay = x11.isEmpty() ? QStringLiteral("an X display (DISPLAY is not set)")
-                                           : QStringLiteral("the X display '%1'").arg(x11);
-    const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"));
-    const QString waylandDisplay = QStringLiteral("the Wayland display '%1'").arg(wayland);
+                                           : QStringLiteral("the X display ") + Quoted(x11);
+    QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    if (wayland.isEmpty())
+        wayland = "wayland-0";
+    const QString waylandDisplay = QStringLiteral("the Wayland display ") + Quoted(wayland);
 
-    QString platforms = OptionValue(qtArguments, QLatin1StringView("-platform"));
-    if (platforms.isEmpty())
-        platforms = qEnvironmentVariable("QT_QPA_PLATFORM");
+    const QByteArray platforms = OptionValue(qtArguments, QLatin1StringView("-platform"), "QT_QPA_PLATFORM");
     if (namedPlatform)
         *namedPlatform = false;
     // Left to itself, Qt takes Wayland in a Wayland session and X11 elsewhere.
     if (platforms.isEmpty())
-        return qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ? waylandDisplay : xDisplay;
+        return qgetenv("XDG_SESSION_TYPE") == "wayland" ? waylandDisplay : xDisplay;
     QStringList tried;
-    for (const QString &platform : platforms.split(u';', Qt::SkipEmptyParts)) {
-        const QString name = platform.section(u':', 0, 0); // options may follow the name
-        if (name == QLatin1String("xcb")) {
-            tried << xDisplay;
-        } else if (name.startsWith(QLatin1String("wayland"))) {
-            tried << waylandDisplay;
+    qsizetype left = 0;
+    for (const QByteArray &platform : platforms.split(';')) {
+        const qsizetype colon = platform.indexOf(':'); // options may follow the name
+        const QByteArray name = colon < 0 ? platform : platform.left(colon);
+        if (name.isEmpty())
+            continue;
+        QString what;
+        if (name == "xcb") {
+            what = xDisplay;
+        } else if (name.startsWith("wayland")) {
+            what = waylandDisplay;
         } else {
-            tried << QStringLiteral("Qt's platform '%1'").arg(name);
+            what = QStringLiteral("Qt's platform ") + Quoted(name);
             if (namedPlatform)
                 *namedPlatform = true;
         }
+        if (tried.contains(what))
+            continue;
+        if (tried.size() == MaxTried)
+            ++left;
+        else
+            tried << what;
     }
-    return tried.join(QLatin1String(" or "));
+    QString text = tried.join(QLatin1String(" or "));
+    if (left > 0)
+        text += QStringLiteral(" or %1 more").arg(left);
+    return text;
 }
 
 TDisplayGuard::TDisplayGuard(const QStringList &qtArguments)

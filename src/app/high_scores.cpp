@@ -1,25 +1,19 @@
 // High scores and the history of games: where the files are, what a
 // finished game leaves in them, and the command that shows them.
 #include "app/main_window.h"
+#include "app/settings_location.h"
 #include "high_scores_dialog/high_scores_dialog.h"
-#include "scores/score_folder.h"
 #include "settings/game_settings.h"
 
 #include <QDateTime>
-#include <QFile>
-#include <QStandardPaths>
 
-void TMainWindow::LocateScores()
-{
-    const auto folder = [](QStandardPaths::StandardLocation location) {
-        return QFile::encodeName(QStandardPaths::writableLocation(location));
-    };
-    FScores.SetFolder(ScoresFolder(FSettingsPath, folder(QStandardPaths::AppConfigLocation),
-                                   folder(QStandardPaths::AppDataLocation)));
-}
+void TMainWindow::LocateScores() { FScores.SetFolder(LocateScoresFolder(FSettingsPath)); }
 
 void TMainWindow::GameEnded(const TGameSettings &settings, int score)
 {
+    // Nowhere to keep it, as the start-up said: not in the root folder either.
+    if (FScores.Folder().isEmpty())
+        return;
     FScores.RecordGame({LocalClockSeconds(QDateTime::currentDateTime()), settings.KeyCount, settings.Speed,
                         settings.FixedStart, settings.BlackKeys, score});
 }

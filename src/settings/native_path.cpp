@@ -53,25 +53,36 @@ qsizetype Utf8Length(QByteArrayView s, qsizetype i)
     }
     const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
     const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    return overlong || surrogate || code > 0x10FFFF ? 0 : length;
+    // A terminal may take U+009B for the escape that starts a command.
+    const bool c1Control = code <= 0x9F;
+    return overlong || surrogate || c1Control || code > 0x10FFFF ? 0 : length;
 }
 
 } // namespace
 
-QString DisplayPath(QByteArrayView path)
+QString ShownValue(QByteArrayView bytes, qsizetype maxCharacters)
 {
     QString text;
+    qsizetype shown = 0; // characters, one beyond U+FFFF counting once
     qsizetype i = 0;
-    while (i < path.size()) {
-        const qsizetype length = Utf8Length(path, i);
-        if (length == 0) {
-            const auto b = static_cast<unsigned char>(path[i]);
-            text += QStringLiteral("\\x") + QString::number(b, 16).toUpper().rightJustified(2, u'0');
-            ++i;
-            continue;
+    while (i < bytes.size()) {
+        const qsizetype length = Utf8Length(bytes, i);
+        const qsizetype taken = length == 0 ? 1 : length;
+        const qsizetype width = length == 0 ? 4 : 1;
+        // Room for the "…" unless this is the end.
+        const bool last = i + taken == bytes.size();
+        if (maxCharacters >= 0 && shown + width > maxCharacters - (last ? 0 : 1)) {
+            text += u'\u2026';
+            break;
         }
-        text += QString::fromUtf8(path.sliced(i, length));
-        i += length;
+        if (length == 0) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            text += QStringLiteral("\\x") + QString::number(b, 16).toUpper().rightJustified(2, u'0');
+        } else {
+            text += QString::fromUtf8(bytes.sliced(i, length));
+        }
+        shown += width;
+        i += taken;
     }
     return text;
 }

@@ -103,6 +103,10 @@ void Write(TIniFile &ini, const TEntry &entry, TStoredSettings &values)
 
 QString LoadSettingsFile(const QByteArray &path, TStoredSettings &values)
 {
+    if (path.isEmpty()) {
+        Repair(values);
+        return {};
+    }
     const TIniFile ini(path);
     for (const TEntry &entry : Entries)
         Read(ini, entry, values);
@@ -118,6 +122,13 @@ QString LoadSettingsFile(const QByteArray &path, TStoredSettings &values)
 
 bool SaveSettingsFile(const QByteArray &path, const TStoredSettings &values, QString *errorText)
 {
+    // No folder to keep the file in: the start-up said so on stderr, once.
+    if (path.isEmpty()) {
+        if (errorText)
+            *errorText = QStringLiteral("Unable to keep the settings: there is no folder for them\n"
+                                        "Set HOME or XDG_CONFIG_HOME to an absolute path");
+        return false;
+    }
     // The user's configuration directory may not exist yet.
     const qsizetype slash = path.lastIndexOf('/');
     if (slash > 0 && ::access(path.left(slash).constData(), F_OK) != 0)

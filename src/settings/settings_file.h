@@ -34,6 +34,7 @@ inline constexpr int MaxFontNameLength = 31;
 // file that is there but cannot be read (a directory, a link loop, too
 // large, no permission) is logged in one line with the reason, which is
 // returned; the save then leaves it as it is. Empty when all went well.
+// An empty path is no file: the values are kept.
 QString LoadSettingsFile(const QByteArray &path, TStoredSettings &values);
 inline QString LoadSettingsFile(const QString &path, TStoredSettings &values)
 {
@@ -43,7 +44,8 @@ inline QString LoadSettingsFile(const QString &path, TStoredSettings &values)
 // Writes all entries in one replacement of the file. On failure the file is
 // as it was, the reason is logged in one line, and `errorText` (when given)
 // is the text to show: the path and the system's reason, or that the file
-// could not be read and why.
+// could not be read and why. An empty path, where there is no folder for
+// the file, fails without a line (the caller says it once).
 bool SaveSettingsFile(const QByteArray &path, const TStoredSettings &values, QString *errorText);
 inline bool SaveSettingsFile(const QString &path, const TStoredSettings &values, QString *errorText)
 {

@@ -109,6 +109,10 @@ void TstCommandLine::errorsShowWhatWasTyped_data()
     QTest::newRow("UTF-8 stays text") << QByteArray("--caf\xc3\xa9\xf0\x9f\x8e\xb5")
                                       << QString::fromUtf8("unknown option '--café🎵'");
     QTest::newRow("a line break") << QByteArray("--a\nb") << "unknown option '--a\\x0Ab'";
+    // U+009B, which a terminal may take for the start of a command, and ESC.
+    QTest::newRow("C1 and C0 controls") << QByteArray("--a\xc2\x9b"
+                                                      "2J\x1b[0m")
+                                        << "unknown option '--a\\xC2\\x9B2J\\x1B[0m'";
     QTest::newRow("131,000 characters") << "--" + x.left(131000 - 2)
                                         << "unknown option '--" + QString(77, u'x') + ellipsis + "'";
     QTest::newRow("80 characters, whole") << "--" + x.left(78) << "unknown option '--" + QString(78, u'x') + "'";

@@ -43,13 +43,24 @@ if command -v Xvfb >/dev/null && command -v xauth >/dev/null; then
 fi
 
 # Each case: what is set (VAR=value words, then the program's arguments after
-# a lone '--'), and what the line must name.
+# a lone '--'), and what the line must name. A value from outside is shown
+# escaped, as the bytes of a terminal's command would otherwise reach it,
+# and cut short.
+long=$(head -c 9999 /dev/zero | tr '\0' x)
+cut=$(head -c 78 /dev/zero | tr '\0' x)…
 cases=(
     "--|neither DISPLAY nor WAYLAND_DISPLAY is set"
     "DISPLAY=:$free --|the X display ':$free'"
     "-- -display :$free|the X display ':$free'"
     "-- -platform bogus|Qt's platform 'bogus'"
     "QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=nowhere --|the Wayland display 'nowhere'"
+    "DISPLAY=:$free"$'\x1b]0;x\x07'" --|the X display ':$free\x1B]0;x\x07'"
+    "DISPLAY=:$long --|the X display ':$cut'"
+    "-- -display :$long|the X display ':$cut'"
+    "QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=$long --|the Wayland display 'x$cut'"
+    "-- -platform "$'\x9b\xc2\x9b\x1b[2J'"|Qt's platform '\x9B\xC2\x9B\x1B[2J'"
+    "QT_QPA_PLATFORM=x$long --|Qt's platform 'x$cut'"
+    "-- -platform a;b;a;c;d;e;f|Qt's platform 'a' or Qt's platform 'b' or Qt's platform 'c' or Qt's platform 'd' or 2 more"
 )
 [[ -n $refusing ]] && cases+=("DISPLAY=$refusing XAUTHORITY=$dir/none --|the X display '$refusing'")
 [[ -n $refusing ]] || echo "the refusing X server: SKIP: Xvfb or xauth is not installed"
@@ -69,14 +80,20 @@ for row in "${cases[@]}"; do
     (cd "$dir/app" && ulimit -c unlimited && exec timeout -s KILL 30 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
         -u XAUTHORITY HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" CANTOREL_SOUND=none "${settings[@]}" \
         "$dir/app/cantorel" "${args[@]}" >"$dir/out" 2>"$dir/err") || status=$?
-    [[ $status != 137 ]] || fail "$line: still running after 30 s: $(cat "$dir/err")"
-    [[ $status == 1 ]] || fail "$line: exit status $status, expected 1: $(cat "$dir/err")"
-    [[ $(wc -l <"$dir/err") == 1 ]] || fail "$line: stderr is not one line: $(cat "$dir/err")"
+    what=${line:0:60}
+    [[ $status != 137 ]] || fail "$what: still running after 30 s: $(head -c 300 "$dir/err")"
+    [[ $status == 1 ]] || fail "$what: exit status $status, expected 1: $(head -c 300 "$dir/err")"
+    [[ $(wc -l <"$dir/err") == 1 ]] || fail "$what: stderr is not one line: $(head -c 300 "$dir/err")"
+    # No control character, C1 ones included, and nothing that is not UTF-8.
+    ! head -c -1 "$dir/err" | LC_ALL=C grep -qaP '[\x00-\x1f\x7f]|\xc2[\x80-\x9f]' \
+        && head -c -1 "$dir/err" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1 \
+        || fail "$what: control bytes reach the terminal: $(head -c 300 "$dir/err" | od -c | head)"
+    (($(wc -c <"$dir/err") < 600)) || fail "$what: a line of $(wc -c <"$dir/err") bytes"
     grep -q '^cantorel: no display to show the window on: ' "$dir/err" && grep -qF -- "$named" "$dir/err" \
-        || fail "$line: the line does not name $named: $(cat "$dir/err")"
-    [[ ! -s $dir/out ]] || fail "$line: output on stdout"
-    ! ls "$dir/app" | grep -q '^core' || fail "$line: a core dump"
-    [[ ! -e $dir/app/cantorel.ini ]] || fail "$line: a settings file was written"
-    echo "$line: $(cat "$dir/err")"
+        || fail "$what: the line does not name $named: $(head -c 300 "$dir/err")"
+    [[ ! -s $dir/out ]] || fail "$what: output on stdout"
+    ! ls "$dir/app" | grep -q '^core' || fail "$what: a core dump"
+    [[ ! -e $dir/app/cantorel.ini ]] || fail "$what: a settings file was written"
+    echo "${what@Q}: $(cat "$dir/err")"
 done
 echo "PASS"
