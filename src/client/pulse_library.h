@@ -1,6 +1,7 @@
 #pragma once
 
 #include <pulse/error.h>
+#include <pulse/introspect.h>
 #include <pulse/mainloop.h>
 #include <pulse/stream.h>
 
@@ -17,6 +18,8 @@
     X(context_get_state)                  \
     X(context_errno)                      \
     X(context_disconnect)                 \
+    X(context_get_sink_info_by_index)     \
+    X(context_suspend_sink_by_index)      \
     X(context_unref)                      \
     X(mainloop_new)                       \
     X(mainloop_get_api)                   \
@@ -24,6 +27,7 @@
     X(mainloop_poll)                      \
     X(mainloop_dispatch)                  \
     X(mainloop_free)                      \
+    X(operation_cancel)                   \
     X(operation_unref)                    \
     X(proplist_new)                       \
     X(proplist_sets)                      \
@@ -36,6 +40,7 @@
     X(stream_connect_playback)            \
     X(stream_get_state)                   \
     X(stream_get_buffer_attr)             \
+    X(stream_get_device_index)            \
     X(stream_update_timing_info)          \
     X(stream_get_time)                    \
     X(stream_writable_size)               \

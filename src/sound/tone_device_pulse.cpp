@@ -10,6 +10,7 @@
 
 #include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/introspect.h>
 #include <pulse/mainloop.h>
 #include <pulse/proplist.h>
 #include <pulse/stream.h>
@@ -30,6 +31,13 @@ namespace {
 constexpr int MarginFrames = SampleRate * 3 / 1000;
 // A server that asked for nothing this long stalled (refills come every few ms).
 constexpr std::int64_t StallNs = 250'000'000;
+// A sink this far past the latency asked of it is playing what it rendered
+// ahead while nobody wanted a short latency (PulseAudio's null sink renders
+// 2 s at a time then, and lowering its latency does not take that back).
+// Our stream would be heard only after it, so the tune at start-up and the
+// first notes were lost. A sink that is no device loses nothing by a
+// suspend, which drops what it rendered ahead.
+constexpr pa_usec_t StaleLeadUs = 100'000;
 
 void FreeContext(pa_context *c)
 {
@@ -162,10 +170,12 @@ private:
             self->FScheduler.emplace(self->Queue(), SampleRate, delay, self->Options().Scheduled);
             self->StallNotice().Restart();
             self->FClock.Reset();
-            // Nothing is written before the server has said where its
-            // timeline stands.
-            if (pa_operation *op = Pa().stream_update_timing_info(s, &TPulseToneBackend::OnTiming, self))
-                Pa().operation_unref(op);
+            // Nothing is written before the server has said how far ahead
+            // the sink is and where its timeline stands.
+            self->FSinkQuery = Pa().context_get_sink_info_by_index(self->FContext.get(), Pa().stream_get_device_index(s),
+                                                                   &TPulseToneBackend::OnSinkInfo, self);
+            if (!self->FSinkQuery)
+                self->AskTiming();
             break;
         }
         case PA_STREAM_FAILED:
@@ -176,6 +186,30 @@ private:
         default:
             break;
         }
+    }
+
+    static void OnSinkInfo(pa_context *c, const pa_sink_info *info, int eol, void *user)
+    {
+        auto *self = static_cast<TPulseToneBackend *>(user);
+        if (info && !(info->flags & PA_SINK_HARDWARE) && info->latency > info->configured_latency + StaleLeadUs) {
+            // The server answers in order: the timing asked next is the
+            // resumed sink's.
+            if (pa_operation *op = Pa().context_suspend_sink_by_index(c, info->index, 1, nullptr, nullptr))
+                Pa().operation_unref(op);
+            if (pa_operation *op = Pa().context_suspend_sink_by_index(c, info->index, 0, nullptr, nullptr))
+                Pa().operation_unref(op);
+        }
+        if (eol == 0)
+            return;
+        Pa().operation_unref(self->FSinkQuery);
+        self->FSinkQuery = nullptr;
+        self->AskTiming();
+    }
+
+    void AskTiming()
+    {
+        if (pa_operation *op = Pa().stream_update_timing_info(FStream.get(), &TPulseToneBackend::OnTiming, this))
+            Pa().operation_unref(op);
     }
 
     static void OnTiming(pa_stream *, int success, void *user)
@@ -311,6 +345,11 @@ private:
 
     void CloseStream()
     {
+        if (FSinkQuery) {
+            Pa().operation_cancel(FSinkQuery);
+            Pa().operation_unref(FSinkQuery);
+            FSinkQuery = nullptr;
+        }
         FLastRefillNs = 0;
         FStream.reset();
         FScheduler.reset();
@@ -408,6 +447,7 @@ private:
     // device thread only; the stream goes before the client, the client before the loop
     TContext FContext;
     TStream FStream;
+    pa_operation *FSinkQuery = nullptr; // of the stream now open, until answered
     TState FState = TState::Offline;
     std::optional<TToneScheduler> FScheduler;
     TFrameClock FClock;

@@ -62,6 +62,8 @@ private slots:
     void cleanup();
     void playsWhatIsAsked_data();
     void playsWhatIsAsked();
+    void playsFromTheStartOnEverySink_data();
+    void playsFromTheStartOnEverySink();
     void closesInSilenceAndOpensForTheNextTone_data() { backendRows(); }
     void closesInSilenceAndOpensForTheNextTone();
     void holdsThroughSilence_data();
@@ -261,6 +263,65 @@ void TstToneDevice::playsWhatIsAsked()
         f.write(reinterpret_cast<const char *>(x.data()), qint64(x.size() * sizeof(float)));
     }
     ExpectHeard(x, asked, device.Stats().Underruns > underrunsBefore);
+}
+
+void TstToneDevice::playsFromTheStartOnEverySink_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<int>("backend");
+    QTest::addColumn<QString>("sink");
+    // What desktops run; PulseAudio's own default is what it loads without a card.
+    const struct {
+        const char *name, *pulse, *pipewire;
+    } sinks[] = {
+        {"44.1 kHz stereo s16", "default", "s16le/44100/2"},
+        {"48 kHz stereo s16", "s16le/48000/2", "s16le/48000/2"},
+        {"44.1 kHz mono float", "float32le/44100/1", "float32le/44100/1"},
+        {"48 kHz stereo float", "float32le/48000/2", "float32le/48000/2"},
+    };
+    for (const auto &sink : sinks) {
+        QTest::addRow("PipeWire, %s", sink.name) << "pipewire" << int(TSoundBackend::PipeWire) << sink.pipewire;
+        QTest::addRow("PulseAudio, %s", sink.name) << "pulseaudio" << int(TSoundBackend::Pulse) << sink.pulse;
+        QTest::addRow("PulseAudio client on PipeWire, %s", sink.name)
+            << "pipewire" << int(TSoundBackend::Pulse) << sink.pipewire;
+    }
+}
+
+// As the program starts: a fresh server whose sink has not run for anyone,
+// a recorder already on it, and the tune right after the device opens.
+void TstToneDevice::playsFromTheStartOnEverySink()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, sink);
+    const QString folder = dir.filePath(QString("start-%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+    std::unique_ptr<PrivateServer> fresh;
+    if (server == "pipewire" && PrivatePipeWire::installed())
+        fresh = std::make_unique<PrivatePipeWire>(folder, sink);
+    else if (server == "pulseaudio" && PrivatePulse::installed())
+        fresh = std::make_unique<PrivatePulse>(folder, sink);
+    if (!fresh)
+        QSKIP("the row's sound server is not installed");
+    QVERIFY(fresh->start());
+    fresh->useIt();
+
+    MonitorRecording rec;
+    QVERIFY(rec.start(dir.filePath("monitor.raw"), false));
+    StderrCapture err;
+    std::vector<Played> asked;
+    std::vector<float> x;
+    int underruns = 0;
+    {
+        TToneDevice device(rowOptions());
+        QVERIFY(device.WaitUntilOpen(10s));
+        TToneOutput tones(&device);
+        asked = play(tones, Melody, 60);
+        std::this_thread::sleep_for(200ms);
+        underruns = device.Stats().Underruns;
+    }
+    x = rec.stop();
+    const QString said = err.release();
+    QVERIFY2(!said.contains("stalled"), qPrintable(said));
+    ExpectHeard(x, asked, underruns > 0);
 }
 
 void TstToneDevice::closesInSilenceAndOpensForTheNextTone()

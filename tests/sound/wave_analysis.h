@@ -76,10 +76,15 @@ inline std::vector<Note> notes(const std::vector<float> &x, int rate, float floo
             std::vector<double> inner;
             for (std::size_t k = first + 1; k + 1 < last; ++k)
                 inner.push_back(period[k]);
-            if (inner.empty())
+            // A graph at 44.1 kHz resampled the square wave's edges, and
+            // its filter rings near 20 kHz past a note's last full period:
+            // no note, and too few samples a period to measure one.
+            if (inner.empty() || endFrame <= segStart)
                 return;
             const auto middle = inner.begin() + std::ptrdiff_t(inner.size() / 2);
             std::nth_element(inner.begin(), middle, inner.end());
+            if (*middle < 4.0)
+                return;
             out.push_back({segStart, endFrame, rate / *middle});
         };
         for (std::size_t k = 2; k + 3 < period.size(); ++k) {

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # A private PipeWire (with WirePlumber, and optionally its PulseAudio
 # service) whose only output is a null sink, for tests and benchmarks.
-#   private_pipewire.sh start DIR [OWNER_PID] [pulse]   prints DIR's run-time folder
+#   private_pipewire.sh start DIR [OWNER_PID] [pulse] [sink=FORMAT/RATE/CHANNELS]
+#                                                      prints DIR's run-time folder
 #   private_pipewire.sh stop DIR
 # Everything lives in DIR: the run-time folder (DIR/run, its socket
 # DIR/run/pipewire-0, with pulse also DIR/run/pulse/native), the
 # configuration and the logs. No device of the machine is opened and no
-# session bus is used. With OWNER_PID the servers also end when that
-# process does, so a crashed test leaves nothing behind.
+# session bus is used. With OWNER_PID (may be empty) the servers also end
+# when that process does, so a crashed test leaves nothing behind. The sink
+# is 48 kHz mono float unless sink= says otherwise (FORMAT as PulseAudio
+# names it: s16le or float32le); a sink at 44.1 kHz runs the graph at that
+# rate alone.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/stop_with_owner.sh"
 cmd=${1:?start or stop}
@@ -31,16 +35,37 @@ run_server() {
 case "$cmd" in
 start)
     owner=${3:-}
-    with_pulse=${4:-}
+    with_pulse=
+    sink="float32le/48000/1"
+    for arg in "${@:4}"; do
+        case "$arg" in
+        pulse) with_pulse=1 ;;
+        sink=*) sink=${arg#sink=} ;;
+        *) echo "private_pipewire.sh: unknown option $arg" >&2; exit 2 ;;
+        esac
+    done
+    IFS=/ read -r format rate channels <<<"$sink"
+    case "$format" in
+    s16le) format=S16LE ;;
+    float32le) format=F32LE ;;
+    *) echo "private_pipewire.sh: unknown sample format $format" >&2; exit 2 ;;
+    esac
+    case "$channels" in
+    1) positions="MONO" ;;
+    2) positions="FL FR" ;;
+    *) echo "private_pipewire.sh: $channels channels are not offered" >&2; exit 2 ;;
+    esac
+    allowed="44100 48000"
+    [[ $rate == 48000 ]] || allowed=$rate
     mkdir -p -m 700 "$run"
     rm -f "$run/pipewire-0" "$run/pipewire-0.lock" "$run/pulse/native" "$dir"/*.id
     mkdir -p "$dir/config/pipewire/pipewire.conf.d" "$dir/config/wireplumber/main.lua.d" \
         "$dir/config/wireplumber/bluetooth.lua.d" "$dir/config/wireplumber/policy.lua.d"
-    # The sink of the tests: 48 kHz mono float, driven by the system clock.
-    cat >"$dir/config/pipewire/pipewire.conf.d/cantorel-null.conf" <<'CONF'
+    # The sink of the tests, driven by the system clock.
+    cat >"$dir/config/pipewire/pipewire.conf.d/cantorel-null.conf" <<CONF
 context.properties = {
-    default.clock.rate = 48000
-    default.clock.allowed-rates = [ 44100 48000 ]
+    default.clock.rate = $rate
+    default.clock.allowed-rates = [ $allowed ]
     default.clock.min-quantum = 64
 }
 context.objects = [
@@ -50,9 +75,10 @@ context.objects = [
           node.name = cantorel_null
           node.description = "Cantorel test sink"
           media.class = Audio/Sink
-          audio.format = F32
-          audio.channels = 1
-          audio.position = [ MONO ]
+          audio.format = $format
+          audio.rate = $rate
+          audio.channels = $channels
+          audio.position = [ $positions ]
           object.linger = true
           node.driver = true
           priority.driver = 1000
@@ -111,7 +137,7 @@ stop)
     end_processes 5 $ids || true
     ;;
 *)
-    echo "usage: $0 start|stop DIR [OWNER_PID] [pulse]" >&2
+    echo "usage: $0 start|stop DIR [OWNER_PID] [pulse] [sink=FORMAT/RATE/CHANNELS]" >&2
     exit 2
     ;;
 esac

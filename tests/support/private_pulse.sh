@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # A private PulseAudio with one null sink, for tests and benchmarks.
-#   private_pulse.sh start DIR [OWNER_PID]   prints the server address
+#   private_pulse.sh start DIR [OWNER_PID] [sink=FORMAT/RATE/CHANNELS|sink=default]
+#                                            prints the server address
 #   private_pulse.sh stop DIR
-# With OWNER_PID the server also ends when that process does, so a crashed
-# test leaves nothing behind.
+# With OWNER_PID (may be empty) the server also ends when that process does,
+# so a crashed test leaves nothing behind. The sink is 48 kHz mono float
+# unless sink= says otherwise; sink=default is what PulseAudio loads without
+# a card (s16le, 44.1 kHz, stereo). The sink keeps its rate: a recorder at
+# another rate does not switch it.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/stop_with_owner.sh"
 cmd=${1:?start or stop}
@@ -15,8 +19,24 @@ socket="$dir/native"
 case "$cmd" in
 start)
     rm -f "$socket"
+    sink="float32le/48000/1"
+    for arg in "${@:4}"; do
+        case "$arg" in
+        sink=*) sink=${arg#sink=} ;;
+        *) echo "private_pulse.sh: unknown option $arg" >&2; exit 2 ;;
+        esac
+    done
+    if [[ $sink == default ]]; then
+        sink_args=
+        rate=44100
+    else
+        IFS=/ read -r format rate channels <<<"$sink"
+        sink_args="format=$format rate=$rate channels=$channels"
+    fi
+    # An idle sink may switch between these two rates for a new stream.
+    printf 'default-sample-rate = %s\nalternate-sample-rate = %s\n' "$rate" "$rate" >"$dir/daemon.conf"
     cat >"$dir/server.pa" <<PA
-load-module module-null-sink sink_name=cantorel_null format=float32le rate=48000 channels=1
+load-module module-null-sink sink_name=cantorel_null $sink_args
 set-default-sink cantorel_null
 load-module module-native-protocol-unix auth-anonymous=1 socket=$socket
 PA
@@ -24,7 +44,7 @@ PA
     # starve the null sink. Everything the server writes stays in $dir; as root it also needs
     # --system=false spelled out to run as an ordinary per-user server.
     HOME="$dir" XDG_RUNTIME_DIR="$dir" XDG_CONFIG_HOME="$dir" \
-    PULSE_RUNTIME_PATH="$dir/runtime" PULSE_STATE_PATH="$dir/state" \
+    PULSE_RUNTIME_PATH="$dir/runtime" PULSE_STATE_PATH="$dir/state" PULSE_CONFIG="$dir/daemon.conf" \
     DBUS_SESSION_BUS_ADDRESS=disabled: \
         setsid pulseaudio -n -F "$dir/server.pa" --daemonize=no --system=false \
             --exit-idle-time=-1 --use-pid-file=no --disallow-module-loading=no \
@@ -56,7 +76,7 @@ stop)
     end_processes 5 $ids || true
     ;;
 *)
-    echo "usage: $0 start|stop DIR [OWNER_PID]" >&2
+    echo "usage: $0 start|stop DIR [OWNER_PID] [sink=FORMAT/RATE/CHANNELS|sink=default]" >&2
     exit 2
     ;;
 esac

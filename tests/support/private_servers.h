@@ -62,10 +62,15 @@ protected:
     bool running = false;
 };
 
+// A sink other than the tests' 48 kHz mono float: "FORMAT/RATE/CHANNELS"
+// as PulseAudio names them, e.g. "s16le/44100/2"; for PulseAudio also
+// "default", what it loads without a card.
+inline QStringList SinkOption(const QString &sink) { return sink.isEmpty() ? QStringList{} : QStringList{"sink=" + sink}; }
+
 class PrivatePulse : public PrivateServer {
 public:
-    explicit PrivatePulse(const QString &dir)
-        : PrivateServer(CANTOREL_PRIVATE_PULSE, dir)
+    explicit PrivatePulse(const QString &dir, const QString &sink = {})
+        : PrivateServer(CANTOREL_PRIVATE_PULSE, dir, SinkOption(sink))
     {
     }
     ~PrivatePulse() override { stop(); }
@@ -82,8 +87,8 @@ public:
 // PulseAudio client can be tried on it.
 class PrivatePipeWire : public PrivateServer {
 public:
-    explicit PrivatePipeWire(const QString &dir)
-        : PrivateServer(CANTOREL_PRIVATE_PIPEWIRE, dir, {"pulse"})
+    explicit PrivatePipeWire(const QString &dir, const QString &sink = {})
+        : PrivateServer(CANTOREL_PRIVATE_PIPEWIRE, dir, QStringList{"pulse"} + SinkOption(sink))
     {
     }
     ~PrivatePipeWire() override { stop(); }
@@ -147,8 +152,10 @@ public:
     static constexpr int Rate = 48000;
 
     // Returns once samples flow: a sink that was idle starts with a large
-    // latency, and the first note must not fall into that.
-    bool start(const QString &file)
+    // latency, and the first note must not fall into that. Without
+    // `waitForFlow`, once the recorder is connected: for what a program
+    // meets at its start.
+    bool start(const QString &file, bool waitForFlow = true)
     {
         path = file;
         QFile::remove(path);
@@ -159,6 +166,19 @@ public:
             return false;
         QElapsedTimer t;
         t.start();
+        if (!waitForFlow) {
+            // Connected: the server lists it.
+            for (;;) {
+                QProcess list;
+                list.start("pactl", {"list", "short", "source-outputs"});
+                list.waitForFinished(5000);
+                if (!list.readAllStandardOutput().trimmed().isEmpty())
+                    return true;
+                if (t.elapsed() > 10000 || rec.state() != QProcess::Running)
+                    return false;
+                QThread::msleep(10);
+            }
+        }
         while (QFileInfo(path).size() < 4800 * qint64(sizeof(float))) {
             if (t.elapsed() > 10000 || rec.state() != QProcess::Running)
                 return false;
