@@ -58,13 +58,13 @@ void TWindowFrame::FrameMayHaveChanged()
     UpdateMinimumSize();
     // A window manager still taking the window on may drop what is asked of
     // it, so only bounds applied to the window on the screen count.
-    if (!FPendingBounds || !FWindow.windowHandle()->isExposed())
+    if (!FPending || !FWindow.windowHandle()->isExposed())
         return;
     if (frame != FAppliedFrame)
         QMetaObject::invokeMethod(
             &FWindow, [this] { ApplyPendingBounds(); }, Qt::QueuedConnection);
     else if (!frame.isNull())
-        FPendingBounds.reset(); // shown with the frame they were applied with
+        FPending.reset(); // shown with the frame they were applied with
 }
 
 QRect TWindowFrame::OuterBounds() const
@@ -79,33 +79,57 @@ QRect TWindowFrame::OuterBounds() const
     return bounds;
 }
 
-void TWindowFrame::Restore(const TStoredBounds &stored)
+void TWindowFrame::Restore(const TStoredBounds &stored, const TBoundsGiven &given)
 {
-    const QRect current = OuterBounds();
-    if (PlatformPlacesWindows())
-        FFilePosition = QPoint(stored.Left, stored.Top);
-    if (stored.Left == current.left() && stored.Top == current.top() && stored.Width == current.width()
-        && stored.Height == current.height())
-        return;
-    FPendingBounds = PlaceOnScreen(stored, AvailableAreas(), FMinimumOuterSize);
+    if (!given.Any())
+        return; // the window system's placement and the designed size
+    // Nothing of the window's own bounds will do for an entry not given: it
+    // has neither its frame nor its place yet.
+    FPending = TPending{stored, given, FWindow.size()};
+    if (PlatformPlacesWindows()) {
+        const QRect current = OuterBounds();
+        FFilePosition = QPoint(given.Left ? stored.Left : current.left(), given.Top ? stored.Top : current.top());
+    }
     ApplyPendingBounds();
 }
 
 void TWindowFrame::ApplyPendingBounds()
 {
-    if (!FPendingBounds || FWindow.isMaximized() || FWindow.isFullScreen())
+    if (!FPending || FWindow.isMaximized() || FWindow.isFullScreen())
         return;
     const QMargins frame = FrameMargins();
     if (!FrameKnown(frame))
         return;
     // Applied before the window is shown too, so that it is placed there;
     // only an application to the exposed window counts as done.
-    if (FWindow.windowHandle()->isExposed())
+    const bool exposed = FWindow.windowHandle()->isExposed();
+    if (exposed)
         FAppliedFrame = frame;
+    TPending &pending = *FPending;
+    const bool placesItself = PlatformPlacesWindows();
+    const QRect current = FWindow.geometry().marginsAdded(frame);
+    if (!placesItself && (!pending.Given.Left || !pending.Given.Top)) {
+        // A place left to the window system is the one it gives the window
+        // of the designed size, as without a file: so nothing changes until
+        // it has placed the window, and from then on that place is kept like
+        // one from the file.
+        if (!exposed)
+            return;
+        if (!pending.Given.Left)
+            pending.Stored.Left = current.left();
+        if (!pending.Given.Top)
+            pending.Stored.Top = current.top();
+        pending.Given.Left = pending.Given.Top = true;
+    }
+    TStoredBounds wanted = pending.Stored;
+    if (!pending.Given.Width)
+        wanted.Width = pending.DesignedSize.width() + frame.left() + frame.right();
+    if (!pending.Given.Height)
+        wanted.Height = pending.DesignedSize.height() + frame.top() + frame.bottom();
     // The client's own geometry: move() would take the frame from the
     // widget's copy, which lags behind the window manager.
-    const QRect client = FPendingBounds->marginsRemoved(frame);
-    if (PlatformPlacesWindows())
+    const QRect client = PlaceOnScreen(wanted, AvailableAreas(), FMinimumOuterSize).marginsRemoved(frame);
+    if (placesItself)
         FWindow.resize(client.size());
     else
         FWindow.setGeometry(client);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/window_placement.h"
+#include "settings/settings_file.h"
 
 #include <QMargins>
 #include <QPoint>
@@ -20,9 +21,11 @@ public:
 
     // The bounds to keep; a maximised window keeps its normal ones.
     QRect OuterBounds() const;
-    // Bounds read from the file: placed on the screens when they differ from
-    // the window's own, and applied now and again once the frame is known.
-    void Restore(const TStoredBounds &stored);
+    // Bounds read from the file: placed on the screens, and applied now and
+    // again once the frame is known. Each one the file did not give is what
+    // the window has without a file: the designed size with the frame
+    // around it, and the place the window system gives the window.
+    void Restore(const TStoredBounds &stored, const TBoundsGiven &given);
 
     // Called on the window's moves and resizes and on its platform window's
     // exposures, moves and resizes: the frame may come with any of them.
@@ -38,7 +41,12 @@ private:
     const QSize FMinimumOuterSize;
     // Outer bounds from the file, applied again once the window manager has
     // framed the window and its frame is known.
-    std::optional<QRect> FPendingBounds;
+    struct TPending {
+        TStoredBounds Stored;
+        TBoundsGiven Given;
+        QSize DesignedSize; // the client area's, for a size not given
+    };
+    std::optional<TPending> FPending;
     // The frame they were last applied with while the window was exposed.
     std::optional<QMargins> FAppliedFrame;
     // The frame of the window when not maximised, for its normal bounds.
