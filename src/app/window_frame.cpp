@@ -12,11 +12,33 @@ bool PlatformPlacesWindows()
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-QList<QRect> AvailableAreas()
+// Qt counts in pixels of its own when it scales (a scale factor, or a font
+// DPI forced on X11): a screen's area is scaled about its top left corner,
+// which both counts share.
+struct TScale {
+    QPoint Origin;
+    qreal Factor = 1;
+};
+
+TScale ScaleOf(const QScreen *screen)
+{
+    return screen ? TScale{screen->geometry().topLeft(), screen->devicePixelRatio()} : TScale{};
+}
+
+QRect Scaled(const QRect &r, const TScale &scale, qreal by)
+{
+    const QPointF topLeft = QPointF(scale.Origin) + QPointF(r.topLeft() - scale.Origin) * by;
+    return QRect(topLeft.toPoint(), (QSizeF(r.size()) * by).toSize());
+}
+
+QRect ToDevice(const QRect &r, const TScale &scale) { return Scaled(r, scale, scale.Factor); }
+QRect ToLogical(const QRect &r, const TScale &scale) { return Scaled(r, scale, 1 / scale.Factor); }
+
+QList<QRect> DeviceAreas()
 {
     QList<QRect> areas;
     for (const QScreen *screen : QGuiApplication::screens())
-        areas << screen->availableGeometry();
+        areas << ToDevice(screen->availableGeometry(), ScaleOf(screen));
     return areas;
 }
 } // namespace
@@ -71,9 +93,13 @@ QRect TWindowFrame::OuterBounds() const
 {
     // A maximised window keeps its normal bounds, so that a restart does not
     // give a normal window of maximised size.
-    QRect bounds = FWindow.isMaximized() || FWindow.isFullScreen()
-                       ? FWindow.normalGeometry().marginsAdded(FNormalFrame)
-                       : FWindow.geometry().marginsAdded(FrameMargins());
+    const QRect logical = FWindow.isMaximized() || FWindow.isFullScreen()
+                              ? FWindow.normalGeometry().marginsAdded(FNormalFrame)
+                              : FWindow.geometry().marginsAdded(FrameMargins());
+    // Bounds from the file may fall between the scaled pixels: while the
+    // window is where they put it, they are kept as they were.
+    QRect bounds = FApplied && FApplied->Logical == logical ? FApplied->Device
+                                                            : ToDevice(logical, ScaleOf(FWindow.screen()));
     if (FFilePosition)
         bounds.moveTopLeft(*FFilePosition);
     return bounds;
@@ -107,7 +133,7 @@ void TWindowFrame::ApplyPendingBounds()
         FAppliedFrame = frame;
     TPending &pending = *FPending;
     const bool placesItself = PlatformPlacesWindows();
-    const QRect current = FWindow.geometry().marginsAdded(frame);
+    const QRect current = OuterBounds();
     if (!placesItself && (!pending.Given.Left || !pending.Given.Top)) {
         // A place left to the window system is the one it gives the window
         // of the designed size, as without a file: so nothing changes until
@@ -122,13 +148,19 @@ void TWindowFrame::ApplyPendingBounds()
         pending.Given.Left = pending.Given.Top = true;
     }
     TStoredBounds wanted = pending.Stored;
+    const TScale scale = ScaleOf(FWindow.screen());
+    const QRect designed = ToDevice(QRect(QPoint(), pending.DesignedSize.grownBy(frame)), scale);
     if (!pending.Given.Width)
-        wanted.Width = pending.DesignedSize.width() + frame.left() + frame.right();
+        wanted.Width = designed.width();
     if (!pending.Given.Height)
-        wanted.Height = pending.DesignedSize.height() + frame.top() + frame.bottom();
+        wanted.Height = designed.height();
+    const QSize minimum = ToDevice(QRect(QPoint(), FMinimumOuterSize), scale).size();
+    const QRect device = PlaceOnScreen(wanted, DeviceAreas(), minimum);
+    const QRect outer = ToLogical(device, scale);
+    FApplied = TApplied{outer, device};
     // The client's own geometry: move() would take the frame from the
     // widget's copy, which lags behind the window manager.
-    const QRect client = PlaceOnScreen(wanted, AvailableAreas(), FMinimumOuterSize).marginsRemoved(frame);
+    const QRect client = outer.marginsRemoved(frame);
     if (placesItself)
         FWindow.resize(client.size());
     else

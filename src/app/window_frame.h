@@ -12,7 +12,8 @@
 class QWidget;
 
 // A top-level window's outer bounds, frame included, as the settings file
-// keeps them. The window manager's frame comes late and may change, so bounds
+// keeps them: in the window system's pixels, which are Qt's own unless Qt
+// scales, so that scaling moves no window. The window manager's frame comes late and may change, so bounds
 // from the file are applied again until the window shows with the frame they
 // were applied with; the minimum size is kept on the outer size as well.
 class TWindowFrame {
@@ -47,6 +48,12 @@ private:
         QSize DesignedSize; // the client area's, for a size not given
     };
     std::optional<TPending> FPending;
+    // The outer bounds last applied, as the window has them and as the file
+    // gave them in the window system's pixels.
+    struct TApplied {
+        QRect Logical, Device;
+    };
+    std::optional<TApplied> FApplied;
     // The frame they were last applied with while the window was exposed.
     std::optional<QMargins> FAppliedFrame;
     // The frame of the window when not maximised, for its normal bounds.
