@@ -34,6 +34,17 @@ QRect Scaled(const QRect &r, const TScale &scale, qreal by)
 QRect ToDevice(const QRect &r, const TScale &scale) { return Scaled(r, scale, scale.Factor); }
 QRect ToLogical(const QRect &r, const TScale &scale) { return Scaled(r, scale, 1 / scale.Factor); }
 
+// The scale of the screen the bounds lie on, in the window system's pixels.
+TScale ScaleAt(const QRect &device, const QScreen *fallback)
+{
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const TScale scale = ScaleOf(screen);
+        if (ToDevice(screen->geometry(), scale).contains(device.center()))
+            return scale;
+    }
+    return ScaleOf(fallback);
+}
+
 QList<QRect> DeviceAreas()
 {
     QList<QRect> areas;
@@ -156,7 +167,8 @@ void TWindowFrame::ApplyPendingBounds()
         wanted.Height = designed.height();
     const QSize minimum = ToDevice(QRect(QPoint(), FMinimumOuterSize), scale).size();
     const QRect device = PlaceOnScreen(wanted, DeviceAreas(), minimum);
-    const QRect outer = ToLogical(device, scale);
+    // On the screen it goes to, where the window itself cannot choose.
+    const QRect outer = ToLogical(device, placesItself ? scale : ScaleAt(device, FWindow.screen()));
     FApplied = TApplied{outer, device};
     // The client's own geometry: move() would take the frame from the
     // widget's copy, which lags behind the window manager.
