@@ -39,8 +39,9 @@ void TMainWindow::LoadSettings()
 {
     TWaitCursor wait;
     TStoredSettings values = StoredSettings();
-    LoadSettingsFile(FSettingsPath, values);
-    FFrame.Restore({values.Left, values.Top, values.Width, values.Height});
+    TBoundsGiven given;
+    LoadSettingsFile(FSettingsPath, values, &given);
+    FFrame.Restore({values.Left, values.Top, values.Width, values.Height}, given);
 
     // Underline and strike-out are not stored, so they go.
     QFont font = FontDialog->Font();

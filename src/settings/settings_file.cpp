@@ -37,6 +37,7 @@ struct TEntry {
     QLatin1StringView Section;
     QLatin1StringView Key;
     std::variant<TInteger, TByte, TBoolean, TFaceName> Field;
+    bool TBoundsGiven::*Given = nullptr; // for the window's bounds
 };
 
 using S = TStoredSettings;
@@ -44,10 +45,10 @@ constexpr QLatin1StringView Position("Position"), Font("Font"), Options("Options
 
 // The eighteen entries, in the order in which they are read and written.
 const TEntry Entries[] = {
-    {Position, QLatin1StringView("Left"), TInteger([](S &s) -> std::int32_t & { return s.Left; })},
-    {Position, QLatin1StringView("Top"), TInteger([](S &s) -> std::int32_t & { return s.Top; })},
-    {Position, QLatin1StringView("Width"), TInteger([](S &s) -> std::int32_t & { return s.Width; })},
-    {Position, QLatin1StringView("Height"), TInteger([](S &s) -> std::int32_t & { return s.Height; })},
+    {Position, QLatin1StringView("Left"), TInteger([](S &s) -> std::int32_t & { return s.Left; }), &TBoundsGiven::Left},
+    {Position, QLatin1StringView("Top"), TInteger([](S &s) -> std::int32_t & { return s.Top; }), &TBoundsGiven::Top},
+    {Position, QLatin1StringView("Width"), TInteger([](S &s) -> std::int32_t & { return s.Width; }), &TBoundsGiven::Width},
+    {Position, QLatin1StringView("Height"), TInteger([](S &s) -> std::int32_t & { return s.Height; }), &TBoundsGiven::Height},
     {Font, QLatin1StringView("Name"), TFaceName([](S &s) -> QString & { return s.FontName; })},
     {Font, QLatin1StringView("Size"), TInteger([](S &s) -> std::int32_t & { return s.FontSize; })},
     {Font, QLatin1StringView("Color"), TInteger([](S &s) -> std::int32_t & { return s.FontColor; })},
@@ -99,17 +100,28 @@ void Write(TIniFile &ini, const TEntry &entry, TStoredSettings &values)
                entry.Field);
 }
 
+// An entry is there and readable when what is read does not depend on the
+// default: a missing or unreadable one gives back whichever was passed.
+bool Readable(const TIniFile &ini, const TEntry &entry)
+{
+    const QString section = entry.Section, key = entry.Key;
+    return ini.ReadInteger(section, key, 0) == ini.ReadInteger(section, key, 1);
+}
+
 } // namespace
 
-QString LoadSettingsFile(const QByteArray &path, TStoredSettings &values)
+QString LoadSettingsFile(const QByteArray &path, TStoredSettings &values, TBoundsGiven *given)
 {
     if (path.isEmpty()) {
         Repair(values);
         return {};
     }
     const TIniFile ini(path);
-    for (const TEntry &entry : Entries)
+    for (const TEntry &entry : Entries) {
         Read(ini, entry, values);
+        if (given && entry.Given)
+            given->*entry.Given = Readable(ini, entry);
+    }
     Repair(values);
     // Said at once: otherwise the first word of it would come at the close,
     // after a whole session of changes that cannot be kept.

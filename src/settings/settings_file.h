@@ -26,6 +26,17 @@ struct TStoredSettings {
 
 inline constexpr int MaxFontNameLength = 31;
 
+// Which of the window's bounds the file gave in a readable form. The window
+// takes each of the others from where it would be without a file, which it
+// knows only once the window system has placed and framed it, so the value
+// it passes in as the default will not do.
+struct TBoundsGiven {
+    bool Left = false, Top = false, Width = false, Height = false;
+
+    bool Any() const { return Left || Top || Width || Height; }
+    friend bool operator==(const TBoundsGiven &, const TBoundsGiven &) = default;
+};
+
 // Paths are the system's bytes (see native_path.h); the QString forms are
 // for names that are text anyway.
 
@@ -34,11 +45,12 @@ inline constexpr int MaxFontNameLength = 31;
 // file that is there but cannot be read (a directory, a link loop, too
 // large, no permission) is logged in one line with the reason, which is
 // returned; the save then leaves it as it is. Empty when all went well.
-// An empty path is no file: the values are kept.
-QString LoadSettingsFile(const QByteArray &path, TStoredSettings &values);
-inline QString LoadSettingsFile(const QString &path, TStoredSettings &values)
+// An empty path is no file: the values are kept. `given`, when asked for,
+// says which of Left, Top, Width and Height were read.
+QString LoadSettingsFile(const QByteArray &path, TStoredSettings &values, TBoundsGiven *given = nullptr);
+inline QString LoadSettingsFile(const QString &path, TStoredSettings &values, TBoundsGiven *given = nullptr)
 {
-    return LoadSettingsFile(QFile::encodeName(path), values);
+    return LoadSettingsFile(QFile::encodeName(path), values, given);
 }
 
 // Writes all entries in one replacement of the file. On failure the file is

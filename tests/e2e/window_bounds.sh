@@ -2,79 +2,66 @@
 # The window keeps its place and size across restarts: after ACTION the
 # program is closed, then started and closed again RESTARTS times; each
 # start shows the window as the last close left it, to the pixel, and each
-# close writes the same bounds. On Wayland only the size is the client's.
+# close writes the same bounds. Without an action the first start shows the
+# bounds of the file and its close writes them back as they were, under a
+# scale factor or a forced font DPI too. On Wayland only the size is the
+# client's.
 #   window_bounds.sh PROGRAM DESKTOP ACTION RESTARTS
 #   ACTION: none | move-resize | maximise
 set -euo pipefail
 source "$(dirname "$0")/session.sh"
 e2e_begin "${1:?program}" "${2:?desktop}"
 action=${3:?action} restarts=${4:?restarts}
-ini=$E2E_DIR/app/cantorel.ini
+source "$E2E_HERE/bounds.sh"
 
-# Odd figures, so that a scale factor of 1.5 cannot round them away.
-printf '[Position]\nLeft=41\nTop=33\nWidth=501\nHeight=349\n[Options]\nPlayTunes=0\n' >"$ini"
+# Odd figures, so that a scale factor of 1.5 cannot round them away; above
+# the least size a scale factor of 2 allows.
+file_bounds=(41 33 601 451)
+printf '[Position]\nLeft=%s\nTop=%s\nWidth=%s\nHeight=%s\n[Options]\nPlayTunes=0\n' "${file_bounds[@]}" >"$BOUNDS_INI"
 
-position() { "$PY" - "$ini" <<'PYEOF'
-import configparser, sys
-c = configparser.ConfigParser()
-c.read(sys.argv[1])
-print(*(c["Position"][k] for k in ("Left", "Top", "Width", "Height")))
-PYEOF
-}
-
-# What the desktop shows once the window has settled: on X11 the outer
-# bounds with the window manager's frame, in device pixels; on Wayland the
-# size the window gave the compositor, decorations included.
-shown() {
-    if [[ $E2E_DESKTOP == weston ]]; then
-        sleep 0.3
-        "$PY" "$E2E_HERE/wayland.py" window "$E2E_DIR/app.log" | cut -d' ' -f2-
-        return
-    fi
-    local last= now _
-    for _ in $(seq 30); do
-        sleep 0.15
-        now=$("$PY" "$E2E_HERE/x11.py" outer "$E2E_WINDOW")
-        [[ $now == "$last" ]] && break
-        last=$now
+# The file counts the window system's pixels, scaled or not: the window
+# shows where the file puts it. When Qt scales, its pixels fall between the
+# window system's, and so may the frame's edges: two of them either way.
+slack=0
+[[ -n ${QT_SCALE_FACTOR:-}${QT_FONT_DPI:-} ]] && slack=2
+where_the_file_says() {
+    local -a shown=($1) want=("${file_bounds[@]}")
+    ((${#shown[@]} == 2)) && want=("${want[@]:2}") # on Wayland only the size
+    local i d
+    for i in "${!want[@]}"; do
+        d=$((shown[i] - want[i]))
+        ((d <= slack && -d <= slack)) || return 1
     done
-    echo "$now"
-}
-
-close() {
-    if [[ $E2E_DESKTOP == weston ]]; then
-        kill -TERM "$E2E_PID"
-    else
-        "$PY" "$E2E_HERE/x11.py" close-request "$E2E_WINDOW"
-    fi
-    e2e_wait_exit 10 || e2e_fail "the program did not end"
-    [[ $E2E_STATUS == 0 ]] || e2e_fail "exit status $E2E_STATUS"
 }
 
 e2e_launch
-before=$(shown)
+before=$(bounds_shown)
 case $action in
-    none) ;;
+    none)
+        where_the_file_says "$before" || e2e_fail "the file gives ${file_bounds[*]}, the window shows $before"
+        ;;
     move-resize)
         # Each waits until the window manager has done it.
         xdotool windowsize --sync "$E2E_WINDOW" 433 377
         xdotool windowmove --sync "$E2E_WINDOW" 97 71
-        before=$(shown) ;;
+        before=$(bounds_shown) ;;
     maximise)
         "$PY" "$E2E_HERE/x11.py" maximize "$E2E_WINDOW"
-        [[ $(shown) != "$before" ]] || e2e_fail "the window manager did not maximise the window"
+        [[ $(bounds_shown) != "$before" ]] || e2e_fail "the window manager did not maximise the window"
         ;;
     *) e2e_fail "no action called $action" ;;
 esac
-close
-saved=$(position)
+bounds_close
+saved=$(bounds_saved)
 echo "after $action: shown $before, saved $saved"
+[[ $action != none || $saved == "${file_bounds[*]}" ]] \
+    || e2e_fail "the file gave ${file_bounds[*]}, the close saved $saved"
 
 for run in $(seq "$restarts"); do
     e2e_launch
-    now=$(shown)
-    close
-    written=$(position)
+    now=$(bounds_shown)
+    bounds_close
+    written=$(bounds_saved)
     echo "restart $run: shown $now, saved $written"
     [[ $now == "$before" ]] || e2e_fail "restart $run shows $now, the close before it left $before"
     [[ $written == "$saved" ]] || e2e_fail "restart $run saved $written, the close before it $saved"
