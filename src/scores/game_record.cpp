@@ -6,7 +6,6 @@
 #include <QTime>
 
 #include <array>
-#include <limits>
 
 namespace {
 
@@ -116,7 +115,7 @@ std::optional<TGameRecord> ParseRecordLine(QByteArrayView line)
     const auto speed = ParseNumber(fields[2], MinSpeed, MaxSpeed);
     const auto fixed = ParseYesNo(fields[3]);
     const auto black = ParseYesNo(fields[4]);
-    const auto score = ParseNumber(fields[5], 0, std::numeric_limits<int>::max());
+    const auto score = ParseNumber(fields[5], 0, MaxRecordScore);
     if (!when || !keys || !speed || !fixed || !black || !score)
         return std::nullopt;
     return TGameRecord{*when, std::uint8_t(*keys), std::uint8_t(*speed), *fixed, *black, *score};

@@ -23,6 +23,11 @@ struct TGameRecord {
     friend bool operator==(const TGameRecord &, const TGameRecord &) = default;
 };
 
+// The highest score a line may hold. Each point is a melody one note longer
+// than the last, so ten thousand take tens of millions of notes: a larger
+// score comes from an edited file, and is a line not understood.
+inline constexpr int MaxRecordScore = 10000;
+
 // The first line of both files; a spreadsheet takes it as the column names.
 inline constexpr char GameRecordHeader[] = "date,keys,speed,fixed_start,black_keys,score";
 

@@ -61,6 +61,25 @@ QString Cell(QTableWidget *table, int row, int column)
     return item ? item->text() : QString();
 }
 
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The rows of one column of the picture where the colour is near `colour`.
+QList<int> RowsNear(const QImage &image, int x, const QColor &colour)
+{
+    QList<int> rows;
+    for (int y = 0; y < image.height(); ++y) {
+        const QColor c = image.pixelColor(x, y);
+        if (qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue()) < 90)
+            rows << y;
+    }
+    return rows;
+}
+
 } // namespace
 
 class TstWindowHighScores : public QObject {
@@ -76,6 +95,8 @@ private slots:
     void everyEndOfAGameIsRecordedOnce_data();
     void everyEndOfAGameIsRecordedOnce();
     void dialogShowsEachNumberOfKeys();
+    void scoresBeyondReach_data();
+    void scoresBeyondReach();
     void clearAsksFirst();
 };
 
@@ -218,6 +239,70 @@ void TstWindowHighScores::dialogShowsEachNumberOfKeys()
         qobject_cast<QDialog *>(modal)->accept();
     });
     command->trigger();
+}
+
+void TstWindowHighScores::scoresBeyondReach_data()
+{
+    QTest::addColumn<QByteArray>("score");
+    QTest::newRow("one past the highest") << QByteArray("10001");
+    QTest::newRow("one and a half billion") << QByteArray("1500000000");
+    QTest::newRow("the largest int") << QByteArray("2147483647");
+    QTest::newRow("past int") << QByteArray("2147483648");
+    QTest::newRow("twenty digits") << QByteArray("99999999999999999999");
+}
+
+void TstWindowHighScores::scoresBeyondReach()
+{
+    QFETCH(QByteArray, score);
+    TScores s;
+    const QByteArray header = QByteArray(GameRecordHeader) + '\n';
+    const QByteArray good = "2025-02-18 21:20:00,5,12,yes,no,3\n";
+    const QByteArray beyond = "2025-02-19 21:20:00,5,12,yes,no," + score + '\n';
+    WriteFile(s.file(TScoreStore::HistoryName), header + good + beyond);
+    WriteFile(s.file(TScoreStore::TableName), header + beyond + good);
+    Settings.KeyCount = 5;
+
+    bool seen = false;
+    OnModal([&](QWidget *modal) {
+        auto *table = modal->findChild<QTableWidget *>("GrdScores");
+        auto *chart = modal->findChild<THistoryChart *>("ChtHistory");
+        QVERIFY(table && chart);
+        // The line is not understood: neither the table nor the chart has it.
+        QCOMPARE(Cell(table, 0, 0), "3");
+        QCOMPARE(Cell(table, 1, 0), QString());
+        QCOMPARE(chart->Games().size(), std::size_t(1));
+        QVERIFY(!chart->grab().isNull());
+
+        // Whatever the chart is given, it draws a scale that reaches the
+        // best score: the best-so-far line crosses the chart high up.
+        bool fits = false;
+        const int value = score.toInt(&fits);
+        if (fits) {
+            const std::int64_t day = 86400, start = 1'740'000'000;
+            chart->SetGames({{start, 5, 12, true, false, value},
+                             {start + day, 5, 12, true, false, 0},
+                             {start + 2 * day, 5, 12, true, false, 0}},
+                            5, 0);
+            QCOMPARE(chart->RunningBest(), (std::vector<int>{value, value, value}));
+            const QImage image = chart->grab().toImage();
+            QVERIFY(!image.isNull());
+            const QList<int> rows = RowsNear(image, image.width() * 3 / 4, chart->palette().highlight().color());
+            QVERIFY2(!rows.isEmpty(), "the best-so-far line is drawn");
+            QVERIFY2(rows.back() < image.height() / 2, qPrintable(QString::number(rows.back())));
+        }
+        seen = true;
+        qobject_cast<QDialog *>(modal)->accept();
+    });
+    s.command("MnuGameHighScores")->trigger();
+    QVERIFY(seen);
+
+    // Kept as it is when the table is rewritten.
+    TScoreStore store;
+    store.SetFolder(QFile::encodeName(s.settingsDir.path()));
+    store.RecordGame({1'740'100'000, 5, 12, true, false, 4});
+    QFile table(s.file(TScoreStore::TableName));
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    QCOMPARE(table.readAll(), header + FormatRecordLine({1'740'100'000, 5, 12, true, false, 4}) + '\n' + good + beyond);
 }
 
 void TstWindowHighScores::clearAsksFirst()
