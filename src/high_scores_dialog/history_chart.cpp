@@ -116,7 +116,7 @@ void THistoryChart::paintEvent(QPaintEvent *)
                          QString::number(score));
     }
     const QLocale locale = FLanguage == 1 ? QLocale(QLocale::Dutch) : QLocale(QLocale::English);
-    auto date = [&](std::int64_t when) { return locale.toString(LocalClockTime(when).date(), QLocale::ShortFormat); };
+    auto date = [&](std::int64_t when) { return locale.toString(LocalClockDate(when), QLocale::ShortFormat); };
     const QRect dates(plot.left(), plot.bottom() + 4, plot.width(), line);
     painter.drawText(dates, Qt::AlignLeft | Qt::AlignTop, date(first));
     if (last > first)

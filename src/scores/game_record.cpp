@@ -6,6 +6,7 @@
 #include <QTime>
 
 #include <array>
+#include <cstdio>
 
 namespace {
 
@@ -77,16 +78,20 @@ std::int64_t LocalClockSeconds(const QDateTime &time)
     return days * SecondsPerDay + local.time().msecsSinceStartOfDay() / 1000;
 }
 
-QDateTime LocalClockTime(std::int64_t seconds)
+QDate LocalClockDate(std::int64_t seconds)
 {
     const std::int64_t days = seconds >= 0 ? seconds / SecondsPerDay : (seconds - SecondsPerDay + 1) / SecondsPerDay;
-    const int inDay = int(seconds - days * SecondsPerDay);
-    return QDateTime(QDate::fromJulianDay(EpochDay + days), QTime::fromMSecsSinceStartOfDay(inDay * 1000));
+    return QDate::fromJulianDay(EpochDay + days);
 }
 
 QString FormatWhen(std::int64_t seconds)
 {
-    return LocalClockTime(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDate date = LocalClockDate(seconds);
+    const std::int64_t inDay = seconds - (date.toJulianDay() - EpochDay) * SecondsPerDay;
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
+                  int(inDay / 3600), int(inDay / 60 % 60), int(inDay % 60));
+    return QString::fromLatin1(text);
 }
 
 QByteArray FormatRecordLine(const TGameRecord &record)

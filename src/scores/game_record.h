@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDate>
 #include <QDateTime>
 #include <QString>
 
@@ -32,7 +33,10 @@ inline constexpr int MaxRecordScore = 10000;
 inline constexpr char GameRecordHeader[] = "date,keys,speed,fixed_start,black_keys,score";
 
 std::int64_t LocalClockSeconds(const QDateTime &time);
-QDateTime LocalClockTime(std::int64_t seconds);
+// The reading's day. No time zone enters here or in FormatWhen: a reading
+// that the zone skips (a daylight-saving gap, a file from another zone)
+// stays the reading it is.
+QDate LocalClockDate(std::int64_t seconds);
 
 // "2025-03-01 14:03:22": the form spreadsheets read as a date and time.
 QString FormatWhen(std::int64_t seconds);

@@ -4,6 +4,7 @@
 #include "scores/score_store.h"
 #include "stderr_capture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -31,6 +32,8 @@ private slots:
     void hostileFile();
     void unwritableFolderSaidOnce();
     void clearKeepsWhatItCannotRead();
+    void datesKeptAsWritten_data();
+    void datesKeptAsWritten();
     void folder_data();
     void folder();
 
@@ -306,6 +309,44 @@ void TstScoreFiles::clearKeepsWhatItCannotRead()
     QCOMPARE(ReadBytes(FStore.TablePath()).size(), THighScoreFile::MaxSize + 1);
 }
 
+void TstScoreFiles::datesKeptAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("date");
+    QTest::newRow("skipped when the clocks go forward") << QByteArray("2025-03-30 02:30:00");
+    QTest::newRow("twice when they go back") << QByteArray("2025-10-26 02:30:00");
+    QTest::newRow("an ordinary evening") << QByteArray("2025-02-19 21:20:00");
+}
+
+void TstScoreFiles::datesKeptAsWritten()
+{
+    QFETCH(QByteArray, date);
+    // main() set the zone; without its rules there is no gap to fall into.
+    const QDateTime gap(QDate(2025, 3, 30), QTime(2, 30));
+    if (gap.isValid() && gap.time() == QTime(2, 30))
+        QSKIP("this system has no Europe/Amsterdam time zone");
+
+    const QByteArray line = date + ",3,12,yes,no,4\n";
+    const QByteArray header = QByteArray(GameRecordHeader) + '\n';
+    WriteBytes(FStore.TablePath(), header + line);
+    WriteBytes(FStore.HistoryPath(), HistoryOf(TGameHistory::HistoryLength - 1) + line);
+    // A better game and an equal one, both later: the table is rewritten
+    // twice, and the history cut back.
+    const TGameRecord better = Game(3, 5, 1'800'000'000), equal = Game(3, 4, 1'800'000'060);
+    FStore.RecordGame(better);
+    FStore.RecordGame(equal);
+
+    // Written as it was, and in its place: after the better game, before the later equal one.
+    QCOMPARE(ReadBytes(FStore.TablePath()),
+             header + FormatRecordLine(better) + '\n' + line + FormatRecordLine(equal) + '\n');
+    const QByteArray history = ReadBytes(FStore.HistoryPath());
+    QVERIFY(history.endsWith(line + FormatRecordLine(better) + '\n' + FormatRecordLine(equal) + '\n'));
+    QCOMPARE(history.count('\n'), TGameHistory::HistoryLength + 1);
+    // And shown as written.
+    QCOMPARE(FormatWhen(FStore.Table().Best(3)[1].When).toLatin1(), date);
+    const std::vector<TGameRecord> games = FStore.History();
+    QCOMPARE(FormatWhen(games[games.size() - 3].When).toLatin1(), date);
+}
+
 void TstScoreFiles::folder_data()
 {
     QTest::addColumn<QByteArray>("settings");
@@ -324,5 +365,14 @@ void TstScoreFiles::folder()
     QCOMPARE(ScoresFolder(settings, "/home/p/.config/cantorel/", "/home/p/.local/share/cantorel"), folder);
 }
 
-QTEST_GUILESS_MAIN(TstScoreFiles)
+int main(int argc, char **argv)
+{
+    // Before anything reads the zone: one that moves its clocks, so that the
+    // dates test has a time the zone skips.
+    qputenv("TZ", "Europe/Amsterdam");
+    QCoreApplication app(argc, argv);
+    TstScoreFiles test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_score_files.moc"
