@@ -32,6 +32,8 @@ private slots:
     void hostileFile();
     void unwritableFolderSaidOnce();
     void clearKeepsWhatItCannotRead();
+    void lineEnds_data();
+    void lineEnds();
     void datesKeptAsWritten_data();
     void datesKeptAsWritten();
     void folder_data();
@@ -307,6 +309,57 @@ void TstScoreFiles::clearKeepsWhatItCannotRead()
     const QString shown = FStore.Clear();
     QVERIFY2(shown.startsWith("Unable to clear " + QFile::decodeName(FStore.TablePath()) + '\n'), qPrintable(shown));
     QCOMPARE(ReadBytes(FStore.TablePath()).size(), THighScoreFile::MaxSize + 1);
+}
+
+void TstScoreFiles::lineEnds_data()
+{
+    QTest::addColumn<bool>("table");
+    QTest::addColumn<QByteArray>("end");
+    for (bool table : {true, false})
+        for (const auto &[name, end] : {std::pair{"LF", "\n"}, {"CR LF", "\r\n"}, {"an old Mac's CR", "\r"}})
+            QTest::newRow(qPrintable(QString::fromLatin1(table ? "table, " : "history, ") + name))
+                << table << QByteArray(end);
+}
+
+void TstScoreFiles::lineEnds()
+{
+    QFETCH(bool, table);
+    QFETCH(QByteArray, end);
+    const QByteArray path = table ? FStore.TablePath() : FStore.HistoryPath();
+    // Every line ends the same way, the last one too; a full history, so
+    // that the game cuts it back.
+    const QByteArray note = "a note the player added";
+    QByteArrayList games;
+    for (int i = 0; i < (table ? 3 : TGameHistory::HistoryLength); ++i)
+        games << FormatRecordLine(Game(5, 9 - i % 9, 1'700'000'000 + 60 * i));
+    auto file = [&](const QByteArrayList &lines) { return GameRecordHeader + end + note + end + lines.join(end) + end; };
+    WriteBytes(path, file(games));
+
+    StderrCapture err;
+    if (table) {
+        QCOMPARE(FStore.Table().Best(5).size(), std::size_t(3));
+    } else {
+        QCOMPARE(FStore.History().size(), std::size_t(TGameHistory::HistoryLength));
+        QCOMPARE(FStore.History().back().When, 1'700'000'000 + 60 * (TGameHistory::HistoryLength - 1));
+    }
+    // Only the note is not understood.
+    QCOMPARE(Lines(err.release()), QStringList{"cantorel: " + QFile::decodeName(path) + ": 1 line not understood, kept as it is"});
+
+    const TGameRecord game = Game(5, 10, 1'800'000'000);
+    FStore.RecordGame(game);
+    // The table in its order, the best first; the history without its oldest.
+    QByteArrayList after = games;
+    if (table)
+        after.prepend(FormatRecordLine(game));
+    else
+        after = after.mid(1) << FormatRecordLine(game);
+    QByteArray expected = file(after);
+    if (table) // the note goes after the games
+        expected = GameRecordHeader + end + after.join(end) + end + note + end;
+    QCOMPARE(ReadBytes(path), expected);
+
+    QCOMPARE(FStore.Clear(), QString());
+    QCOMPARE(ReadBytes(path), GameRecordHeader + end + note + end);
 }
 
 void TstScoreFiles::datesKeptAsWritten_data()
