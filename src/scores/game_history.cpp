@@ -1,6 +1,7 @@
 #include "scores/game_history.h"
 
 #include "scores/score_file_read.h"
+#include "scores/score_file_write.h"
 #include "settings/file_content.h"
 #include "settings/line_end.h"
 
@@ -62,7 +63,7 @@ QString Replace(const QByteArray &path, const TLines &lines, int gamesToDrop)
         const QByteArray &line = lines.Lines[i];
         bytes += line.endsWith('\n') || line.endsWith('\r') ? line : line + lines.End;
     }
-    return ReplaceFileContent(path, bytes);
+    return ReplaceScoreFile(path, bytes);
 }
 
 } // namespace

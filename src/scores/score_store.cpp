@@ -3,6 +3,7 @@
 #include "identity/app_identity.h"
 #include "scores/game_history.h"
 #include "scores/high_score_file.h"
+#include "scores/score_file_write.h"
 #include "settings/file_content.h"
 #include "settings/native_path.h"
 
@@ -68,7 +69,7 @@ void TScoreStore::RecordInTable(const TGameRecord &game)
         FUnsavedTable.clear();
         return;
     }
-    const QString error = ReplaceFileContent(TablePath(), file.ToBytes());
+    const QString error = ReplaceScoreFile(TablePath(), file.ToBytes());
     if (error.isEmpty()) {
         FUnsavedTable.clear();
         return;
@@ -120,7 +121,7 @@ QString TScoreStore::Clear()
         fail(TablePath(), file.Problem);
     } else if (::access(TablePath().constData(), F_OK) == 0) {
         file.Table.Clear();
-        if (const QString error = ReplaceFileContent(TablePath(), file.ToBytes()); !error.isEmpty())
+        if (const QString error = ReplaceScoreFile(TablePath(), file.ToBytes()); !error.isEmpty())
             fail(TablePath(), error);
     }
     if (const QString error = TGameHistory::Clear(HistoryPath()); !error.isEmpty())

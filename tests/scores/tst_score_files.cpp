@@ -32,6 +32,8 @@ private slots:
     void hostileFile();
     void unwritableFolderSaidOnce();
     void clearKeepsWhatItCannotRead();
+    void linksFollowed_data();
+    void linksFollowed();
     void lineEnds_data();
     void lineEnds();
     void datesKeptAsWritten_data();
@@ -309,6 +311,60 @@ void TstScoreFiles::clearKeepsWhatItCannotRead()
     const QString shown = FStore.Clear();
     QVERIFY2(shown.startsWith("Unable to clear " + QFile::decodeName(FStore.TablePath()) + '\n'), qPrintable(shown));
     QCOMPARE(ReadBytes(FStore.TablePath()).size(), THighScoreFile::MaxSize + 1);
+}
+
+void TstScoreFiles::linksFollowed_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : {"beside", "absolute", "a chain", "to nothing yet"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+void TstScoreFiles::linksFollowed()
+{
+    QFETCH(QString, kind);
+    // The files live in a folder of their own; the store's folder holds links.
+    QVERIFY(QDir(FDir->path()).mkdir("real"));
+    const QByteArray table = Path("real/best.csv"), history = Path("real/games.csv");
+    const TGameRecord old = Game(5, 3, 1'600'000'000);
+    if (kind != "to nothing yet") {
+        WriteBytes(table, GameRecordHeader + QByteArray("\n") + FormatRecordLine(old) + '\n');
+        WriteBytes(history, HistoryOf(TGameHistory::HistoryLength));
+    }
+    for (const auto &[link, target] : {std::pair{FStore.TablePath(), table}, {FStore.HistoryPath(), history}}) {
+        const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
+        QByteArray to = kind == "absolute" ? target : "real/" + name;
+        if (kind == "a chain") {
+            QVERIFY(::symlink(to.constData(), (link + ".first").constData()) == 0);
+            to = link.mid(link.lastIndexOf('/') + 1) + ".first";
+        }
+        QVERIFY(::symlink(to.constData(), link.constData()) == 0);
+    }
+
+    StderrCapture err;
+    const TGameRecord game = Game(5, 7, 1'800'000'000);
+    FStore.RecordGame(game);
+    QCOMPARE(err.release(), QString());
+
+    // The links stay links; the files they point to have the game.
+    for (const QByteArray &link : {FStore.TablePath(), FStore.HistoryPath()})
+        QVERIFY2(QFileInfo(QFile::decodeName(link)).isSymLink(), link.constData());
+    const QByteArray header = QByteArray(GameRecordHeader) + '\n', line = FormatRecordLine(game) + '\n';
+    if (kind == "to nothing yet") {
+        QCOMPARE(ReadBytes(table), header + line);
+        QCOMPARE(ReadBytes(history), header + line);
+    } else {
+        QCOMPARE(ReadBytes(table), header + line + FormatRecordLine(old) + '\n');
+        // Cut back through the link: the oldest game went.
+        const QByteArray games = ReadBytes(history);
+        QCOMPARE(games.count('\n'), TGameHistory::HistoryLength + 1);
+        QVERIFY(games.endsWith(line));
+        QVERIFY(!games.contains(FormatRecordLine(Game(5, 0, 1'700'000'000))));
+    }
+    // Nothing was left beside the links or the files.
+    for (const QString &folder : {FDir->path(), FDir->filePath("real")})
+        for (const QString &name : QDir(folder).entryList(QDir::Files))
+            QVERIFY2(!name.endsWith(".tmp"), qPrintable(name));
 }
 
 void TstScoreFiles::lineEnds_data()
