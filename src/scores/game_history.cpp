@@ -92,8 +92,10 @@ TGameHistory TGameHistory::Read(const QByteArray &path)
     return history;
 }
 
-QString TGameHistory::Append(const QByteArray &path, const TGameRecord &game)
+QString TGameHistory::Append(const QByteArray &path, const std::vector<TGameRecord> &games)
 {
+    if (games.empty())
+        return {};
     // Read as well, to see how the file ends; a file we may only write is
     // appended to all the same.
     const int flags = O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK;
@@ -115,7 +117,9 @@ QString TGameHistory::Append(const QByteArray &path, const TGameRecord &game)
         const ssize_t n = ::pread(fd, start, sizeof start, 0);
         end = FirstLineEnd(QByteArrayView(start, std::max<ssize_t>(n, 0))).toByteArray();
     }
-    QByteArray bytes = FormatRecordLine(game) + end;
+    QByteArray bytes;
+    for (const TGameRecord &game : games)
+        bytes += FormatRecordLine(game) + end;
     if (error == 0 && st.st_size == 0) {
         bytes.prepend(GameRecordHeader + end);
     } else if (error == 0) {

@@ -4,6 +4,7 @@
 #include "scores/game_history.h"
 #include "scores/high_score_file.h"
 #include "scores/score_file_write.h"
+#include "scores/score_lock.h"
 #include "settings/file_content.h"
 #include "settings/native_path.h"
 
@@ -37,26 +38,56 @@ void TScoreStore::MakeFolder()
         QDir().mkpath(QFile::decodeName(FFolder));
 }
 
-void TScoreStore::RecordGame(const TGameRecord &game)
+TScoreStore::~TScoreStore()
 {
-    MakeFolder();
-    const QString error = TGameHistory::Append(HistoryPath(), game);
-    if (!error.isEmpty()) {
-        FUnsavedHistory.push_back(game);
-        Say(FHistorySaid, HistoryPath(), error + QStringLiteral("; this run's games are kept until it ends"));
-    } else if (const QString trimmed = TGameHistory::Trim(HistoryPath()); !trimmed.isEmpty()) {
-        Say(FHistorySaid, HistoryPath(), trimmed);
-    }
-    if (game.Score >= 1)
-        RecordInTable(game);
+    // Games the lock kept out get one more try before they are gone.
+    if (FWaitedForLock && (!FUnsavedHistory.empty() || !FUnsavedTable.empty()))
+        WriteUnsaved();
 }
 
-void TScoreStore::RecordInTable(const TGameRecord &game)
+void TScoreStore::RecordGame(const TGameRecord &game)
+{
+    FUnsavedHistory.push_back(game);
+    if (game.Score >= 1)
+        FUnsavedTable.push_back(game);
+    WriteUnsaved();
+}
+
+void TScoreStore::WriteUnsaved()
+{
+    MakeFolder();
+    // Another copy reads, changes and writes these files too: one at a time,
+    // or the later write drops what the earlier added.
+    const TScoreLock lock(FFolder, TScoreLock::MaxWaitMs);
+    FWaitedForLock = lock.Busy();
+    if (lock.Busy()) {
+        Say(FLockSaid, lock.Path(),
+            QStringLiteral("held by another copy for %1 s; this run's games are kept and written with the next one")
+                .arg(TScoreLock::MaxWaitMs / 1000));
+        return;
+    }
+    WriteHistory();
+    if (!FUnsavedTable.empty())
+        WriteTable();
+}
+
+void TScoreStore::WriteHistory()
+{
+    const QString error = TGameHistory::Append(HistoryPath(), FUnsavedHistory);
+    if (!error.isEmpty()) {
+        Say(FHistorySaid, HistoryPath(), error + QStringLiteral("; this run's games are kept until it ends"));
+        return;
+    }
+    FUnsavedHistory.clear();
+    if (const QString trimmed = TGameHistory::Trim(HistoryPath()); !trimmed.isEmpty())
+        Say(FHistorySaid, HistoryPath(), trimmed);
+}
+
+void TScoreStore::WriteTable()
 {
     // Read again each time: another copy of the program may have written it.
     THighScoreFile file = THighScoreFile::Read(TablePath());
     if (!file.Problem.isEmpty()) {
-        FUnsavedTable.push_back(game);
         Say(FTableSaid, TablePath(),
             file.Problem + QStringLiteral("; kept as it is, this run's high scores are kept until it ends"));
         return;
@@ -64,7 +95,6 @@ void TScoreStore::RecordInTable(const TGameRecord &game)
     bool changed = false;
     for (const TGameRecord &unsaved : FUnsavedTable)
         changed = file.Table.Add(unsaved) || changed;
-    changed = file.Table.Add(game) || changed;
     if (!changed) {
         FUnsavedTable.clear();
         return;
@@ -74,7 +104,6 @@ void TScoreStore::RecordInTable(const TGameRecord &game)
         FUnsavedTable.clear();
         return;
     }
-    FUnsavedTable.push_back(game);
     Say(FTableSaid, TablePath(), error + QStringLiteral("; this run's high scores are kept until it ends"));
 }
 
@@ -109,13 +138,19 @@ std::vector<TGameRecord> TScoreStore::History()
 
 QString TScoreStore::Clear()
 {
-    FUnsavedTable.clear();
-    FUnsavedHistory.clear();
     QString shown;
     auto fail = [&](const QByteArray &path, const QString &reason) {
         if (shown.isEmpty())
             shown = QStringLiteral("Unable to clear ") + DisplayPath(path) + u'\n' + reason;
     };
+    const TScoreLock lock(FFolder, TScoreLock::MaxWaitMs);
+    if (lock.Busy()) {
+        fail(lock.Path(), QStringLiteral("Held by another copy for %1 s").arg(TScoreLock::MaxWaitMs / 1000));
+        return shown;
+    }
+    FUnsavedTable.clear();
+    FUnsavedHistory.clear();
+    FWaitedForLock = false;
     THighScoreFile file = THighScoreFile::Read(TablePath());
     if (!file.Problem.isEmpty()) {
         fail(TablePath(), file.Problem);

@@ -14,8 +14,18 @@
 // written gets one line on stderr for the whole run, and the games it
 // could not take are kept in memory until the program ends, so the
 // dialog still shows them.
+//
+// Each game's writes, and Clear, take the folder's TScoreLock, so that two
+// copies of the program lose none of each other's games. When another copy
+// holds it past the wait, the game is kept like one a file refused, and
+// written with the next game or, failing that, when the store goes.
 class TScoreStore {
 public:
+    TScoreStore() = default;
+    ~TScoreStore();
+    TScoreStore(const TScoreStore &) = default;
+    TScoreStore &operator=(const TScoreStore &) = default;
+
     static constexpr char TableName[] = "cantorel-high-scores.csv";
     static constexpr char HistoryName[] = "cantorel-history.csv";
 
@@ -37,11 +47,17 @@ public:
 private:
     void Say(bool &said, const QByteArray &path, const QString &what);
     void MakeFolder();
-    void RecordInTable(const TGameRecord &game);
+    // Everything unsaved, under the lock; what a file refuses stays unsaved.
+    void WriteUnsaved();
+    void WriteHistory();
+    void WriteTable();
 
     QByteArray FFolder;
     bool FTableSaid = false;
     bool FHistorySaid = false;
+    bool FLockSaid = false;
+    bool FWaitedForLock = false; // the last write found the lock held
+    // Not yet in the files, oldest first: the history's, and those that may take a place.
     std::vector<TGameRecord> FUnsavedTable;
     std::vector<TGameRecord> FUnsavedHistory;
 };

@@ -1,6 +1,7 @@
 #include "scores/game_history.h"
 #include "scores/high_score_file.h"
 #include "scores/score_folder.h"
+#include "scores/score_lock.h"
 #include "scores/score_store.h"
 #include "stderr_capture.h"
 
@@ -12,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +35,7 @@ private slots:
     void hostileFile();
     void unwritableFolderSaidOnce();
     void clearKeepsWhatItCannotRead();
+    void lockHeldElsewhere();
     void linksFollowed_data();
     void linksFollowed();
     void lineEnds_data();
@@ -311,6 +315,51 @@ void TstScoreFiles::clearKeepsWhatItCannotRead()
     const QString shown = FStore.Clear();
     QVERIFY2(shown.startsWith("Unable to clear " + QFile::decodeName(FStore.TablePath()) + '\n'), qPrintable(shown));
     QCOMPARE(ReadBytes(FStore.TablePath()).size(), THighScoreFile::MaxSize + 1);
+}
+
+void TstScoreFiles::lockHeldElsewhere()
+{
+    // The lock as another copy holds it: a descriptor of its own.
+    const QByteArray lockPath = Path(TScoreLock::FileName);
+    const int other = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    QVERIFY(other >= 0);
+    QVERIFY(::flock(other, LOCK_EX) == 0);
+    const TGameRecord first = Game(4, 2, 1'740'000'000), second = Game(4, 1, 1'740'000'060);
+
+    StderrCapture err;
+    FStore.RecordGame(first);
+    // Untouched, and said once; the dialog still shows the game.
+    QVERIFY(!QFileInfo::exists(QFile::decodeName(FStore.HistoryPath())));
+    QVERIFY(!QFileInfo::exists(QFile::decodeName(FStore.TablePath())));
+    QCOMPARE(FStore.History(), std::vector<TGameRecord>{first});
+    QCOMPARE(FStore.Table().Best(4), std::vector<TGameRecord>{first});
+    const QString shown = FStore.Clear();
+    QCOMPARE(shown, "Unable to clear " + QFile::decodeName(lockPath) + "\nHeld by another copy for 2 s");
+    QCOMPARE(FStore.History(), std::vector<TGameRecord>{first});
+
+    // The next game, once the other copy lets go, writes both.
+    QVERIFY(::flock(other, LOCK_UN) == 0);
+    FStore.RecordGame(second);
+    QCOMPARE(Lines(err.release()),
+             QStringList{"cantorel: " + QFile::decodeName(lockPath)
+                         + ": held by another copy for 2 s; this run's games are kept and written with the next one"});
+    const QByteArray header = QByteArray(GameRecordHeader) + '\n';
+    const QByteArray both = FormatRecordLine(first) + '\n' + FormatRecordLine(second) + '\n';
+    QCOMPARE(ReadBytes(FStore.HistoryPath()), header + both);
+    QCOMPARE(ReadBytes(FStore.TablePath()), header + both);
+
+    // With no next game, the store writes it as it goes.
+    const TGameRecord last = Game(4, 3, 1'740'000'120);
+    QVERIFY(::flock(other, LOCK_EX) == 0);
+    {
+        TScoreStore store;
+        store.SetFolder(FStore.Folder());
+        StderrCapture quiet;
+        store.RecordGame(last);
+        QVERIFY(::flock(other, LOCK_UN) == 0);
+    }
+    QCOMPARE(ReadBytes(FStore.HistoryPath()), header + both + FormatRecordLine(last) + '\n');
+    ::close(other);
 }
 
 void TstScoreFiles::linksFollowed_data()
