@@ -16,6 +16,7 @@ void TMainWindow::LocateScores()
     };
     FScores.SetFolder(ScoresFolder(FSettingsPath, folder(QStandardPaths::AppConfigLocation),
                                    folder(QStandardPaths::AppDataLocation)));
+    FScores.RemoveStaleTemporaries(FSettingsPath);
 }
 
 void TMainWindow::GameEnded(const TGameSettings &settings, int score)

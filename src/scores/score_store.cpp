@@ -11,7 +11,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <optional>
+#include <ctime>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -105,6 +110,46 @@ void TScoreStore::WriteTable()
         return;
     }
     Say(FTableSaid, TablePath(), error + QStringLiteral("; this run's high scores are kept until it ends"));
+}
+
+void TScoreStore::RemoveStaleTemporaries(const QByteArray &settingsPath)
+{
+    QByteArrayList stale;
+    const QByteArrayList scores = TemporariesBeside(FollowLinks(TablePath())) + TemporariesBeside(FollowLinks(HistoryPath()));
+    // Listed first: a start with nothing to remove makes no lock file. Held
+    // until they are gone.
+    std::optional<TScoreLock> lock;
+    if (!scores.isEmpty())
+        lock.emplace(FFolder, 0);
+    if (lock && !lock->Busy())
+        stale = scores;
+    if (!settingsPath.isEmpty()) {
+        const std::time_t now = std::time(nullptr);
+        for (const QByteArray &path : TemporariesBeside(FollowLinks(settingsPath))) {
+            struct stat st {};
+            if (::lstat(path.constData(), &st) == 0 && now - st.st_mtime > StaleAfterSeconds)
+                stale << path;
+        }
+    }
+    if (stale.isEmpty())
+        return;
+    QStringList folders;
+    int removed = 0;
+    QString reason;
+    for (const QByteArray &path : stale) {
+        const QString folder = DisplayPath(path.left(std::max<qsizetype>(path.lastIndexOf('/'), 1)));
+        if (!folders.contains(folder))
+            folders << folder;
+        if (::unlink(path.constData()) == 0 || errno == ENOENT)
+            ++removed;
+        else
+            reason = SystemReason(errno);
+    }
+    const QString files = stale.size() == 1 ? QStringLiteral("1 temporary file") : QStringLiteral("%1 temporary files").arg(stale.size());
+    const QString what = reason.isEmpty()
+                             ? QStringLiteral("removed %1 left by an interrupted write").arg(files)
+                             : QStringLiteral("%1 left by an interrupted write, %2 not removed: %3").arg(files).arg(stale.size() - removed).arg(reason);
+    std::fprintf(stderr, CANTOREL_LOG_PREFIX "%s: %s\n", qPrintable(folders.join(QStringLiteral(", "))), qPrintable(what));
 }
 
 THighScoreTable TScoreStore::Table()

@@ -34,6 +34,15 @@ public:
     QByteArray TablePath() const { return FFolder + '/' + TableName; }
     QByteArray HistoryPath() const { return FFolder + '/' + HistoryName; }
 
+    // At start-up: removes the temporary files an interrupted write left
+    // beside the score files, under the lock so that none is another copy's
+    // at work (a copy that holds it keeps them for the next start), and
+    // those beside the settings file at `settingsPath` that are older than
+    // StaleAfterSeconds, as its writer takes no lock. One line on stderr
+    // says so.
+    static constexpr int StaleAfterSeconds = 600;
+    void RemoveStaleTemporaries(const QByteArray &settingsPath);
+
     void RecordGame(const TGameRecord &game);
 
     THighScoreTable Table();

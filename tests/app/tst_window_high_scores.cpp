@@ -4,9 +4,11 @@
 #include "high_scores_dialog/history_chart.h"
 #include "modal.h"
 #include "scores/game_history.h"
+#include "scores/score_lock.h"
 #include "scores/score_store.h"
 #include "setting_dialog/setting_dialog.h"
 #include "text/string_table.h"
+#include "stderr_capture.h"
 #include "window_fixture.h"
 
 #include <QAccessible>
@@ -14,6 +16,9 @@
 #include <QHeaderView>
 #include <QRadioButton>
 #include <QTableWidget>
+
+#include <ctime>
+#include <sys/time.h>
 
 namespace {
 
@@ -95,6 +100,7 @@ private slots:
     void everyEndOfAGameIsRecordedOnce_data();
     void everyEndOfAGameIsRecordedOnce();
     void dialogShowsEachNumberOfKeys();
+    void leftTemporariesGoAtStart();
     void scoresBeyondReach_data();
     void scoresBeyondReach();
     void clearAsksFirst();
@@ -239,6 +245,42 @@ void TstWindowHighScores::dialogShowsEachNumberOfKeys()
         qobject_cast<QDialog *>(modal)->accept();
     });
     command->trigger();
+}
+
+void TstWindowHighScores::leftTemporariesGoAtStart()
+{
+    // A folder a portable program keeps its settings and scores in, after
+    // writes that were cut short, an hour ago and just now.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList stale{"cantorel.ini.1z141z3.tmp", "cantorel-history.csv.k2j4.tmp",
+                            "cantorel-high-scores.csv.0.tmp"};
+    // A settings write of another copy at work; and files that are not ours.
+    const QStringList kept{"cantorel.ini.abc12.tmp", "cantorel-history.csv.K2J4.tmp", "cantorel-history.csv.tmp",
+                           "cantorel-history.csv.12345678.tmp", "notes.csv.k2j4.tmp", "cantorel.ini.k2j4.tmp.old"};
+    for (const QString &name : stale + kept) {
+        WriteFile(dir.filePath(name), "x\n");
+        const bool old = stale.contains(name) || name.endsWith(".old");
+        const timeval hourAgo[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+        QVERIFY(!old || ::utimes(QFile::encodeName(dir.filePath(name)).constData(), hourAgo) == 0);
+    }
+
+    StderrCapture err;
+    {
+        TRecordingToneSink tones;
+        TMainWindow window(QFile::encodeName(dir.filePath("cantorel.ini")), &tones);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.Game().ResetGame();
+        QCOMPARE(err.release(), "cantorel: " + dir.path() + ": removed 3 temporary files left by an interrupted write\n");
+        QStringList left = QDir(dir.path()).entryList(QDir::Files);
+        left.removeAll("cantorel.ini");
+        left.sort();
+        QStringList expected = kept;
+        expected << TScoreLock::FileName; // taken to be sure no copy is at work; it stays
+        expected.sort();
+        QCOMPARE(left, expected);
+    }
 }
 
 void TstWindowHighScores::scoresBeyondReach_data()

@@ -5,6 +5,8 @@
 //   score_writer FOLDER WRITER GAMES
 // waits for a line on stdin, so that two start at once, then records GAMES
 // games and ends. Game i of writer w is RaceGame(w, i).
+//   score_writer FOLDER start
+// does what a start of the program does to the folder, and ends.
 #include "race_game.h"
 #include "scores/score_store.h"
 
@@ -21,6 +23,10 @@ int main(int argc, char **argv)
         return 2;
     TScoreStore store;
     store.SetFolder(QByteArray(argv[1]));
+    if (argc == 3 && QByteArrayView(argv[2]) == "start") {
+        store.RemoveStaleTemporaries({});
+        return 0;
+    }
     if (argc == 4) {
         const int writer = QByteArray(argv[2]).toInt(), games = QByteArray(argv[3]).toInt();
         char go[8];

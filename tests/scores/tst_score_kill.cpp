@@ -2,6 +2,7 @@
 #include "scores/high_score_file.h"
 #include "scores/score_file_read.h"
 #include "race_game.h"
+#include "scores/score_lock.h"
 #include "scores/score_store.h"
 
 #include <QDir>
@@ -21,6 +22,7 @@ class TstScoreKill : public QObject {
     Q_OBJECT
 private slots:
     void killDuringWrites();
+    void leftTemporariesGoAtStart();
     void twoCopiesRace_data();
     void twoCopiesRace();
 };
@@ -93,6 +95,62 @@ void TstScoreKill::killDuringWrites()
     store.SetFolder(QFile::encodeName(dir.path()));
     store.RecordGame({2'000'000'000, 3, 12, true, true, 1});
     QCOMPARE(SplitLines(ReadBytes(history)).size(), TGameHistory::HistoryLength + 1);
+}
+
+void TstScoreKill::leftTemporariesGoAtStart()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString history = dir.filePath(QString::fromLatin1(TScoreStore::HistoryName));
+    QByteArray full = QByteArray(GameRecordHeader) + '\n';
+    for (int i = 0; i < TGameHistory::HistoryLength; ++i)
+        full += FormatRecordLine({1'700'000'000 + 60 * i, 5, 12, true, true, i % 10}) + '\n';
+    QFile out(history);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(full);
+    out.close();
+
+    // Kills until some land between a temporary's making and its rename.
+    auto temporaries = [&] { return QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files); };
+    QRandomGenerator random(38);
+    for (int round = 0; round < 400 && temporaries().size() < 2; ++round) {
+        QProcess writer;
+        writer.start(QStringLiteral(CANTOREL_SCORE_WRITER), {dir.path(), QString::number(round)});
+        QVERIFY(writer.waitForStarted());
+        QTest::qSleep(int(random.bounded(1, 60)));
+        ::kill(pid_t(writer.processId()), SIGKILL);
+        QVERIFY(writer.waitForFinished());
+    }
+    const QStringList left = temporaries();
+    QVERIFY2(!left.isEmpty(), "no kill left a temporary file");
+    const QByteArray folder = QFile::encodeName(dir.path());
+    TScoreStore store;
+    store.SetFolder(folder);
+
+    // A copy at work holds the lock: what is beside the files may be its own.
+    {
+        TScoreLock busy(folder, 0);
+        QVERIFY(!busy.Busy());
+        QProcess start;
+        // The other copy's start, in a process of its own.
+        start.start(QStringLiteral(CANTOREL_SCORE_WRITER), {dir.path(), QStringLiteral("start")});
+        QVERIFY(start.waitForFinished());
+        QCOMPARE(start.readAllStandardError(), QByteArray());
+        QCOMPARE(temporaries(), left);
+    }
+
+    // Nobody holds it: they go, and one line says so.
+    QProcess start;
+    start.start(QStringLiteral(CANTOREL_SCORE_WRITER), {dir.path(), QStringLiteral("start")});
+    QVERIFY(start.waitForFinished());
+    const QString said = QString::fromLocal8Bit(start.readAllStandardError());
+    QCOMPARE(said, QStringLiteral("cantorel: %1: removed %2 temporary files left by an interrupted write\n")
+                       .arg(dir.path())
+                       .arg(left.size()));
+    QCOMPARE(temporaries(), QStringList());
+    // The files themselves read back whole.
+    QCOMPARE(store.History().size(), std::size_t(TGameHistory::HistoryLength));
+    QVERIFY(!store.Table().IsEmpty());
 }
 
 void TstScoreKill::twoCopiesRace_data()
