@@ -2,13 +2,15 @@
 
 TLineSpan LineAt(QByteArrayView bytes, qsizetype start)
 {
-    qsizetype end = start;
-    while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+    // Plain pointers: a history of ten thousand lines goes through here.
+    const char *const begin = bytes.data(), *const stop = begin + bytes.size();
+    const char *end = begin + start;
+    while (end != stop && *end != '\n' && *end != '\r')
         ++end;
-    qsizetype next = end;
-    if (next < bytes.size())
-        next += (bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n') ? 2 : 1;
-    return {end, next};
+    const char *next = end;
+    if (next != stop)
+        next += (*next == '\r' && next + 1 != stop && next[1] == '\n') ? 2 : 1;
+    return {end - begin, next - begin};
 }
 
 QByteArrayView FirstLineEnd(QByteArrayView bytes)
