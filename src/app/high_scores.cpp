@@ -7,13 +7,15 @@
 
 #include <QDateTime>
 
-void TMainWindow::LocateScores() { FScores.SetFolder(LocateScoresFolder(FSettingsPath)); }
+void TMainWindow::LocateScores()
+{
+    FScores.SetFolder(LocateScoresFolder(FSettingsPath));
+    FScores.RemoveStaleTemporaries(FSettingsPath);
+}
 
 void TMainWindow::GameEnded(const TGameSettings &settings, int score)
 {
-    // Nowhere to keep it, as the start-up said: not in the root folder either.
-    if (FScores.Folder().isEmpty())
-        return;
+    // With nowhere to keep it (the start-up said so) it stays in memory.
     FScores.RecordGame({LocalClockSeconds(QDateTime::currentDateTime()), settings.KeyCount, settings.Speed,
                         settings.FixedStart, settings.BlackKeys, score});
 }

@@ -57,10 +57,11 @@ void THistoryChart::UpdateAccessibleTexts()
 namespace {
 
 // A step of 1, 2 or 5 times a power of ten that gives at most `ticks` ticks.
-int TickStep(int top, int ticks)
+// In 64 bits: for the largest int the last step tried is 5e9 × ticks.
+std::int64_t TickStep(std::int64_t top, int ticks)
 {
-    for (int power = 1;; power *= 10)
-        for (int step : {1, 2, 5})
+    for (std::int64_t power = 1;; power *= 10)
+        for (std::int64_t step : {1, 2, 5})
             if (step * power * ticks >= top)
                 return step * power;
 }
@@ -80,9 +81,11 @@ void THistoryChart::paintEvent(QPaintEvent *)
         return;
     }
 
-    const int top = std::max(1, FRunningBest.back());
-    const int step = TickStep(top, 5);
-    const int yMax = (top + step - 1) / step * step;
+    // Any int a caller gives, without overflow: the scale is 64-bit and the
+    // positions are doubles.
+    const std::int64_t top = std::max(1, FRunningBest.back());
+    const std::int64_t step = TickStep(top, 5);
+    const std::int64_t yMax = (top + step - 1) / step * step;
     const int labelWidth = metrics.horizontalAdvance(QString::number(yMax)) + 6;
     const int line = metrics.height();
     const QRect plot = rect().adjusted(labelWidth + 4, line + 6, -10, -(line + 8));
@@ -100,12 +103,12 @@ void THistoryChart::paintEvent(QPaintEvent *)
         const double t = last > first ? 0.5 * byTime + 0.5 * byCount : byCount;
         return plot.left() + t * plot.width();
     };
-    auto yAt = [&](int score) { return plot.bottom() - double(score) / yMax * plot.height(); };
+    auto yAt = [&](double score) { return plot.bottom() - score / double(yMax) * plot.height(); };
 
     // Axes, score ticks and the dates at either end.
     const QColor grid = colours.mid().color();
-    for (int score = 0; score <= yMax; score += step) {
-        const double y = yAt(score);
+    for (std::int64_t score = 0; score <= yMax; score += step) {
+        const double y = yAt(double(score));
         painter.setPen(grid);
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         painter.setPen(colours.text().color());
@@ -113,7 +116,7 @@ void THistoryChart::paintEvent(QPaintEvent *)
                          QString::number(score));
     }
     const QLocale locale = FLanguage == 1 ? QLocale(QLocale::Dutch) : QLocale(QLocale::English);
-    auto date = [&](std::int64_t when) { return locale.toString(LocalClockTime(when).date(), QLocale::ShortFormat); };
+    auto date = [&](std::int64_t when) { return locale.toString(LocalClockDate(when), QLocale::ShortFormat); };
     const QRect dates(plot.left(), plot.bottom() + 4, plot.width(), line);
     painter.drawText(dates, Qt::AlignLeft | Qt::AlignTop, date(first));
     if (last > first)

@@ -1,9 +1,13 @@
 #include "scores/game_history.h"
 
 #include "scores/score_file_read.h"
+#include "scores/score_file_write.h"
 #include "settings/file_content.h"
+#include "settings/line_end.h"
 
 #include <QByteArrayList>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -17,31 +21,31 @@ constexpr qint64 ShortestLine = 32;
 
 bool IsHeader(QByteArrayView line)
 {
-    if (line.endsWith('\r'))
-        line.chop(1);
     return line == GameRecordHeader;
 }
 
-bool IsBlank(QByteArrayView line)
-{
-    return line.isEmpty() || line == "\r";
-}
-
-// The lines worth keeping, in order, and which of them are games.
+// The lines worth keeping, in order, each with its own line end; which of
+// them are games; and the line end the file uses.
 struct TLines {
     QByteArrayList Lines;
     std::vector<bool> IsGame;
     int GameCount = 0;
+    QByteArray End;
 };
 
 TLines Classify(const QByteArray &bytes)
 {
     TLines lines;
-    for (const QByteArray &line : SplitLines(bytes)) {
-        if (IsBlank(line) || IsHeader(line))
+    lines.End = FirstLineEnd(bytes).toByteArray();
+    for (qsizetype start = 0; start < bytes.size();) {
+        const TLineSpan span = LineAt(bytes, start);
+        const QByteArrayView line = QByteArrayView(bytes).sliced(start, span.End - start);
+        const qsizetype from = start;
+        start = span.Next;
+        if (line.isEmpty() || IsHeader(line))
             continue;
         const bool game = ParseRecordLine(line).has_value();
-        lines.Lines << line;
+        lines.Lines << bytes.sliced(from, span.Next - from);
         lines.IsGame.push_back(game);
         lines.GameCount += game ? 1 : 0;
     }
@@ -50,15 +54,16 @@ TLines Classify(const QByteArray &bytes)
 
 QString Replace(const QByteArray &path, const TLines &lines, int gamesToDrop)
 {
-    QByteArray bytes = QByteArray(GameRecordHeader) + '\n';
+    QByteArray bytes = GameRecordHeader + lines.End;
     for (qsizetype i = 0; i < lines.Lines.size(); ++i) {
         if (lines.IsGame[std::size_t(i)] && gamesToDrop > 0) {
             --gamesToDrop;
             continue;
         }
-        bytes += lines.Lines[i] + '\n';
+        const QByteArray &line = lines.Lines[i];
+        bytes += line.endsWith('\n') || line.endsWith('\r') ? line : line + lines.End;
     }
-    return ReplaceFileContent(path, bytes);
+    return ReplaceScoreFile(path, bytes);
 }
 
 } // namespace
@@ -71,14 +76,11 @@ TGameHistory TGameHistory::Read(const QByteArray &path)
     history.Partial = read.Partial;
     const QByteArray &bytes = read.Bytes;
     history.Games.reserve(std::size_t(std::min<qint64>(bytes.size() / ShortestLine + 1, HistoryLength * 2)));
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        const QByteArrayView line(bytes.constData() + start, end - start);
-        start = end + 1;
-        if (IsBlank(line) || IsHeader(line))
+    for (qsizetype start = 0; start < bytes.size();) {
+        const TLineSpan span = LineAt(bytes, start);
+        const QByteArrayView line(bytes.constData() + start, span.End - start);
+        start = span.Next;
+        if (line.isEmpty() || IsHeader(line))
             continue;
         if (const auto game = ParseRecordLine(line))
             history.Games.push_back(*game);
@@ -90,8 +92,10 @@ TGameHistory TGameHistory::Read(const QByteArray &path)
     return history;
 }
 
-QString TGameHistory::Append(const QByteArray &path, const TGameRecord &game)
+QString TGameHistory::Append(const QByteArray &path, const std::vector<TGameRecord> &games)
 {
+    if (games.empty())
+        return {};
     // Read as well, to see how the file ends; a file we may only write is
     // appended to all the same.
     const int flags = O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK;
@@ -106,13 +110,24 @@ QString TGameHistory::Append(const QByteArray &path, const TGameRecord &game)
         ::close(fd);
         return QStringLiteral("Not a regular file");
     }
-    QByteArray bytes = FormatRecordLine(game) + '\n';
+    // The line end the file uses: its first line's.
+    QByteArray end = "\n";
+    if (error == 0 && st.st_size > 0) {
+        char start[256];
+        const ssize_t n = ::pread(fd, start, sizeof start, 0);
+        end = FirstLineEnd(QByteArrayView(start, std::max<ssize_t>(n, 0))).toByteArray();
+    }
+    QByteArray bytes;
+    for (const TGameRecord &game : games)
+        bytes += FormatRecordLine(game) + end;
     if (error == 0 && st.st_size == 0) {
-        bytes.prepend(QByteArray(GameRecordHeader) + '\n');
+        bytes.prepend(GameRecordHeader + end);
     } else if (error == 0) {
         // A line cut short by a crash must not swallow this one.
         char last = '\n';
-        if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
+        if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n' && last != '\r')
+            bytes.prepend(end);
+        else if (last == '\r' && end == "\r\n")
             bytes.prepend('\n');
     }
     // One write: whoever reads, now or after a kill, finds the line whole or not at all.

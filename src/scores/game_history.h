@@ -22,10 +22,10 @@ struct TGameHistory {
 
     static TGameHistory Read(const QByteArray &path);
 
-    // Adds the game's line in one write, after the header when the file is
-    // new, on a line of its own even after a torn last line. The empty
+    // Adds the games' lines in one write, after the header when the file is
+    // new, on a line of their own even after a torn last line. The empty
     // text, or the system's reason.
-    static QString Append(const QByteArray &path, const TGameRecord &game);
+    static QString Append(const QByteArray &path, const std::vector<TGameRecord> &games);
 
     // Past HistoryLength games, replaces the file by its header, the lines
     // it cannot read and the last HistoryLength games. A file too large to

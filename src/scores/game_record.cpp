@@ -6,7 +6,7 @@
 #include <QTime>
 
 #include <array>
-#include <limits>
+#include <cstdio>
 
 namespace {
 
@@ -78,16 +78,20 @@ std::int64_t LocalClockSeconds(const QDateTime &time)
     return days * SecondsPerDay + local.time().msecsSinceStartOfDay() / 1000;
 }
 
-QDateTime LocalClockTime(std::int64_t seconds)
+QDate LocalClockDate(std::int64_t seconds)
 {
     const std::int64_t days = seconds >= 0 ? seconds / SecondsPerDay : (seconds - SecondsPerDay + 1) / SecondsPerDay;
-    const int inDay = int(seconds - days * SecondsPerDay);
-    return QDateTime(QDate::fromJulianDay(EpochDay + days), QTime::fromMSecsSinceStartOfDay(inDay * 1000));
+    return QDate::fromJulianDay(EpochDay + days);
 }
 
 QString FormatWhen(std::int64_t seconds)
 {
-    return LocalClockTime(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDate date = LocalClockDate(seconds);
+    const std::int64_t inDay = seconds - (date.toJulianDay() - EpochDay) * SecondsPerDay;
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
+                  int(inDay / 3600), int(inDay / 60 % 60), int(inDay % 60));
+    return QString::fromLatin1(text);
 }
 
 QByteArray FormatRecordLine(const TGameRecord &record)
@@ -116,7 +120,7 @@ std::optional<TGameRecord> ParseRecordLine(QByteArrayView line)
     const auto speed = ParseNumber(fields[2], MinSpeed, MaxSpeed);
     const auto fixed = ParseYesNo(fields[3]);
     const auto black = ParseYesNo(fields[4]);
-    const auto score = ParseNumber(fields[5], 0, std::numeric_limits<int>::max());
+    const auto score = ParseNumber(fields[5], 0, MaxRecordScore);
     if (!when || !keys || !speed || !fixed || !black || !score)
         return std::nullopt;
     return TGameRecord{*when, std::uint8_t(*keys), std::uint8_t(*speed), *fixed, *black, *score};

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDate>
 #include <QDateTime>
 #include <QString>
 
@@ -23,11 +24,19 @@ struct TGameRecord {
     friend bool operator==(const TGameRecord &, const TGameRecord &) = default;
 };
 
+// The highest score a line may hold. Each point is a melody one note longer
+// than the last, so ten thousand take tens of millions of notes: a larger
+// score comes from an edited file, and is a line not understood.
+inline constexpr int MaxRecordScore = 10000;
+
 // The first line of both files; a spreadsheet takes it as the column names.
 inline constexpr char GameRecordHeader[] = "date,keys,speed,fixed_start,black_keys,score";
 
 std::int64_t LocalClockSeconds(const QDateTime &time);
-QDateTime LocalClockTime(std::int64_t seconds);
+// The reading's day. No time zone enters here or in FormatWhen: a reading
+// that the zone skips (a daylight-saving gap, a file from another zone)
+// stays the reading it is.
+QDate LocalClockDate(std::int64_t seconds);
 
 // "2025-03-01 14:03:22": the form spreadsheets read as a date and time.
 QString FormatWhen(std::int64_t seconds);

@@ -1,6 +1,7 @@
 #include "scores/score_file_read.h"
 
 #include "settings/file_content.h"
+#include "settings/line_end.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -68,16 +69,18 @@ TScoreFileBytes ReadScoreFile(const QByteArray &path, qint64 limit, bool tailOfL
     }
     if (result.Partial) {
         // The first line may have begun before the window.
-        const qsizetype end = result.Bytes.indexOf('\n');
-        result.Bytes.remove(0, end < 0 ? result.Bytes.size() : end + 1);
+        result.Bytes.remove(0, LineAt(result.Bytes, 0).Next);
     }
     return result;
 }
 
-QByteArrayList SplitLines(const QByteArray &bytes)
+QByteArrayList SplitLines(QByteArrayView bytes)
 {
-    QByteArrayList lines = bytes.split('\n');
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast();
+    QByteArrayList lines;
+    for (qsizetype start = 0; start < bytes.size();) {
+        const TLineSpan line = LineAt(bytes, start);
+        lines << bytes.sliced(start, line.End - start).toByteArray();
+        start = line.Next;
+    }
     return lines;
 }

@@ -17,5 +17,7 @@ struct TScoreFileBytes {
 // `tailOfLarger` its last `limit` bytes from the first whole line on.
 TScoreFileBytes ReadScoreFile(const QByteArray &path, qint64 limit, bool tailOfLarger);
 
-// The lines without their LF; a last line without one is a line too.
-QByteArrayList SplitLines(const QByteArray &bytes);
+// The lines without their ends (CR LF, LF or a lone CR); a last line without
+// one is a line too. A rewrite puts the file's first line end after each:
+// FirstLineEnd in settings/line_end.h.
+QByteArrayList SplitLines(QByteArrayView bytes);

@@ -2,8 +2,10 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,11 +51,26 @@ QByteArray Folder(const QByteArray &path)
     return slash == 0 ? QByteArray("/") : path.left(slash);
 }
 
+constexpr char TemporaryEnd[] = ".tmp";
+
+// A 32-bit number in base 36: at most seven of 0-9 and a-z.
+QByteArray TemporaryMark()
+{
+    return QByteArray::number(QRandomGenerator::global()->generate(), 36);
+}
+
+bool IsTemporaryMark(QByteArrayView mark)
+{
+    if (mark.isEmpty() || mark.size() > 7)
+        return false;
+    return std::all_of(mark.begin(), mark.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+}
+
 // The temporary file's descriptor, or -1 with errno set.
 int CreateBeside(const QByteArray &path, QByteArray &tempPath)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = path + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+        tempPath = path + '.' + TemporaryMark() + TemporaryEnd;
         // 0666: a new file gets the usual mode the umask allows.
         const int fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
@@ -122,4 +139,23 @@ QString ReplaceFileContent(const QByteArray &path, QByteArrayView bytes)
         return SystemReason(createError);
     const int error = InPlace(path, bytes);
     return error == 0 ? QString() : SystemReason(error);
+}
+
+QByteArrayList TemporariesBeside(const QByteArray &path)
+{
+    const QByteArray folder = Folder(path);
+    const QByteArray name = path.mid(path.lastIndexOf('/') + 1) + '.';
+    QByteArrayList found;
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return found;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView candidate(entry->d_name);
+        const qsizetype end = candidate.size() - qsizetype(sizeof TemporaryEnd - 1);
+        if (end > name.size() && candidate.startsWith(name) && candidate.endsWith(TemporaryEnd)
+            && IsTemporaryMark(candidate.sliced(name.size(), end - name.size())))
+            found << (folder == "/" ? QByteArray() : folder) + '/' + candidate.toByteArray();
+    }
+    ::closedir(dir);
+    return found;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QByteArrayView>
 #include <QString>
 
@@ -14,6 +15,12 @@
 // Returns the empty text on success, otherwise the system's reason
 // ("No space left on device").
 QString ReplaceFileContent(const QByteArray &path, QByteArrayView bytes);
+
+// The temporary files ReplaceFileContent leaves beside `path` when it is
+// stopped between making one and renaming it over the file: exactly
+// "NAME.<1 to 7 of 0-9 a-z>.tmp". Whole paths; none when the folder cannot
+// be listed.
+QByteArrayList TemporariesBeside(const QByteArray &path);
 
 // The system's words for an errno ("Permission denied").
 QString SystemReason(int error);

@@ -1,6 +1,7 @@
 #include "settings/ini_document.h"
 
 #include "settings/cp1252.h"
+#include "settings/line_end.h"
 
 #include <QString>
 
@@ -61,24 +62,13 @@ qsizetype EntryEquals(QByteArrayView content)
 TIniDocument TIniDocument::Parse(QByteArrayView bytes)
 {
     TIniDocument doc;
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = start;
-        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
-            ++end;
-        qsizetype next = end;
-        if (next < bytes.size())
-            next += (bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n') ? 2 : 1;
-        doc.FLines.append({bytes.sliced(start, end - start).toByteArray(),
-                           bytes.sliced(end, next - end).toByteArray()});
-        start = next;
+    for (qsizetype start = 0; start < bytes.size();) {
+        const TLineSpan line = LineAt(bytes, start);
+        doc.FLines.append({bytes.sliced(start, line.End - start).toByteArray(),
+                           bytes.sliced(line.End, line.Next - line.End).toByteArray()});
+        start = line.Next;
     }
-    for (const TLine &line : std::as_const(doc.FLines)) {
-        if (!line.End.isEmpty()) {
-            doc.FNewLineEnd = line.End;
-            break;
-        }
-    }
+    doc.FNewLineEnd = FirstLineEnd(bytes).toByteArray();
     return doc;
 }
 

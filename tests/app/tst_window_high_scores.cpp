@@ -4,9 +4,11 @@
 #include "high_scores_dialog/history_chart.h"
 #include "modal.h"
 #include "scores/game_history.h"
+#include "scores/score_lock.h"
 #include "scores/score_store.h"
 #include "setting_dialog/setting_dialog.h"
 #include "text/string_table.h"
+#include "stderr_capture.h"
 #include "window_fixture.h"
 
 #include <QAccessible>
@@ -14,6 +16,9 @@
 #include <QHeaderView>
 #include <QRadioButton>
 #include <QTableWidget>
+
+#include <ctime>
+#include <sys/time.h>
 
 namespace {
 
@@ -61,6 +66,25 @@ QString Cell(QTableWidget *table, int row, int column)
     return item ? item->text() : QString();
 }
 
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The rows of one column of the picture where the colour is near `colour`.
+QList<int> RowsNear(const QImage &image, int x, const QColor &colour)
+{
+    QList<int> rows;
+    for (int y = 0; y < image.height(); ++y) {
+        const QColor c = image.pixelColor(x, y);
+        if (qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue()) < 90)
+            rows << y;
+    }
+    return rows;
+}
+
 } // namespace
 
 class TstWindowHighScores : public QObject {
@@ -76,6 +100,9 @@ private slots:
     void everyEndOfAGameIsRecordedOnce_data();
     void everyEndOfAGameIsRecordedOnce();
     void dialogShowsEachNumberOfKeys();
+    void leftTemporariesGoAtStart();
+    void scoresBeyondReach_data();
+    void scoresBeyondReach();
     void clearAsksFirst();
 };
 
@@ -218,6 +245,106 @@ void TstWindowHighScores::dialogShowsEachNumberOfKeys()
         qobject_cast<QDialog *>(modal)->accept();
     });
     command->trigger();
+}
+
+void TstWindowHighScores::leftTemporariesGoAtStart()
+{
+    // A folder a portable program keeps its settings and scores in, after
+    // writes that were cut short, an hour ago and just now.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList stale{"cantorel.ini.1z141z3.tmp", "cantorel-history.csv.k2j4.tmp",
+                            "cantorel-high-scores.csv.0.tmp"};
+    // A settings write of another copy at work; and files that are not ours.
+    const QStringList kept{"cantorel.ini.abc12.tmp", "cantorel-history.csv.K2J4.tmp", "cantorel-history.csv.tmp",
+                           "cantorel-history.csv.12345678.tmp", "notes.csv.k2j4.tmp", "cantorel.ini.k2j4.tmp.old"};
+    for (const QString &name : stale + kept) {
+        WriteFile(dir.filePath(name), "x\n");
+        const bool old = stale.contains(name) || name.endsWith(".old");
+        const timeval hourAgo[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+        QVERIFY(!old || ::utimes(QFile::encodeName(dir.filePath(name)).constData(), hourAgo) == 0);
+    }
+
+    StderrCapture err;
+    {
+        TRecordingToneSink tones;
+        TMainWindow window(QFile::encodeName(dir.filePath("cantorel.ini")), &tones);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.Game().ResetGame();
+        QCOMPARE(err.release(), "cantorel: " + dir.path() + ": removed 3 temporary files left by an interrupted write\n");
+        QStringList left = QDir(dir.path()).entryList(QDir::Files);
+        left.removeAll("cantorel.ini");
+        left.sort();
+        QStringList expected = kept;
+        expected << TScoreLock::FileName; // taken to be sure no copy is at work; it stays
+        expected.sort();
+        QCOMPARE(left, expected);
+    }
+}
+
+void TstWindowHighScores::scoresBeyondReach_data()
+{
+    QTest::addColumn<QByteArray>("score");
+    QTest::newRow("one past the highest") << QByteArray("10001");
+    QTest::newRow("one and a half billion") << QByteArray("1500000000");
+    QTest::newRow("the largest int") << QByteArray("2147483647");
+    QTest::newRow("past int") << QByteArray("2147483648");
+    QTest::newRow("twenty digits") << QByteArray("99999999999999999999");
+}
+
+void TstWindowHighScores::scoresBeyondReach()
+{
+    QFETCH(QByteArray, score);
+    TScores s;
+    const QByteArray header = QByteArray(GameRecordHeader) + '\n';
+    const QByteArray good = "2025-02-18 21:20:00,5,12,yes,no,3\n";
+    const QByteArray beyond = "2025-02-19 21:20:00,5,12,yes,no," + score + '\n';
+    WriteFile(s.file(TScoreStore::HistoryName), header + good + beyond);
+    WriteFile(s.file(TScoreStore::TableName), header + beyond + good);
+    Settings.KeyCount = 5;
+
+    bool seen = false;
+    OnModal([&](QWidget *modal) {
+        auto *table = modal->findChild<QTableWidget *>("GrdScores");
+        auto *chart = modal->findChild<THistoryChart *>("ChtHistory");
+        QVERIFY(table && chart);
+        // The line is not understood: neither the table nor the chart has it.
+        QCOMPARE(Cell(table, 0, 0), "3");
+        QCOMPARE(Cell(table, 1, 0), QString());
+        QCOMPARE(chart->Games().size(), std::size_t(1));
+        QVERIFY(!chart->grab().isNull());
+
+        // Whatever the chart is given, it draws a scale that reaches the
+        // best score: the best-so-far line crosses the chart high up.
+        bool fits = false;
+        const int value = score.toInt(&fits);
+        if (fits) {
+            const std::int64_t day = 86400, start = 1'740'000'000;
+            chart->SetGames({{start, 5, 12, true, false, value},
+                             {start + day, 5, 12, true, false, 0},
+                             {start + 2 * day, 5, 12, true, false, 0}},
+                            5, 0);
+            QCOMPARE(chart->RunningBest(), (std::vector<int>{value, value, value}));
+            const QImage image = chart->grab().toImage();
+            QVERIFY(!image.isNull());
+            const QList<int> rows = RowsNear(image, image.width() * 3 / 4, chart->palette().highlight().color());
+            QVERIFY2(!rows.isEmpty(), "the best-so-far line is drawn");
+            QVERIFY2(rows.back() < image.height() / 2, qPrintable(QString::number(rows.back())));
+        }
+        seen = true;
+        qobject_cast<QDialog *>(modal)->accept();
+    });
+    s.command("MnuGameHighScores")->trigger();
+    QVERIFY(seen);
+
+    // Kept as it is when the table is rewritten.
+    TScoreStore store;
+    store.SetFolder(QFile::encodeName(s.settingsDir.path()));
+    store.RecordGame({1'740'100'000, 5, 12, true, false, 4});
+    QFile table(s.file(TScoreStore::TableName));
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    QCOMPARE(table.readAll(), header + FormatRecordLine({1'740'100'000, 5, 12, true, false, 4}) + '\n' + good + beyond);
 }
 
 void TstWindowHighScores::clearAsksFirst()

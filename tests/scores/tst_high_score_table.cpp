@@ -108,6 +108,10 @@ void TstHighScoreTable::recordLine_data()
     QTest::newRow("two keys") << QByteArray("2025-03-01 14:03:22,2,12,yes,no,7") << false;
     QTest::newRow("speed 25") << QByteArray("2025-03-01 14:03:22,5,25,yes,no,7") << false;
     QTest::newRow("negative score") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,-1") << false;
+    QTest::newRow("the highest score") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,10000") << true;
+    QTest::newRow("a score past the highest") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,10001") << false;
+    QTest::newRow("a billion") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,1000000000") << false;
+    QTest::newRow("the largest int") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,2147483647") << false;
     QTest::newRow("score past int") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,2147483648") << false;
     QTest::newRow("1 for yes") << QByteArray("2025-03-01 14:03:22,5,12,1,no,7") << false;
     QTest::newRow("blank in a number") << QByteArray("2025-03-01 14:03:22, 5,12,yes,no,7") << false;

@@ -1,9 +1,11 @@
 #include "scores/game_history.h"
 #include "scores/high_score_file.h"
 #include "scores/score_folder.h"
+#include "scores/score_lock.h"
 #include "scores/score_store.h"
 #include "stderr_capture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -11,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,7 +34,15 @@ private slots:
     void hostileFile_data();
     void hostileFile();
     void unwritableFolderSaidOnce();
+    void noFolderKeepsGamesInMemory();
     void clearKeepsWhatItCannotRead();
+    void lockHeldElsewhere();
+    void linksFollowed_data();
+    void linksFollowed();
+    void lineEnds_data();
+    void lineEnds();
+    void datesKeptAsWritten_data();
+    void datesKeptAsWritten();
     void folder_data();
     void folder();
 
@@ -284,6 +296,32 @@ void TstScoreFiles::unwritableFolderSaidOnce()
     QCOMPARE(FStore.History().size(), std::size_t(3));
 }
 
+// With no home there is no folder: nothing may land in the root folder, and
+// the dialog still shows the run's games.
+void TstScoreFiles::noFolderKeepsGamesInMemory()
+{
+    const QByteArray table = QByteArray("/") + TScoreStore::TableName;
+    const QByteArray history = QByteArray("/") + TScoreStore::HistoryName;
+    if (::access(table.constData(), F_OK) == 0 || ::access(history.constData(), F_OK) == 0)
+        QSKIP("score files in the root folder already: this machine cannot show the fault");
+    FStore.SetFolder(QByteArray());
+    StderrCapture err;
+    FStore.RemoveStaleTemporaries(QByteArray());
+    for (int score : {2, 5, 0})
+        FStore.RecordGame(Game(6, score));
+    const bool wrote = ::access(table.constData(), F_OK) == 0 || ::access(history.constData(), F_OK) == 0;
+    ::unlink(table.constData());
+    ::unlink(history.constData());
+    ::unlink("/cantorel-scores.lock");
+    QVERIFY2(!wrote, "score files were written in the root folder");
+    QCOMPARE(FStore.Table().Best(6).size(), std::size_t(2));
+    QCOMPARE(FStore.History().size(), std::size_t(3));
+    QCOMPARE(FStore.Clear(), QString());
+    QVERIFY(FStore.History().empty());
+    // The start-up's line says it; the store adds none.
+    QCOMPARE(err.release(), QString());
+}
+
 void TstScoreFiles::clearKeepsWhatItCannotRead()
 {
     FStore.RecordGame(Game(4, 2));
@@ -306,6 +344,194 @@ void TstScoreFiles::clearKeepsWhatItCannotRead()
     QCOMPARE(ReadBytes(FStore.TablePath()).size(), THighScoreFile::MaxSize + 1);
 }
 
+void TstScoreFiles::lockHeldElsewhere()
+{
+    // The lock as another copy holds it: a descriptor of its own.
+    const QByteArray lockPath = Path(TScoreLock::FileName);
+    const int other = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    QVERIFY(other >= 0);
+    QVERIFY(::flock(other, LOCK_EX) == 0);
+    const TGameRecord first = Game(4, 2, 1'740'000'000), second = Game(4, 1, 1'740'000'060);
+
+    StderrCapture err;
+    FStore.RecordGame(first);
+    // Untouched, and said once; the dialog still shows the game.
+    QVERIFY(!QFileInfo::exists(QFile::decodeName(FStore.HistoryPath())));
+    QVERIFY(!QFileInfo::exists(QFile::decodeName(FStore.TablePath())));
+    QCOMPARE(FStore.History(), std::vector<TGameRecord>{first});
+    QCOMPARE(FStore.Table().Best(4), std::vector<TGameRecord>{first});
+    const QString shown = FStore.Clear();
+    QCOMPARE(shown, "Unable to clear " + QFile::decodeName(lockPath) + "\nHeld by another copy for 2 s");
+    QCOMPARE(FStore.History(), std::vector<TGameRecord>{first});
+
+    // The next game, once the other copy lets go, writes both.
+    QVERIFY(::flock(other, LOCK_UN) == 0);
+    FStore.RecordGame(second);
+    QCOMPARE(Lines(err.release()),
+             QStringList{"cantorel: " + QFile::decodeName(lockPath)
+                         + ": held by another copy for 2 s; this run's games are kept and written with the next one"});
+    const QByteArray header = QByteArray(GameRecordHeader) + '\n';
+    const QByteArray both = FormatRecordLine(first) + '\n' + FormatRecordLine(second) + '\n';
+    QCOMPARE(ReadBytes(FStore.HistoryPath()), header + both);
+    QCOMPARE(ReadBytes(FStore.TablePath()), header + both);
+
+    // With no next game, the store writes it as it goes.
+    const TGameRecord last = Game(4, 3, 1'740'000'120);
+    QVERIFY(::flock(other, LOCK_EX) == 0);
+    {
+        TScoreStore store;
+        store.SetFolder(FStore.Folder());
+        StderrCapture quiet;
+        store.RecordGame(last);
+        QVERIFY(::flock(other, LOCK_UN) == 0);
+    }
+    QCOMPARE(ReadBytes(FStore.HistoryPath()), header + both + FormatRecordLine(last) + '\n');
+    ::close(other);
+}
+
+void TstScoreFiles::linksFollowed_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : {"beside", "absolute", "a chain", "to nothing yet"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+void TstScoreFiles::linksFollowed()
+{
+    QFETCH(QString, kind);
+    // The files live in a folder of their own; the store's folder holds links.
+    QVERIFY(QDir(FDir->path()).mkdir("real"));
+    const QByteArray table = Path("real/best.csv"), history = Path("real/games.csv");
+    const TGameRecord old = Game(5, 3, 1'600'000'000);
+    if (kind != "to nothing yet") {
+        WriteBytes(table, GameRecordHeader + QByteArray("\n") + FormatRecordLine(old) + '\n');
+        WriteBytes(history, HistoryOf(TGameHistory::HistoryLength));
+    }
+    for (const auto &[link, target] : {std::pair{FStore.TablePath(), table}, {FStore.HistoryPath(), history}}) {
+        const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
+        QByteArray to = kind == "absolute" ? target : "real/" + name;
+        if (kind == "a chain") {
+            QVERIFY(::symlink(to.constData(), (link + ".first").constData()) == 0);
+            to = link.mid(link.lastIndexOf('/') + 1) + ".first";
+        }
+        QVERIFY(::symlink(to.constData(), link.constData()) == 0);
+    }
+
+    StderrCapture err;
+    const TGameRecord game = Game(5, 7, 1'800'000'000);
+    FStore.RecordGame(game);
+    QCOMPARE(err.release(), QString());
+
+    // The links stay links; the files they point to have the game.
+    for (const QByteArray &link : {FStore.TablePath(), FStore.HistoryPath()})
+        QVERIFY2(QFileInfo(QFile::decodeName(link)).isSymLink(), link.constData());
+    const QByteArray header = QByteArray(GameRecordHeader) + '\n', line = FormatRecordLine(game) + '\n';
+    if (kind == "to nothing yet") {
+        QCOMPARE(ReadBytes(table), header + line);
+        QCOMPARE(ReadBytes(history), header + line);
+    } else {
+        QCOMPARE(ReadBytes(table), header + line + FormatRecordLine(old) + '\n');
+        // Cut back through the link: the oldest game went.
+        const QByteArray games = ReadBytes(history);
+        QCOMPARE(games.count('\n'), TGameHistory::HistoryLength + 1);
+        QVERIFY(games.endsWith(line));
+        QVERIFY(!games.contains(FormatRecordLine(Game(5, 0, 1'700'000'000))));
+    }
+    // Nothing was left beside the links or the files.
+    for (const QString &folder : {FDir->path(), FDir->filePath("real")})
+        for (const QString &name : QDir(folder).entryList(QDir::Files))
+            QVERIFY2(!name.endsWith(".tmp"), qPrintable(name));
+}
+
+void TstScoreFiles::lineEnds_data()
+{
+    QTest::addColumn<bool>("table");
+    QTest::addColumn<QByteArray>("end");
+    for (bool table : {true, false})
+        for (const auto &[name, end] : {std::pair{"LF", "\n"}, {"CR LF", "\r\n"}, {"an old Mac's CR", "\r"}})
+            QTest::newRow(qPrintable(QString::fromLatin1(table ? "table, " : "history, ") + name))
+                << table << QByteArray(end);
+}
+
+void TstScoreFiles::lineEnds()
+{
+    QFETCH(bool, table);
+    QFETCH(QByteArray, end);
+    const QByteArray path = table ? FStore.TablePath() : FStore.HistoryPath();
+    // Every line ends the same way, the last one too; a full history, so
+    // that the game cuts it back.
+    const QByteArray note = "a note the player added";
+    QByteArrayList games;
+    for (int i = 0; i < (table ? 3 : TGameHistory::HistoryLength); ++i)
+        games << FormatRecordLine(Game(5, 9 - i % 9, 1'700'000'000 + 60 * i));
+    auto file = [&](const QByteArrayList &lines) { return GameRecordHeader + end + note + end + lines.join(end) + end; };
+    WriteBytes(path, file(games));
+
+    StderrCapture err;
+    if (table) {
+        QCOMPARE(FStore.Table().Best(5).size(), std::size_t(3));
+    } else {
+        QCOMPARE(FStore.History().size(), std::size_t(TGameHistory::HistoryLength));
+        QCOMPARE(FStore.History().back().When, 1'700'000'000 + 60 * (TGameHistory::HistoryLength - 1));
+    }
+    // Only the note is not understood.
+    QCOMPARE(Lines(err.release()), QStringList{"cantorel: " + QFile::decodeName(path) + ": 1 line not understood, kept as it is"});
+
+    const TGameRecord game = Game(5, 10, 1'800'000'000);
+    FStore.RecordGame(game);
+    // The table in its order, the best first; the history without its oldest.
+    QByteArrayList after = games;
+    if (table)
+        after.prepend(FormatRecordLine(game));
+    else
+        after = after.mid(1) << FormatRecordLine(game);
+    QByteArray expected = file(after);
+    if (table) // the note goes after the games
+        expected = GameRecordHeader + end + after.join(end) + end + note + end;
+    QCOMPARE(ReadBytes(path), expected);
+
+    QCOMPARE(FStore.Clear(), QString());
+    QCOMPARE(ReadBytes(path), GameRecordHeader + end + note + end);
+}
+
+void TstScoreFiles::datesKeptAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("date");
+    QTest::newRow("skipped when the clocks go forward") << QByteArray("2025-03-30 02:30:00");
+    QTest::newRow("twice when they go back") << QByteArray("2025-10-26 02:30:00");
+    QTest::newRow("an ordinary evening") << QByteArray("2025-02-19 21:20:00");
+}
+
+void TstScoreFiles::datesKeptAsWritten()
+{
+    QFETCH(QByteArray, date);
+    // main() set the zone; without its rules there is no gap to fall into.
+    const QDateTime gap(QDate(2025, 3, 30), QTime(2, 30));
+    if (gap.isValid() && gap.time() == QTime(2, 30))
+        QSKIP("this system has no Europe/Amsterdam time zone");
+
+    const QByteArray line = date + ",3,12,yes,no,4\n";
+    const QByteArray header = QByteArray(GameRecordHeader) + '\n';
+    WriteBytes(FStore.TablePath(), header + line);
+    WriteBytes(FStore.HistoryPath(), HistoryOf(TGameHistory::HistoryLength - 1) + line);
+    // A better game and an equal one, both later: the table is rewritten
+    // twice, and the history cut back.
+    const TGameRecord better = Game(3, 5, 1'800'000'000), equal = Game(3, 4, 1'800'000'060);
+    FStore.RecordGame(better);
+    FStore.RecordGame(equal);
+
+    // Written as it was, and in its place: after the better game, before the later equal one.
+    QCOMPARE(ReadBytes(FStore.TablePath()),
+             header + FormatRecordLine(better) + '\n' + line + FormatRecordLine(equal) + '\n');
+    const QByteArray history = ReadBytes(FStore.HistoryPath());
+    QVERIFY(history.endsWith(line + FormatRecordLine(better) + '\n' + FormatRecordLine(equal) + '\n'));
+    QCOMPARE(history.count('\n'), TGameHistory::HistoryLength + 1);
+    // And shown as written.
+    QCOMPARE(FormatWhen(FStore.Table().Best(3)[1].When).toLatin1(), date);
+    const std::vector<TGameRecord> games = FStore.History();
+    QCOMPARE(FormatWhen(games[games.size() - 3].When).toLatin1(), date);
+}
+
 void TstScoreFiles::folder_data()
 {
     QTest::addColumn<QByteArray>("settings");
@@ -324,5 +550,14 @@ void TstScoreFiles::folder()
     QCOMPARE(ScoresFolder(settings, "/home/p/.config/cantorel/", "/home/p/.local/share/cantorel"), folder);
 }
 
-QTEST_GUILESS_MAIN(TstScoreFiles)
+int main(int argc, char **argv)
+{
+    // Before anything reads the zone: one that moves its clocks, so that the
+    // dates test has a time the zone skips.
+    qputenv("TZ", "Europe/Amsterdam");
+    QCoreApplication app(argc, argv);
+    TstScoreFiles test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_score_files.moc"

@@ -1,6 +1,8 @@
 #include "scores/game_history.h"
 #include "scores/high_score_file.h"
 #include "scores/score_file_read.h"
+#include "race_game.h"
+#include "scores/score_lock.h"
 #include "scores/score_store.h"
 
 #include <QDir>
@@ -10,14 +12,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
 #include <csignal>
 
-// A real writer killed at random moments, many times: every time both files
-// read back whole, with no torn line and no game lost that was there before.
+// Real writers: one killed at random moments, many times, after which both
+// files read back whole, with no torn line and no game lost that was there
+// before; and two racing on one folder, which lose none of each other's games.
 class TstScoreKill : public QObject {
     Q_OBJECT
 private slots:
     void killDuringWrites();
+    void leftTemporariesGoAtStart();
+    void twoCopiesRace_data();
+    void twoCopiesRace();
 };
 
 namespace {
@@ -88,6 +95,146 @@ void TstScoreKill::killDuringWrites()
     store.SetFolder(QFile::encodeName(dir.path()));
     store.RecordGame({2'000'000'000, 3, 12, true, true, 1});
     QCOMPARE(SplitLines(ReadBytes(history)).size(), TGameHistory::HistoryLength + 1);
+}
+
+void TstScoreKill::leftTemporariesGoAtStart()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString history = dir.filePath(QString::fromLatin1(TScoreStore::HistoryName));
+    QByteArray full = QByteArray(GameRecordHeader) + '\n';
+    for (int i = 0; i < TGameHistory::HistoryLength; ++i)
+        full += FormatRecordLine({1'700'000'000 + 60 * i, 5, 12, true, true, i % 10}) + '\n';
+    QFile out(history);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(full);
+    out.close();
+
+    // Kills until some land between a temporary's making and its rename.
+    auto temporaries = [&] { return QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files); };
+    QRandomGenerator random(38);
+    for (int round = 0; round < 400 && temporaries().size() < 2; ++round) {
+        QProcess writer;
+        writer.start(QStringLiteral(CANTOREL_SCORE_WRITER), {dir.path(), QString::number(round)});
+        QVERIFY(writer.waitForStarted());
+        QTest::qSleep(int(random.bounded(1, 60)));
+        ::kill(pid_t(writer.processId()), SIGKILL);
+        QVERIFY(writer.waitForFinished());
+    }
+    const QStringList left = temporaries();
+    QVERIFY2(!left.isEmpty(), "no kill left a temporary file");
+    const QByteArray folder = QFile::encodeName(dir.path());
+    TScoreStore store;
+    store.SetFolder(folder);
+
+    // A copy at work holds the lock: what is beside the files may be its own.
+    {
+        TScoreLock busy(folder, 0);
+        QVERIFY(!busy.Busy());
+        QProcess start;
+        // The other copy's start, in a process of its own.
+        start.start(QStringLiteral(CANTOREL_SCORE_WRITER), {dir.path(), QStringLiteral("start")});
+        QVERIFY(start.waitForFinished());
+        QCOMPARE(start.readAllStandardError(), QByteArray());
+        QCOMPARE(temporaries(), left);
+    }
+
+    // Nobody holds it: they go, and one line says so.
+    QProcess start;
+    start.start(QStringLiteral(CANTOREL_SCORE_WRITER), {dir.path(), QStringLiteral("start")});
+    QVERIFY(start.waitForFinished());
+    const QString said = QString::fromLocal8Bit(start.readAllStandardError());
+    QCOMPARE(said, QStringLiteral("cantorel: %1: removed %2 temporary files left by an interrupted write\n")
+                       .arg(dir.path())
+                       .arg(left.size()));
+    QCOMPARE(temporaries(), QStringList());
+    // The files themselves read back whole.
+    QCOMPARE(store.History().size(), std::size_t(TGameHistory::HistoryLength));
+    QVERIFY(!store.Table().IsEmpty());
+}
+
+void TstScoreKill::twoCopiesRace_data()
+{
+    QTest::addColumn<bool>("full");
+    // Both make the files at once: one header each, unless they take turns.
+    QTest::newRow("a new folder") << false;
+    // Every game also cuts the history back: a rewrite that drops whatever
+    // the other added meanwhile, unless they take turns.
+    QTest::newRow("a full history") << true;
+}
+
+void TstScoreKill::twoCopiesRace()
+{
+    QFETCH(bool, full);
+    constexpr int Games = 100;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString history = dir.filePath(QString::fromLatin1(TScoreStore::HistoryName));
+    const QString table = dir.filePath(QString::fromLatin1(TScoreStore::TableName));
+    if (full) {
+        QByteArray bytes = QByteArray(GameRecordHeader) + '\n';
+        for (int i = 0; i < TGameHistory::HistoryLength; ++i)
+            bytes += FormatRecordLine({1'700'000'000 + 60 * i, 5, 12, true, true, 0}) + '\n';
+        QFile out(history);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+
+    std::array<QProcess, 2> writers;
+    for (int w = 0; w < 2; ++w) {
+        writers[w].start(QStringLiteral(CANTOREL_SCORE_WRITER), {dir.path(), QString::number(w), QString::number(Games)});
+        QVERIFY(writers[w].waitForStarted());
+    }
+    // Both at once: each line reaches its writer before either is waited for.
+    for (QProcess &writer : writers)
+        writer.write("go\n");
+    for (QProcess &writer : writers)
+        QVERIFY(writer.waitForBytesWritten());
+    for (QProcess &writer : writers) {
+        QVERIFY(writer.waitForFinished(300'000));
+        QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(writer.exitCode(), 0);
+        // A copy that waited out the lock says so, and still loses nothing.
+        if (const QByteArray said = writer.readAllStandardError(); !said.isEmpty())
+            qInfo("a writer said: %s", said.constData());
+    }
+
+    // One header, then whole games, every one of both writers in its order.
+    const QByteArrayList lines = SplitLines(ReadBytes(history));
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines[0], QByteArray(GameRecordHeader));
+    QCOMPARE(lines.count(QByteArray(GameRecordHeader)), 1);
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        QVERIFY2(ParseRecordLine(lines[i]), lines[i].constData());
+    QCOMPARE(lines.size() - 1, full ? TGameHistory::HistoryLength : 2 * Games);
+    int lost = 0;
+    for (int w = 0; w < 2; ++w) {
+        qsizetype previous = 0;
+        for (int i = 0; i < Games; ++i) {
+            const qsizetype at = lines.indexOf(FormatRecordLine(RaceGame(w, i)), previous + 1);
+            lost += at < 0 ? 1 : 0;
+            previous = at < 0 ? previous : at;
+        }
+    }
+    QCOMPARE(lost, 0);
+
+    // Every game that took a place has it.
+    THighScoreTable expected;
+    for (int w = 0; w < 2; ++w)
+        for (int i = 0; i < Games; ++i)
+            expected.Add(RaceGame(w, i));
+    const THighScoreFile file = THighScoreFile::Read(QFile::encodeName(table));
+    QCOMPARE(file.Problem, QString());
+    QCOMPARE(file.Unreadable, QByteArrayList());
+    for (int keys = 3; keys <= 10; ++keys) {
+        auto scores = [&](const THighScoreTable &t) {
+            QStringList list;
+            for (const TGameRecord &game : t.Best(keys))
+                list << QString::number(game.Score);
+            return QString::number(keys) + u':' + list.join(u' ');
+        };
+        QCOMPARE(scores(file.Table), scores(expected));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstScoreKill)
