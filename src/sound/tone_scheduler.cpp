@@ -10,6 +10,7 @@ TToneScheduler::TToneScheduler(TToneEventQueue &queue, int sampleRate, int delay
     , FRate(sampleRate)
     , FDelay(delayFrames)
     , FScheduled(scheduled)
+    , FAheadNs(LateToleranceNs + FramesToNs(delayFrames))
 {
 }
 
@@ -46,8 +47,30 @@ void TToneScheduler::Render(float *out, std::size_t frames, std::int64_t originN
     const std::int64_t begin = FRendered;
     const std::int64_t end = FRendered + static_cast<std::int64_t>(frames);
     FOrigin = originNs;
-    if (nowNs - (FOrigin + FramesToNs(begin)) > LateToleranceNs)
-        FOrigin = nowNs - FramesToNs(begin);
+    const std::int64_t serverNs = FOrigin + FramesToNs(begin);
+    const bool late = nowNs - serverNs > LateToleranceNs;
+    if (late || FCatchingUp) {
+        // A late buffer is heard from now on, and no frame is heard with
+        // one taken to be heard before it.
+        std::int64_t startNs = late ? nowNs : serverNs;
+        if (FCatchingUp)
+            startNs = std::max(startNs, FPlacedEndNs);
+        if (startNs - nowNs > FAheadNs) {
+            // Asked for faster than time passes (the server runs the cycles
+            // it missed back to back): not heard in their turn, so they take
+            // no time of a note; the voice and the events wait.
+            std::fill(out, out + frames, 0.0f);
+            FRendered = end;
+            FQuiet = FSound.Silent() && !FEvents.Front() ? FQuiet + static_cast<std::int64_t>(frames) : 0;
+            return;
+        }
+        if (late) {
+            FOrigin = startNs - FramesToNs(begin);
+            FPlacedEndNs = startNs + FramesToNs(static_cast<std::int64_t>(frames));
+        }
+        // On time again: the server's timeline holds.
+        FCatchingUp = late;
+    }
     const std::int64_t tolerance = LateToleranceNs * FRate / 1'000'000'000;
     std::int64_t pos = begin;
     while (const TToneEvent *e = FEvents.Front()) {

@@ -39,7 +39,11 @@ public:
     // into the origin folds it into both). A frame is not heard before it is
     // rendered: where the origin says otherwise by more than the tolerance
     // (a server catching up after a stall still reports its old timeline),
-    // this buffer is taken to be heard from now on.
+    // this buffer is taken to be heard from now on, after those taken so
+    // before it. No server holds more than the delay ahead of now: frames
+    // that would be heard further ahead than that and the tolerance (cycles
+    // missed in a stall, run back to back) are silent and take no time, so
+    // a note sounding through such a burst keeps its length.
     void Render(float *out, std::size_t frames, std::int64_t originNs, std::int64_t nowNs);
 
     const TSquareVoice &Voice() const { return FSound; }
@@ -60,12 +64,15 @@ private:
     int FRate;
     int FDelay;
     bool FScheduled;
+    std::int64_t FAheadNs; // how far ahead of now a late buffer may be heard
 
     std::int64_t FRendered = 0; // frames rendered so far
     std::int64_t FOrigin = 0;   // of the render in progress
     std::int64_t FQuiet = 0;
     std::int64_t FStalls = 0;
     bool FLateDropped = false; // the run of late events under way has dropped a note
+    bool FCatchingUp = false;  // the last buffer heard was late, up to FPlacedEndNs
+    std::int64_t FPlacedEndNs = 0;
 
     bool FHaveLast = false;
     std::int64_t FLastFrame = 0; // where the previous event went

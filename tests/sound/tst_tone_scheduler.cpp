@@ -93,6 +93,7 @@ private slots:
     void lateTonesKeepTime_data();
     void lateTonesKeepTime();
     void heldNoteEndsAtItsOwnStop();
+    void serverCatchingUpOnAStallKeepsTime_data();
     void serverCatchingUpOnAStallKeepsTime();
     void lostStopStillSilences();
     void quietCountsOnlySilenceWithNothingWaiting();
@@ -201,15 +202,36 @@ void TstToneScheduler::heldNoteEndsAtItsOwnStop()
     QCOMPARE(run.scheduler.DroppingStalls(), 0);
 }
 
+void TstToneScheduler::serverCatchingUpOnAStallKeepsTime_data()
+{
+    // The server stalls for a second, then asks for buffers faster than
+    // time passes while its timeline says they are on time: what counts is
+    // that they are rendered a second late, and that a frame rendered is
+    // heard once, after the ones rendered before it.
+    QTest::addColumn<int>("burst");     // buffers of 256 asked for on its return
+    QTest::addColumn<int>("spacingUs"); // between them
+    QTest::addColumn<bool>("onTime");   // its timeline then on time again, else still a second old
+    QTest::addColumn<bool>("whole");    // the sounding note heard in one piece
+    QTest::newRow("a short burst: heard as asked") << 3 << 0 << true << true;
+    QTest::newRow("ten buffers at once: the rest of them silent") << 10 << 0 << true << false;
+    // PipeWire 1.4 asks for the whole stall in about 7 ms.
+    QTest::newRow("the whole stall at once") << 188 << 0 << true << false;
+    QTest::newRow("the whole stall, faster than time") << 188 << 250 << true << false;
+    // A full buffer at once, then a buffer as each is played: the buffer's
+    // frames are heard after each other, none silenced.
+    QTest::newRow("a timeline that stays behind, the buffer refilled as it plays") << 3 << 0 << false << true;
+}
+
 void TstToneScheduler::serverCatchingUpOnAStallKeepsTime()
 {
-    // The server stalls for a second, then asks for the frames it missed in
-    // a burst while its timeline says they are on time: what counts is that
-    // they are rendered a second late.
+    QFETCH(int, burst);
+    QFETCH(int, spacingUs);
+    QFETCH(bool, onTime);
+    QFETCH(bool, whole);
     Run run;
     run.callbacks(20); // up to frame 5120, on time
-    const std::int64_t stallNs = 1000 * Ms;
-    const std::int64_t resumedNs = run.frameNs(5120) - run.lagNs + stallNs;
+    const long stalledAt = 5120;
+    const std::int64_t resumedNs = run.frameNs(stalledAt) - run.lagNs + 1000 * Ms;
     // Asked during the stall: one note over, one sounding when it ends, one still to come.
     run.queue.Push({resumedNs - 800 * Ms, 523});
     run.queue.Push({resumedNs - 600 * Ms, 0});
@@ -217,26 +239,49 @@ void TstToneScheduler::serverCatchingUpOnAStallKeepsTime()
     run.queue.Push({resumedNs + 100 * Ms, 0});
     run.queue.Push({resumedNs + 200 * Ms, 784});
     run.queue.Push({resumedNs + 300 * Ms, 0});
-    // The burst: ten buffers at once, then the server keeps time again with
-    // its timeline a second later.
-    std::size_t at = run.out.size();
-    for (int c = 0; c < 10; ++c, at += 256) {
+    auto render = [&run](std::int64_t nowNs) {
+        const std::size_t at = run.out.size();
         run.out.resize(at + 256);
-        run.scheduler.Render(run.out.data() + at, 256, run.originNs, resumedNs);
-    }
-    run.originNs += stallNs - std::int64_t(2560) * 1'000'000'000 / Rate;
-    run.callbacks(100);
+        run.scheduler.Render(run.out.data() + at, 256, run.originNs, nowNs);
+    };
+    for (int c = 0; c < burst; ++c)
+        render(resumedNs + std::int64_t(c) * spacingUs * 1000);
+    // Then a buffer each time one is played, the first one a buffer after
+    // the burst's last.
+    const long after = long(run.out.size());
+    const std::int64_t bufferNs = 256 * 1'000'000'000LL / Rate;
+    const std::int64_t afterNs = resumedNs + std::int64_t(burst - 1) * spacingUs * 1000 + bufferNs;
+    if (onTime)
+        run.originNs += afterNs + run.lagNs - run.frameNs(after);
+    for (int c = 0; c < 100; ++c)
+        render(afterNs + c * bufferNs);
+    // Where a time stamp is due: on the server's timeline, or after the
+    // frames heard since the return.
+    auto dueAt = [&](std::int64_t atNs) {
+        if (onTime)
+            return long((atNs - run.frameNs(after)) * Rate / 1'000'000'000) + after + Delay;
+        return long((atNs - resumedNs) * Rate / 1'000'000'000) + stalledAt + Delay;
+    };
 
     const std::vector<Sound> found = sounds(run.out, run.scheduler.Voice().RampFrames());
-    QVERIFY2(found.size() == 2, qPrintable(describe(found)));
-    // The sounding one starts with the burst and stops 100 ms after the
-    // stream came back, the next follows 100 ms later, both to the frame.
-    // Frame 7680, just after the burst, is heard a lag after the return;
-    // an event asked at the return is due a delay after that.
-    const long back = 7680 + Delay - long(run.lagNs * Rate / 1'000'000'000);
+    QVERIFY2(found.size() >= 2, qPrintable(describe(found)));
+    // The sounding one starts with the burst and stops at its own time,
+    // the next one sounds on time, both to the frame.
     auto near = [](long a, long b) { return std::abs(a - b) <= 3; };
-    QVERIFY2(near(found[0].begin, 5120) && near(found[0].end, back + 4800), qPrintable(describe(found)));
-    QVERIFY2(near(found[1].begin, back + 9600) && near(found[1].end, back + 14400), qPrintable(describe(found)));
+    const Sound &held = found[found.size() - 2], &next = found.back();
+    QVERIFY2(near(found[0].begin, stalledAt) && near(held.end, dueAt(resumedNs + 100 * Ms)), qPrintable(describe(found)));
+    QVERIFY2(near(next.begin, dueAt(resumedNs + 200 * Ms)) && near(next.end, dueAt(resumedNs + 300 * Ms)),
+             qPrintable(describe(found)));
+    QVERIFY2(!whole || found.size() == 2, qPrintable(describe(found)));
+    // Heard for what was left of it at the return, and its delay: however
+    // long the burst, it adds no more than a late buffer may run ahead of
+    // now, the tolerance and a buffer.
+    long heard = 0;
+    for (std::size_t i = 0; i + 1 < found.size(); ++i)
+        heard += found[i].end - found[i].begin;
+    const long left = 100 * Rate / 1000, ahead = long(TToneScheduler::LateToleranceNs * Rate / 1'000'000'000) + 256;
+    QVERIFY2(heard >= left - 3 && heard <= left + Delay + ahead,
+             qPrintable(QString("heard for %1 frames, %2 were left:").arg(heard).arg(left) + describe(found)));
     QCOMPARE(run.scheduler.DroppingStalls(), 1);
 }
 
