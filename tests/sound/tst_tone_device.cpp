@@ -125,9 +125,19 @@ void ExpectHeard(const std::vector<float> &x, const std::vector<Played> &asked, 
     }
     // Parts of nearly one pitch less than a melody's gap apart are one note
     // the server or the graph disturbed (no two notes in a row share a
-    // pitch here: neighbours differ by more than 25 %, gaps are 60 ms).
+    // pitch here: neighbours differ by more than 25 %, gaps are 60 ms). So
+    // is a sliver at another pitch with no gap at all beside a note: a
+    // capture that fell behind on a busy machine spliced the recording
+    // there (seen: 7.6 ms at 1668 Hz at the start of a 988 Hz note). No
+    // note asked for is that short.
+    auto sliver = [](const wave::Note &a, const wave::Note &b) {
+        const std::size_t shorter = std::min(a.end - a.begin, b.end - b.begin);
+        return b.begin - a.end < std::size_t(MonitorRecording::Rate * 2 / 1000)
+               && shorter < std::size_t(MonitorRecording::Rate * 15 / 1000);
+    };
     for (std::size_t k = 1; k < heard.size() && heard.size() > asked.size(); ++k) {
-        if (heard[k].begin - heard[k - 1].end < std::size_t(MonitorRecording::Rate * 55 / 1000) && std::fabs(heard[k].hz - heard[k - 1].hz) < DisturbedPitch * heard[k].hz) {
+        if (heard[k].begin - heard[k - 1].end < std::size_t(MonitorRecording::Rate * 55 / 1000)
+            && (std::fabs(heard[k].hz - heard[k - 1].hz) < DisturbedPitch * heard[k].hz || sliver(heard[k - 1], heard[k]))) {
             qWarning("a note was split where the graph changed or the server ran dry:%s", qPrintable(list));
             const bool firstLonger = heard[k - 1].end - heard[k - 1].begin > heard[k].end - heard[k].begin;
             heard[k - 1].hz = firstLonger ? heard[k - 1].hz : heard[k].hz;
