@@ -66,9 +66,12 @@ void EnterScratchNamespace()
         if (from != here) {
             // Shared mounts would carry the scratch mounts back to the
             // namespace the test came from.
-            failure = ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-                          ? QString()
-                          : QStringLiteral("cannot make mounts private: ") + SystemError();
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
+                failure.clear();
+            else if (errno == EINVAL) // a chroot of a plain folder, as pbuilder's
+                failure = QStringLiteral("cannot make mounts private: the root is not a mount point");
+            else
+                failure = QStringLiteral("cannot make mounts private: ") + SystemError();
             return;
         }
     }
