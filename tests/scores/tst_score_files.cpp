@@ -213,8 +213,11 @@ void TstScoreFiles::hostileFile()
             before += good;
         }
         WriteBytes(path, before);
+        // Neither read nor written by whoever runs the test: its owner, or
+        // nobody in root's place. Write permission alone would let its
+        // owner append to it.
         if (kind == "unreadable")
-            QVERIFY(::chmod(path.constData(), 0200) == 0);
+            QVERIFY(::chmod(path.constData(), 0000) == 0);
     } else if (kind == "directory") {
         QVERIFY(QDir().mkdir(QFile::decodeName(path)));
         WriteBytes(path + "/inside", "x");

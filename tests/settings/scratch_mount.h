@@ -24,5 +24,12 @@ private:
     QString FFailure;
 };
 
+// Gives the test its private mount namespace: call it from the test's
+// initMain(), before anything else runs. As root it moves the process into a
+// new namespace and starts the test again there (exec does not return); as
+// anyone else, or where the system refuses, it returns and every
+// TScratchMount says why it could not mount.
+void EnterScratchNamespace();
+
 // Root ignores permission bits, so chmod cannot make a read-only place for it.
 bool RunningAsRoot();

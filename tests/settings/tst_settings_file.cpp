@@ -94,6 +94,9 @@ bool FillUp(const QString &dir)
 class TstSettingsFile : public QObject {
     Q_OBJECT
 
+public:
+    static void initMain() { EnterScratchNamespace(); }
+
 private slots:
     void init();
 
