@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,7 +25,13 @@ TSoundBackendChoice ChooseSoundBackend(const char *forced, bool pipewireAnswers)
         return {TSoundBackend::Pulse, {}};
     if (wish == "none")
         return {TSoundBackend::None, CANTOREL_LOG_PREFIX "sound is off (CANTOREL_SOUND=none)."};
-    return {TSoundBackend::None, CANTOREL_LOG_PREFIX "CANTOREL_SOUND=" + wish + " is not one of pipewire, pulse, none; the game plays on in silence."};
+    // Named back only when it is a plain short word: anything else could
+    // carry bytes that a terminal takes for commands, or run on for pages.
+    const bool plain = wish.size() <= 20 && std::all_of(wish.begin(), wish.end(), [](unsigned char c) {
+                           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+                       });
+    const std::string named = plain ? "CANTOREL_SOUND=" + wish : std::string("CANTOREL_SOUND");
+    return {TSoundBackend::None, CANTOREL_LOG_PREFIX + named + " is not one of pipewire, pulse, none; the game plays on in silence."};
 }
 
 bool PipeWireServerAnswers()

@@ -594,6 +594,10 @@ void TstToneDevice::choosesTheBackend_data()
                                               << "pulse" << int(TSoundBackend::Pulse) << "no sound (";
     QTest::newRow("unknown value") << "pipewire"
                                    << "alsa" << int(TSoundBackend::None) << "CANTOREL_SOUND=alsa is not one of";
+    // Not echoed: it would reach the terminal as it is.
+    QTest::newRow("unknown value with control bytes")
+        << "pipewire"
+        << "x\x1b]0;title\x07" << int(TSoundBackend::None) << "cantorel: CANTOREL_SOUND is not one of";
 }
 
 void TstToneDevice::choosesTheBackend()
