@@ -35,6 +35,17 @@ QByteArray ReadBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A full history, so that each game also rewrites it to drop the oldest;
+// `scored` gives its games scores of 0 to 9, else all 0.
+bool WriteFullHistory(const QString &path, bool scored)
+{
+    QByteArray full = QByteArray(GameRecordHeader) + '\n';
+    for (int i = 0; i < TGameHistory::HistoryLength; ++i)
+        full += FormatRecordLine({1'700'000'000 + 60 * i, 5, 12, true, true, scored ? i % 10 : 0}) + '\n';
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(full) == full.size();
+}
+
 } // namespace
 
 void TstScoreKill::killDuringWrites()
@@ -44,14 +55,7 @@ void TstScoreKill::killDuringWrites()
     const QString history = dir.filePath(QString::fromLatin1(TScoreStore::HistoryName));
     const QString table = dir.filePath(QString::fromLatin1(TScoreStore::TableName));
 
-    // A full history, so that each game also rewrites it to drop the oldest.
-    QByteArray full = QByteArray(GameRecordHeader) + '\n';
-    for (int i = 0; i < TGameHistory::HistoryLength; ++i)
-        full += FormatRecordLine({1'700'000'000 + 60 * i, 5, 12, true, true, i % 10}) + '\n';
-    QFile out(history);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(full);
-    out.close();
+    QVERIFY(WriteFullHistory(history, true));
 
     QRandomGenerator random(28);
     QByteArray previousLast = FormatRecordLine({1'700'000'000 + 60 * (TGameHistory::HistoryLength - 1), 5, 12, true, true, 9});
@@ -102,13 +106,7 @@ void TstScoreKill::leftTemporariesGoAtStart()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString history = dir.filePath(QString::fromLatin1(TScoreStore::HistoryName));
-    QByteArray full = QByteArray(GameRecordHeader) + '\n';
-    for (int i = 0; i < TGameHistory::HistoryLength; ++i)
-        full += FormatRecordLine({1'700'000'000 + 60 * i, 5, 12, true, true, i % 10}) + '\n';
-    QFile out(history);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(full);
-    out.close();
+    QVERIFY(WriteFullHistory(history, true));
 
     // Kills until some land between a temporary's making and its rename.
     auto temporaries = [&] { return QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files); };
@@ -171,14 +169,8 @@ void TstScoreKill::twoCopiesRace()
     QVERIFY(dir.isValid());
     const QString history = dir.filePath(QString::fromLatin1(TScoreStore::HistoryName));
     const QString table = dir.filePath(QString::fromLatin1(TScoreStore::TableName));
-    if (full) {
-        QByteArray bytes = QByteArray(GameRecordHeader) + '\n';
-        for (int i = 0; i < TGameHistory::HistoryLength; ++i)
-            bytes += FormatRecordLine({1'700'000'000 + 60 * i, 5, 12, true, true, 0}) + '\n';
-        QFile out(history);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(bytes);
-    }
+    if (full)
+        QVERIFY(WriteFullHistory(history, false));
 
     std::array<QProcess, 2> writers;
     for (int w = 0; w < 2; ++w) {
