@@ -119,6 +119,28 @@ void ExpectHeard(const std::vector<float> &x, const std::vector<Played> &asked, 
     QString list;
     for (const auto &n : heard)
         list += QString(" %1 Hz %2 ms;").arg(n.hz, 0, 'f', 1).arg((n.end - n.begin) * 1000.0 / MonitorRecording::Rate, 0, 'f', 1);
+    // A piece of a few milliseconds is no note (the shortest asked is 80 ms)
+    // but a splice: the server or the recorder lost a stretch of the
+    // recording on a busy machine, and joined what was left (seen: 1.7 ms at
+    // 4152 Hz where 145 ms of a note went missing). The notes on either side
+    // of it are checked for pitch and order, not length.
+    std::vector<std::size_t> splices; // frames
+    {
+        const auto isSplice = [](const wave::Note &n) { return n.end - n.begin < std::size_t(MonitorRecording::Rate * 5 / 1000); };
+        for (const wave::Note &n : heard)
+            if (isSplice(n))
+                splices.push_back(n.begin);
+        if (!splices.empty()) {
+            qWarning("the recording was spliced where the server or the recorder lost a stretch of it:%s", qPrintable(list));
+            heard.erase(std::remove_if(heard.begin(), heard.end(), isSplice), heard.end());
+            underran = true;
+        }
+    }
+    const auto besideSplice = [&splices](const wave::Note &n) {
+        const std::size_t near = MonitorRecording::Rate * 10 / 1000;
+        return std::any_of(splices.begin(), splices.end(),
+                           [&](std::size_t at) { return at + near >= n.begin && at <= n.end + near; });
+    };
     if (const std::size_t dropouts = wave::joinDropouts(heard, MonitorRecording::Rate)) {
         qWarning("%zu dropout(s) in the recording; the benchmark counts them", dropouts);
         underran = true; // the server ran dry, whether or not it told the stream
@@ -176,6 +198,11 @@ void ExpectHeard(const std::vector<float> &x, const std::vector<Played> &asked, 
                      "ran dry",
                      i, heard[i].hz,
                      ms, expected, expect[i].ms);
+            continue;
+        }
+        if (besideSplice(heard[i]) && std::fabs(heard[i].hz - expected) < DisturbedPitch * expected) {
+            qWarning("note %zu: %.1f Hz for %.1f ms, asked %.1f Hz for %.1f ms, beside a splice in the recording", i,
+                     heard[i].hz, ms, expected, expect[i].ms);
             continue;
         }
         QVERIFY2(pitchRight, qPrintable("heard" + list));

@@ -189,6 +189,14 @@ public:
 
     std::vector<float> stop()
     {
+        // A recorder that a busy machine kept waiting holds the end of the
+        // recording still unread: let it run once more before it is ended.
+        const qint64 had = QFileInfo(path).size();
+        QElapsedTimer t;
+        t.start();
+        while (rec.state() == QProcess::Running && QFileInfo(path).size() < had + Rate / 100 * qint64(sizeof(float))
+               && t.elapsed() < 2000)
+            QThread::msleep(5);
         rec.terminate();
         rec.waitForFinished(5000);
         QFile f(path);
