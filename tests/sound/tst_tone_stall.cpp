@@ -157,7 +157,11 @@ void TstToneStall::onlyTheNoteDueNowIsHeard()
     const std::uint16_t missed[] = {659, 698, 784, 880, 988};
     for (std::uint16_t hz : missed)
         note(hz, 150ms, 60ms);
-    // Held across the return: what is left of it is the note due then.
+    // Held across the return: what is left of it is the note due then. Long
+    // enough that a server which a busy machine keeps waiting after SIGCONT
+    // (over 300 ms seen, with two cores and other suites running) is back
+    // while the note is still due.
+    constexpr auto HeldFor = 700ms;
     const auto held = Clock::now();
     tones.StartTone(1047);
     std::this_thread::sleep_for(100ms);
@@ -168,7 +172,7 @@ void TstToneStall::onlyTheNoteDueNowIsHeard()
         QCOMPARE(::kill(pid, SIGCONT), 0);
         stopped.clear();
     }
-    std::this_thread::sleep_until(held + 400ms);
+    std::this_thread::sleep_until(held + HeldFor);
     const auto heldEnd = Clock::now();
     tones.StopTone();
     const int underrunsAfter = device.Stats().Underruns; // the stall itself counts as some
@@ -199,7 +203,7 @@ void TstToneStall::onlyTheNoteDueNowIsHeard()
     const std::vector<wave::Note> due = notesOf(heard, 1047);
     QVERIFY2(!due.empty(), qPrintable("the note due at the return was not heard:" + list));
     const wave::Note &last = due.back();
-    const double longestMs = catchesUp ? 400.0 + 25.0 : leftMs + 25.0; // with a burst: never stretched
+    const double longestMs = catchesUp ? double(HeldFor.count()) + 25.0 : leftMs + 25.0; // with a burst: never stretched
     QVERIFY2(lengthMs(last) > 100.0 && lengthMs(last) < longestMs,
              qPrintable(QString("the held note lasted %1 ms, %2 ms were left:").arg(lengthMs(last)).arg(leftMs) + list));
     // The next keys on time: after the held note's gap, with their lengths and spacing.
