@@ -352,7 +352,11 @@ void TstToneDevice::playsFromTheStartOnEverySink()
         QVERIFY(device.WaitUntilOpen(10s));
         TToneOutput tones(&device);
         asked = play(tones, Melody, 60);
-        std::this_thread::sleep_for(200ms);
+        // The device lets its stream go without draining it, as the game's
+        // close wants: the last note must have left the server first. On a
+        // fresh PipeWire at 44.1 kHz, with two busy cores and other suites
+        // beside it, 200 ms was not enough (8.7 ms of a 140 ms note heard).
+        std::this_thread::sleep_for(800ms);
         underruns = device.Stats().Underruns;
     }
     x = rec.stop();
