@@ -33,7 +33,10 @@ public:
     // Something the UI thread does while the stream is let go.
     std::function<void()> AtLetGo;
     // How the server answers a connection: at once, refused, or later.
-    enum class TAnswer { Later, Refused };
+    enum class TAnswer {
+        Later,
+        Refused
+    };
     TAnswer ConnectAnswer = TAnswer::Later;
 
 private:
@@ -137,9 +140,9 @@ void TstStreamPolicy::followsTheScript_data()
 
     QTest::newRow("start-up: connect, a stream at once, open once filled") << QString(Up);
     QTest::newRow("the hold in a game") << QString(Up) + "30 expect ->\n"
-                                                          "59999 quiet 59969 -> | Streaming\n"
-                                                          "60030 quiet 60000 -> let go | Idle\n"
-                                                          "60100 tone -> wake, start | Starting\n";
+                                                         "59999 quiet 59969 -> | Streaming\n"
+                                                         "60030 quiet 60000 -> let go | Idle\n"
+                                                         "60100 tone -> wake, start | Starting\n";
     QTest::newRow("free play at hand: 30 s") << QString(Up) + "29999 quiet 29979 -> | Streaming\n"
                                                               "30020 quiet 30000 -> let go | Idle\n";
     QTest::newRow("unattended: 5 s") << QString(Up) + "30 away ->\n"
