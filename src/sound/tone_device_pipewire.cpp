@@ -16,6 +16,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -46,18 +47,6 @@ namespace {
 
 class TPipeWireToneBackend final : public TToneBackend {
 public:
-    // Shared by the control loop and the data thread. The data thread only
-    // moves Starting -> Playing and Playing -> Quiet; the control loop does
-    // everything else, outside the client library's callbacks.
-    enum class TState {
-        Offline,  // not connected; a tone asks again after RetryNs
-        Starting, // stream running (or asked to), not yet filled
-        Playing,  // the data thread fills the stream
-        Quiet,    // silent long enough: pause the stream
-        Paused,   // connected, stream inactive: costs nothing, holds no quantum
-        Lost,     // the connection or the stream failed: tear down, say so
-    };
-
     explicit TPipeWireToneBackend(const TToneDevice::TOptions &o)
         : TToneBackend(o)
         , FLatency(std::to_string(o.QuantumFrames) + "/" + std::to_string(SampleRate))
@@ -76,7 +65,7 @@ public:
         Pw().thread_loop_lock(FThreadLoop.get());
         FWakeEvent = AddPwEvent(FLoop, &TPipeWireToneBackend::OnWake, this);
         FDataEvent = AddPwEvent(FLoop, &TPipeWireToneBackend::OnData, this);
-        FRetryTimer = AddPwTimer(FLoop, &TPipeWireToneBackend::OnTimer, this);
+        FRetryTimer = AddPwTimer(FLoop, &TPipeWireToneBackend::OnData, this);
         Pw().thread_loop_unlock(FThreadLoop.get());
         if (!FWakeEvent || !FDataEvent || !FRetryTimer || Pw().thread_loop_start(FThreadLoop.get()) < 0) {
             ReportSilence(false, "out of resources");
@@ -102,25 +91,17 @@ private:
             pw_loop_signal_event(FLoop, FWakeEvent.get());
     }
 
-    // Rare, so no need to know whether the stream is paused.
-    void GetReady() override { Wake(); }
-
     // ---- control loop from here on, except Process()
 
     static void OnWake(void *user, std::uint64_t)
     {
         auto *self = static_cast<TPipeWireToneBackend *>(user);
-        self->FWanted = true;
+        self->Policy().Asked();
         self->Step();
     }
 
+    // The data thread's news, a loss, or the retry gate opening.
     static void OnData(void *user, std::uint64_t) { static_cast<TPipeWireToneBackend *>(user)->Step(); }
-    static void OnTimer(void *user, std::uint64_t)
-    {
-        auto *self = static_cast<TPipeWireToneBackend *>(user);
-        self->FWanted = true; // armed only for a tone that found no server
-        self->Step();
-    }
 
     static void OnCoreError(void *user, std::uint32_t id, int, int res, const char *message)
     {
@@ -135,75 +116,42 @@ private:
         auto *self = static_cast<TPipeWireToneBackend *>(user);
         if (now == PW_STREAM_STATE_ERROR)
             self->Lose(error ? error : "stream failed");
-        else if (now == PW_STREAM_STATE_UNCONNECTED && self->FState.load() != TState::Offline)
+        else if (now == PW_STREAM_STATE_UNCONNECTED)
             self->Lose("stream disconnected");
     }
 
     // From a callback of the client library: the work is done in Step().
+    // A failed stream takes the connection with it.
     void Lose(const char *why)
     {
-        FLostWhy = why;
-        FState.store(TState::Lost);
+        Policy().ServerLost(why);
         pw_loop_signal_event(FLoop, FDataEvent.get());
     }
 
     void Step()
     {
-        StallNotice().Say();
-        switch (FState.load()) {
-        case TState::Lost:
-            Fail();
-            break;
-        case TState::Quiet:
-            Pause();
-            // Asked to be ready while the silence ran out: start afresh.
-            if (FState.load() == TState::Paused && FWanted)
-                Resume();
-            break;
-        case TState::Paused:
-            if (FWanted || !Queue().Empty())
-                Resume();
-            break;
-        case TState::Playing:
-            if (MarkOpen())
-                ReportPriority();
-            break;
-        case TState::Offline:
-            if (FWanted) {
-                const std::int64_t wait = FLastAttemptNs + RetryNs - SteadyNs();
-                if (FLastAttemptNs == 0 || wait <= 0)
-                    Connect();
-                else
-                    ArmRetry(wait);
-            }
-            break;
-        case TState::Starting:
-            break;
+        const std::int64_t wakeNs = StepPolicy();
+        if (wakeNs != 0) {
+            const std::int64_t ns = std::max<std::int64_t>(wakeNs - SteadyNs(), 1);
+            timespec value{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
+            pw_loop_update_timer(FLoop, FRetryTimer.get(), &value, nullptr, false);
         }
-        FWanted = false;
+        if (Policy().Open())
+            ReportPriority();
     }
 
-    void ArmRetry(std::int64_t ns)
+    void Connect() override
     {
-        timespec value{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
-        pw_loop_update_timer(FLoop, FRetryTimer.get(), &value, nullptr, false);
-    }
-
-    void Connect()
-    {
-        FLastAttemptNs = SteadyNs();
         if (!FContext) {
             FContext = NewPwClientContext(FLoop);
             if (!FContext) {
-                FLostWhy = "cannot create a client";
-                Fail();
+                Policy().ServerLost("cannot create a client");
                 return;
             }
         }
         FCore.reset(Pw().context_connect(FContext.get(), nullptr, 0));
         if (!FCore) {
-            FLostWhy = std::strerror(errno);
-            Fail();
+            Policy().ServerLost(std::strerror(errno));
             return;
         }
         static const pw_core_events coreEvents = [] {
@@ -214,7 +162,18 @@ private:
         }();
         FCoreListener = {};
         pw_core_add_listener(FCore.get(), &FCoreListener, &coreEvents, this);
+        // A lost server shows as a core error later.
+        Policy().Connected();
+    }
 
+    void StartStream() override
+    {
+        // The first cycle begins a fresh timeline.
+        FFresh.store(true);
+        if (FStream) {
+            Pw().stream_set_active(FStream.get(), true);
+            return;
+        }
         pw_properties *props = Pw().properties_new(
             PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE, "Game",
             PW_KEY_APP_NAME, CANTOREL_APP_NAME, PW_KEY_APP_ID, CANTOREL_APP_ID, PW_KEY_APP_ICON_NAME, CANTOREL_COMMAND,
@@ -222,8 +181,7 @@ private:
         FStream.reset(Pw().stream_new(FCore.get(), "Tones", props));
         FLive = FStream.get();
         if (!FStream) {
-            FLostWhy = "cannot create a stream";
-            Fail();
+            Policy().ServerLost("cannot create a stream");
             return;
         }
         static const pw_stream_events streamEvents = [] {
@@ -247,42 +205,20 @@ private:
         info.channels = 1;
         info.position[0] = SPA_AUDIO_CHANNEL_MONO;
         const spa_pod *params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
-        FState.store(TState::Starting);
         const auto flags = pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
-        if (Pw().stream_connect(FStream.get(), PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) < 0) {
-            FLostWhy = "cannot connect a stream";
-            Fail();
-            return;
-        }
-        PublishStreaming();
+        if (Pw().stream_connect(FStream.get(), PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) < 0)
+            Policy().ServerLost("cannot connect a stream");
     }
 
-    void Pause()
-    {
-        if (!StopStreamingIfIdle()) {
-            FState.store(TState::Playing);
-            return;
-        }
-        FState.store(TState::Paused);
-        Pw().stream_set_active(FStream.get(), false);
-    }
+    // Paused, it costs nothing and holds no quantum.
+    void LetGo() override { Pw().stream_set_active(FStream.get(), false); }
 
-    void Resume()
-    {
-        FState.store(TState::Starting);
-        Pw().stream_set_active(FStream.get(), true);
-        PublishStreaming();
-    }
-
-    void Fail()
+    void Drop() override
     {
         FStream.reset(); // waits for the data thread: it is done with the queue and the stream
         FLive = nullptr;
         FCore.reset();
-        FState.store(TState::Offline);
-        StopStreaming();
-        // No stream consumes the queue now: what was asked meanwhile is past.
-        GoSilent(FLostWhy.c_str());
+        SetObtained(0, 0);
     }
 
     void ReportPriority()
@@ -323,23 +259,17 @@ private:
 
         pw_time t{};
         const bool timed = Pw().stream_get_time_n(s, &t, sizeof t) == 0 && t.rate.denom != 0;
-        TState now = FState.load(std::memory_order_acquire);
-        if (now == TState::Starting && timed) {
+        // Stopped while a cycle was under way, or not yet begun: the queue waits.
+        const bool running = Policy().Streaming() && timed;
+        if (running && FFresh.load(std::memory_order_acquire))
             Begin(frames, t);
-            now = TState::Playing;
-        }
-        if ((now == TState::Playing || now == TState::Quiet) && FScheduler && timed) {
+        if (running && FScheduler && !FFresh.load(std::memory_order_relaxed)) {
             Follow(frames, t);
             FScheduler->Render(out, frames, FClock.OriginNs() - LeadNs(), SteadyNs() - LeadNs());
-            if (StallNotice().Heard(FScheduler->DroppingStalls()))
+            const bool stalled = StallNotice().Heard(FScheduler->DroppingStalls());
+            if (Policy().Quiet(FScheduler->QuietFrames()) || stalled)
                 pw_loop_signal_event(FLoop, FDataEvent.get());
-            if (now == TState::Playing && SilentLongEnough(Expecting(), FScheduler->QuietFrames())) {
-                TState playing = TState::Playing;
-                if (FState.compare_exchange_strong(playing, TState::Quiet))
-                    pw_loop_signal_event(FLoop, FDataEvent.get());
-            }
         } else {
-            // Paused or lost while a cycle was under way: the queue waits.
             std::memset(out, 0, frames * sizeof(float));
         }
         data.chunk->offset = 0;
@@ -364,9 +294,9 @@ private:
             FDataPolicy.store(sched_getscheduler(0) & ~SCHED_RESET_ON_FORK);
             FDataNice.store(getpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid))));
         }
-        TState starting = TState::Starting;
-        FState.compare_exchange_strong(starting, TState::Playing);
-        pw_loop_signal_event(FLoop, FDataEvent.get());
+        FFresh.store(false, std::memory_order_relaxed);
+        if (Policy().Filled())
+            pw_loop_signal_event(FLoop, FDataEvent.get());
     }
 
     // Delay from the cycle's start to the first frame of its buffer being
@@ -411,13 +341,10 @@ private:
     }
 
     const std::string FLatency;
-    std::atomic<TState> FState{TState::Offline};
+    std::atomic<bool> FFresh{false}; // set by the control loop as a stream starts, cleared by its first cycle
 
     // control loop only
-    bool FWanted = false;
     bool FPriorityReported = false;
-    std::string FLostWhy;
-    std::int64_t FLastAttemptNs = 0;
 
     // data thread only
     std::optional<TToneScheduler> FScheduler;

@@ -18,6 +18,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <thread>
@@ -74,21 +75,6 @@ namespace {
 
 class TPulseToneBackend final : public TToneBackend {
 public:
-    // What the device thread has of the server. The callbacks only move
-    // between these; what a move needs done (freeing what failed) happens in
-    // the loop, outside the client library's callbacks.
-    enum class TState {
-        Offline,    // no client; a tone asks again after RetryNs
-        Connecting, // client connecting
-        Connected,  // client ready, no stream
-        Opening,    // stream asked for, not yet refilled
-        Playing,    // stream refilled by the server's requests
-        Quiet,      // playing, silent long enough: close the stream
-        StreamLost, // the stream failed: close it, open again after RetryNs
-        Stalled,    // the server stopped asking for a while: open a fresh stream
-        ServerLost, // the client failed: say so, drop it
-    };
-
     explicit TPulseToneBackend(const TToneDevice::TOptions &o)
         : TToneBackend(o)
         , FWakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
@@ -121,22 +107,13 @@ private:
         [[maybe_unused]] const auto n = ::write(FWakeFd.Get(), &one, sizeof one);
     }
 
-    // A stream opens for them now; on this path an open costs a new stream
-    // at the server.
-    void GetReady() override
-    {
-        std::atomic_thread_fence(std::memory_order_seq_cst); // pairs with the Quiet case in Run()
-        if (!Streaming())
-            Wake();
-    }
-
     // ---- device thread only from here on
 
     static void OnWake(pa_mainloop_api *, pa_io_event *, int fd, pa_io_event_flags_t, void *user)
     {
         std::uint64_t count;
         [[maybe_unused]] const auto n = ::read(fd, &count, sizeof count);
-        static_cast<TPulseToneBackend *>(user)->FWanted = true;
+        static_cast<TPulseToneBackend *>(user)->Policy().Asked();
     }
 
     static void OnContextState(pa_context *c, void *user)
@@ -144,11 +121,11 @@ private:
         auto *self = static_cast<TPulseToneBackend *>(user);
         switch (Pa().context_get_state(c)) {
         case PA_CONTEXT_READY:
-            self->FState = TState::Connected;
+            self->Policy().Connected();
             break;
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED:
-            self->FState = TState::ServerLost;
+            self->Policy().ServerLost(Pa().strerror(Pa().context_errno(c)));
             break;
         default:
             break;
@@ -180,8 +157,8 @@ private:
         }
         case PA_STREAM_FAILED:
         case PA_STREAM_TERMINATED:
-            if (self->FState != TState::ServerLost)
-                self->FState = TState::StreamLost;
+            // Open again after RetryNs, unless the client failed with it.
+            self->Policy().StreamLost();
             break;
         default:
             break;
@@ -240,19 +217,16 @@ private:
     // The audio callback: no allocation of ours, no locks, no logging.
     void Refill()
     {
-        if (FState != TState::Opening && FState != TState::Playing && FState != TState::Quiet)
+        if (!FStream || !FScheduler || !FClock.Valid() || Policy().StallPending())
             return;
-        if (!FStream || !FScheduler || !FClock.Valid())
-            return;
-        if (FState == TState::Opening)
-            FState = TState::Playing;
+        Policy().Filled();
         // After a stall PipeWire's PulseAudio service may go on reporting a
         // timeline while playing nothing of this stream; a fresh one plays.
         // Only a gap with something to play counts: in a silence PulseAudio
         // itself asks as seldom as every 2 s, which is no stall.
         const std::int64_t now = SteadyNs();
         if (FLastRefillNs != 0 && now - FLastRefillNs > StallNs && (!Queue().Empty() || !FScheduler->Voice().Silent())) {
-            FState = TState::Stalled;
+            Policy().Stalled();
             return;
         }
         FLastRefillNs = now;
@@ -277,17 +251,11 @@ private:
             bytes -= n;
         }
         StallNotice().Heard(FScheduler->DroppingStalls());
-        if (HeldLongEnough(Expecting()))
-            FState = TState::Quiet;
+        Policy().Quiet(FScheduler->QuietFrames());
     }
 
-    bool HeldLongEnough(bool expected) const { return FScheduler && SilentLongEnough(expected, FScheduler->QuietFrames()); }
-
-    void Connect()
+    void Connect() override
     {
-        FLastAttemptNs = SteadyNs();
-        FWanted = false;
-        FEverOpened = false;
         // On PipeWire's PulseAudio service these let the stream have a small
         // quantum (it gives 768 frames otherwise); PulseAudio ignores them.
         const TProplist props(Pa().proplist_new());
@@ -298,25 +266,24 @@ private:
         Pa().proplist_sets(props.get(), "pulse.min.quantum", "128/48000");
         FContext.reset(Pa().context_new_with_proplist(Pa().mainloop_get_api(FLoop.get()), CANTOREL_APP_NAME, props.get()));
         if (!FContext) {
-            Fail("cannot create a client");
+            Policy().ServerLost("cannot create a client");
             return;
         }
-        FState = TState::Connecting;
         Pa().context_set_state_callback(FContext.get(), &TPulseToneBackend::OnContextState, this);
         // A game has no business starting a sound server.
         if (Pa().context_connect(FContext.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            FState = TState::ServerLost;
+            Policy().ServerLost(Pa().strerror(Pa().context_errno(FContext.get())));
     }
 
-    void OpenStream()
+    // Each start is a new stream at the server.
+    void StartStream() override
     {
-        FWanted = false;
         const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, SampleRate, 1};
         const TProplist props(Pa().proplist_new());
         Pa().proplist_sets(props.get(), PA_PROP_MEDIA_ROLE, "game");
         FStream.reset(Pa().stream_new_with_proplist(FContext.get(), "Tones", &spec, nullptr, props.get()));
         if (!FStream) {
-            FStreamRetryNs = SteadyNs() + RetryNs;
+            Policy().StreamLost();
             return;
         }
         pa_stream *s = FStream.get();
@@ -334,16 +301,11 @@ private:
         attr.minreq = request > 0 ? std::uint32_t(request) * sizeof(float) : std::uint32_t(-1);
         attr.fragsize = std::uint32_t(-1);
         const auto flags = pa_stream_flags_t(PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
-        FState = TState::Opening;
-        if (Pa().stream_connect_playback(s, nullptr, &attr, flags, nullptr, nullptr) < 0) {
-            CloseStream();
-            FStreamRetryNs = SteadyNs() + RetryNs;
-            return;
-        }
-        PublishStreaming();
+        if (Pa().stream_connect_playback(s, nullptr, &attr, flags, nullptr, nullptr) < 0)
+            Policy().StreamLost();
     }
 
-    void CloseStream()
+    void LetGo() override
     {
         if (FSinkQuery) {
             Pa().operation_cancel(FSinkQuery);
@@ -354,90 +316,26 @@ private:
         FStream.reset();
         FScheduler.reset();
         FClock.Reset();
-        if (FState != TState::ServerLost && FContext)
-            FState = TState::Connected;
-        StopStreaming();
     }
 
-    void DropContext()
+    void Drop() override
     {
-        CloseStream();
+        LetGo();
         FContext.reset();
-        FState = TState::Offline;
-    }
-
-    void Fail(const char *why)
-    {
-        DropContext();
-        FLastAttemptNs = SteadyNs();
-        // No stream consumes the queue now: what was asked meanwhile is past.
-        GoSilent(why);
+        SetObtained(0, 0);
     }
 
     void Run()
     {
         pa_mainloop_api *api = Pa().mainloop_get_api(FLoop.get());
         pa_io_event *wakeEvent = api->io_new(api, FWakeFd.Get(), PA_IO_EVENT_INPUT, &TPulseToneBackend::OnWake, this);
-        Connect();
         while (!FQuit.load()) {
-            StallNotice().Say();
-            switch (FState) {
-            case TState::ServerLost:
-                Fail(FContext ? Pa().strerror(Pa().context_errno(FContext.get())) : "no client");
-                break;
-            case TState::StreamLost:
-                CloseStream();
-                FStreamRetryNs = SteadyNs() + RetryNs;
-                break;
-            case TState::Stalled:
-                CloseStream();
-                FWanted = true;
-                break;
-            case TState::Quiet: {
-                // Notes may have become expected since: hold on if their
-                // longer wait has not run out.
-                const bool expected = Expecting();
-                if (!Queue().Empty() || !HeldLongEnough(expected)) {
-                    FState = TState::Playing;
-                    break;
-                }
-                CloseStream();
-                // Expected just now, too late for the check above, and
-                // ExpectNotes() saw the stream still running: open again.
-                if (!expected && Expecting())
-                    FWanted = true;
-                break;
-            }
-            case TState::Playing:
-                MarkOpen();
-                break;
-            default:
-                break;
-            }
-
-            const std::int64_t now = SteadyNs();
-            int timeoutUs = -1;
-            if (FState == TState::Offline) {
-                if (FWanted && now - FLastAttemptNs >= RetryNs) {
-                    Connect();
-                    continue;
-                }
-                if (FWanted)
-                    timeoutUs = int((FLastAttemptNs + RetryNs - now) / 1000);
-            } else if (FState == TState::Connected && (!FEverOpened || FWanted || !Queue().Empty())) {
-                // The first stream opens at once, warming the server up for
-                // the first tone; later ones when a tone asks.
-                if (now >= FStreamRetryNs) {
-                    FEverOpened = true;
-                    OpenStream();
-                    continue;
-                }
-                timeoutUs = int((FStreamRetryNs - now) / 1000);
-            }
+            const std::int64_t wakeNs = StepPolicy();
+            const int timeoutUs = wakeNs == 0 ? -1 : int(std::max<std::int64_t>(wakeNs - SteadyNs(), 0) / 1000);
             if (Pa().mainloop_prepare(FLoop.get(), timeoutUs) < 0 || Pa().mainloop_poll(FLoop.get()) < 0 || Pa().mainloop_dispatch(FLoop.get()) < 0)
                 break;
         }
-        DropContext();
+        Drop();
         api->io_free(wakeEvent);
     }
 
@@ -448,12 +346,8 @@ private:
     TContext FContext;
     TStream FStream;
     pa_operation *FSinkQuery = nullptr; // of the stream now open, until answered
-    TState FState = TState::Offline;
     std::optional<TToneScheduler> FScheduler;
     TFrameClock FClock;
-    bool FWanted = false;     // a tone was asked for while no stream ran
-    bool FEverOpened = false; // since connecting
-    std::int64_t FLastAttemptNs = 0, FStreamRetryNs = 0;
     std::int64_t FLastRefillNs = 0; // of the stream now open
 
     std::atomic<bool> FQuit{false};
