@@ -20,46 +20,46 @@
 // and private_pipewire.sh in this folder (private_servers.cmake compiles
 // their paths into a suite marked SOUND_SERVER, or a benchmark); and a
 // recording of that sink's monitor.
-class PrivateServer {
+class TPrivateServer {
 public:
-    PrivateServer(QString script, QString dir, QStringList extra = {})
-        : script(std::move(script))
-        , dir(std::move(dir))
-        , extra(std::move(extra))
+    TPrivateServer(QString script, QString dir, QStringList extra = {})
+        : FScript(std::move(script))
+        , FDir(std::move(dir))
+        , FExtra(std::move(extra))
     {
     }
-    virtual ~PrivateServer() { stop(); }
+    virtual ~TPrivateServer() { Stop(); }
 
     // Points this process's sound clients at the server, running or not, and
     // at nothing else.
-    virtual void useIt() const = 0;
+    virtual void UseIt() const = 0;
 
-    bool start()
+    bool Start()
     {
-        if (running)
+        if (FRunning)
             return true;
         QProcess p;
-        p.start(script, QStringList{"start", dir, QString::number(QCoreApplication::applicationPid())} + extra);
+        p.start(FScript, QStringList{"start", FDir, QString::number(QCoreApplication::applicationPid())} + FExtra);
         p.waitForFinished(20000);
-        running = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-        if (!running)
+        FRunning = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        if (!FRunning)
             qWarning("%s", p.readAllStandardError().constData());
-        return running;
+        return FRunning;
     }
 
-    void stop()
+    void Stop()
     {
-        if (!running)
+        if (!FRunning)
             return;
-        QProcess::execute(script, {"stop", dir});
-        running = false;
+        QProcess::execute(FScript, {"stop", FDir});
+        FRunning = false;
     }
 
 protected:
-    const QString script;
-    const QString dir;
-    const QStringList extra;
-    bool running = false;
+    const QString FScript;
+    const QString FDir;
+    const QStringList FExtra;
+    bool FRunning = false;
 };
 
 // A sink other than the tests' 48 kHz mono float: "FORMAT/RATE/CHANNELS"
@@ -67,50 +67,50 @@ protected:
 // "default", what it loads without a card.
 inline QStringList SinkOption(const QString &sink) { return sink.isEmpty() ? QStringList{} : QStringList{"sink=" + sink}; }
 
-class PrivatePulse : public PrivateServer {
+class TPrivatePulse : public TPrivateServer {
 public:
-    explicit PrivatePulse(const QString &dir, const QString &sink = {})
-        : PrivateServer(CANTOREL_PRIVATE_PULSE, dir, SinkOption(sink))
+    explicit TPrivatePulse(const QString &dir, const QString &sink = {})
+        : TPrivateServer(CANTOREL_PRIVATE_PULSE, dir, SinkOption(sink))
     {
     }
-    ~PrivatePulse() override { stop(); }
-    static bool installed() { return !QStandardPaths::findExecutable("pulseaudio").isEmpty(); }
-    void useIt() const override
+    ~TPrivatePulse() override { Stop(); }
+    static bool Installed() { return !QStandardPaths::findExecutable("pulseaudio").isEmpty(); }
+    void UseIt() const override
     {
-        qputenv("PULSE_SERVER", ("unix:" + dir + "/native").toLocal8Bit());
-        qputenv("PIPEWIRE_RUNTIME_DIR", (dir + "/no-pipewire").toLocal8Bit());
+        qputenv("PULSE_SERVER", ("unix:" + FDir + "/native").toLocal8Bit());
+        qputenv("PIPEWIRE_RUNTIME_DIR", (FDir + "/no-pipewire").toLocal8Bit());
         qunsetenv("PIPEWIRE_REMOTE");
     }
 };
 
 // With its PulseAudio service: the monitor is recorded through it, and the
 // PulseAudio client can be tried on it.
-class PrivatePipeWire : public PrivateServer {
+class TPrivatePipeWire : public TPrivateServer {
 public:
-    explicit PrivatePipeWire(const QString &dir, const QString &sink = {})
-        : PrivateServer(CANTOREL_PRIVATE_PIPEWIRE, dir, QStringList{"pulse"} + SinkOption(sink))
+    explicit TPrivatePipeWire(const QString &dir, const QString &sink = {})
+        : TPrivateServer(CANTOREL_PRIVATE_PIPEWIRE, dir, QStringList{"pulse"} + SinkOption(sink))
     {
     }
-    ~PrivatePipeWire() override { stop(); }
-    static bool installed()
+    ~TPrivatePipeWire() override { Stop(); }
+    static bool Installed()
     {
         for (const char *tool : {"pipewire", "wireplumber", "pipewire-pulse", "pw-metadata"})
             if (QStandardPaths::findExecutable(tool).isEmpty())
                 return false;
         return true;
     }
-    void useIt() const override
+    void UseIt() const override
     {
-        qputenv("PULSE_SERVER", ("unix:" + dir + "/run/pulse/native").toLocal8Bit());
-        qputenv("PIPEWIRE_RUNTIME_DIR", (dir + "/run").toLocal8Bit());
+        qputenv("PULSE_SERVER", ("unix:" + FDir + "/run/pulse/native").toLocal8Bit());
+        qputenv("PIPEWIRE_RUNTIME_DIR", (FDir + "/run").toLocal8Bit());
         qunsetenv("PIPEWIRE_REMOTE");
     }
     // Asks the graph for a setting, as another program would (pw-metadata).
-    void setGraph(const char *key, int value) const
+    void SetGraph(const char *key, int value) const
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PIPEWIRE_RUNTIME_DIR", dir + "/run");
+        env.insert("PIPEWIRE_RUNTIME_DIR", FDir + "/run");
         p.setProcessEnvironment(env);
         p.start("pw-metadata", {"-n", "settings", "0", key, QString::number(value)});
         p.waitForFinished(5000);
@@ -123,31 +123,31 @@ class TBothServers {
 protected:
     // False where the folder or an installed server would not start; each
     // server left out is null.
-    bool startInstalled()
+    bool StartInstalled()
     {
-        if (!dir.isValid()) {
-            qWarning("no temporary folder: %s", qPrintable(dir.errorString()));
+        if (!FDir.isValid()) {
+            qWarning("no temporary folder: %s", qPrintable(FDir.errorString()));
             return false;
         }
-        if (PrivatePulse::installed()) {
-            pulse = std::make_unique<PrivatePulse>(dir.filePath("pulse"));
-            if (!pulse->start())
+        if (TPrivatePulse::Installed()) {
+            FPulse = std::make_unique<TPrivatePulse>(FDir.filePath("pulse"));
+            if (!FPulse->Start())
                 return false;
         }
-        if (PrivatePipeWire::installed()) {
-            pipewire = std::make_unique<PrivatePipeWire>(dir.filePath("pw"));
-            if (!pipewire->start())
+        if (TPrivatePipeWire::Installed()) {
+            FPipeWire = std::make_unique<TPrivatePipeWire>(FDir.filePath("pw"));
+            if (!FPipeWire->Start())
                 return false;
         }
         return true;
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<PrivatePulse> pulse;
-    std::unique_ptr<PrivatePipeWire> pipewire;
+    QTemporaryDir FDir;
+    std::unique_ptr<TPrivatePulse> FPulse;
+    std::unique_ptr<TPrivatePipeWire> FPipeWire;
 };
 
-class MonitorRecording {
+class TMonitorRecording {
 public:
     static constexpr int Rate = 48000;
 
@@ -155,14 +155,14 @@ public:
     // latency, and the first note must not fall into that. Without
     // `waitForFlow`, once the recorder is connected: for what a program
     // meets at its start.
-    bool start(const QString &file, bool waitForFlow = true)
+    bool Start(const QString &file, bool waitForFlow = true)
     {
-        path = file;
-        QFile::remove(path);
-        rec.setStandardOutputFile(path); // a pipe would fill while the test sleeps
-        rec.start("parec", {"--device=cantorel_null.monitor", "--format=float32le", "--rate=48000",
-                            "--channels=1", "--raw", "--latency-msec=5"});
-        if (!rec.waitForStarted(5000))
+        FPath = file;
+        QFile::remove(FPath);
+        FRec.setStandardOutputFile(FPath); // a pipe would fill while the test sleeps
+        FRec.start("parec", {"--device=cantorel_null.monitor", "--format=float32le", "--rate=48000",
+                             "--channels=1", "--raw", "--latency-msec=5"});
+        if (!FRec.waitForStarted(5000))
             return false;
         QElapsedTimer t;
         t.start();
@@ -174,32 +174,32 @@ public:
                 list.waitForFinished(5000);
                 if (!list.readAllStandardOutput().trimmed().isEmpty())
                     return true;
-                if (t.elapsed() > 10000 || rec.state() != QProcess::Running)
+                if (t.elapsed() > 10000 || FRec.state() != QProcess::Running)
                     return false;
                 QThread::msleep(10);
             }
         }
-        while (QFileInfo(path).size() < 4800 * qint64(sizeof(float))) {
-            if (t.elapsed() > 10000 || rec.state() != QProcess::Running)
+        while (QFileInfo(FPath).size() < 4800 * qint64(sizeof(float))) {
+            if (t.elapsed() > 10000 || FRec.state() != QProcess::Running)
                 return false;
             QThread::msleep(20);
         }
         return true;
     }
 
-    std::vector<float> stop()
+    std::vector<float> Stop()
     {
         // A recorder that a busy machine kept waiting holds the end of the
         // recording still unread: let it run once more before it is ended.
-        const qint64 had = QFileInfo(path).size();
+        const qint64 had = QFileInfo(FPath).size();
         QElapsedTimer t;
         t.start();
-        while (rec.state() == QProcess::Running && QFileInfo(path).size() < had + Rate / 100 * qint64(sizeof(float))
+        while (FRec.state() == QProcess::Running && QFileInfo(FPath).size() < had + Rate / 100 * qint64(sizeof(float))
                && t.elapsed() < 2000)
             QThread::msleep(5);
-        rec.terminate();
-        rec.waitForFinished(5000);
-        QFile f(path);
+        FRec.terminate();
+        FRec.waitForFinished(5000);
+        QFile f(FPath);
         f.open(QIODevice::ReadOnly);
         const QByteArray bytes = f.readAll();
         std::vector<float> x(std::size_t(bytes.size()) / sizeof(float));
@@ -208,6 +208,6 @@ public:
     }
 
 private:
-    QProcess rec;
-    QString path;
+    QProcess FRec;
+    QString FPath;
 };

@@ -6,35 +6,35 @@
 #include <unistd.h>
 
 // Catches what this process writes to stderr meanwhile.
-class StderrCapture {
+class TStderrCapture {
 public:
-    StderrCapture()
+    TStderrCapture()
     {
         std::fflush(stderr);
-        saved = dup(2);
-        file = std::tmpfile();
-        dup2(fileno(file), 2);
+        FSaved = dup(2);
+        FFile = std::tmpfile();
+        dup2(fileno(FFile), 2);
     }
-    ~StderrCapture() { release(); }
-    QString release()
+    ~TStderrCapture() { Release(); }
+    QString Release()
     {
-        if (saved < 0)
-            return text;
+        if (FSaved < 0)
+            return FText;
         std::fflush(stderr);
-        dup2(saved, 2);
-        close(saved);
-        saved = -1;
-        std::rewind(file);
+        dup2(FSaved, 2);
+        close(FSaved);
+        FSaved = -1;
+        std::rewind(FFile);
         char buf[4096];
         std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file)) > 0)
-            text += QString::fromLocal8Bit(buf, qsizetype(n));
-        std::fclose(file);
-        return text;
+        while ((n = std::fread(buf, 1, sizeof buf, FFile)) > 0)
+            FText += QString::fromLocal8Bit(buf, qsizetype(n));
+        std::fclose(FFile);
+        return FText;
     }
 
 private:
-    int saved = -1;
-    std::FILE *file = nullptr;
-    QString text;
+    int FSaved = -1;
+    std::FILE *FFile = nullptr;
+    QString FText;
 };
