@@ -5,12 +5,12 @@
 #include "scores/game_history.h"
 #include "scores/high_score_file.h"
 #include "scores/score_store.h"
+#include "window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -78,22 +78,21 @@ int main(int argc, char **argv)
     constexpr int Runs = 21;
     std::printf("%-34s %10s %10s %10s %10s\n", "history", "first ms", "median ms", "read ms", "table ms");
     for (int games : {0, 1000, TGameHistory::HistoryLength}) {
-        QTemporaryDir dir;
-        Fill(dir.path(), games, 8);
-        TMainWindow window(QFile::encodeName(dir.filePath(QStringLiteral("cantorel.ini"))));
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window)) {
+        TWindowFixture fixture; // its scores beside its settings, read as the dialog opens
+        if (!fixture.window->isActiveWindow()) {
             std::fprintf(stderr, "high_scores: the window was never shown\n");
             return 1;
         }
-        window.Game().ResetGame();
+        TMainWindow &window = *fixture.window;
+        const QString folder = fixture.settingsDir.path();
+        Fill(folder, games, 8);
 
         std::vector<double> opens = OpenTimes(window, Runs);
         const double first = opens.front();
         opens.erase(opens.begin());
 
         TScoreStore store;
-        store.SetFolder(QFile::encodeName(dir.path()));
+        store.SetFolder(QFile::encodeName(folder));
         std::vector<double> reads, tables;
         for (int run = 0; run < Runs; ++run) {
             QElapsedTimer clock;

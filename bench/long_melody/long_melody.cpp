@@ -13,12 +13,9 @@
 #include "game/sequencer.h"
 #include "game/sequencer_host.h"
 #include "settings/game_settings.h"
-#include "sound/recording_tone_sink.h"
-#include "ui/plain_message.h"
+#include "window_fixture.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -113,24 +110,20 @@ int main(int argc, char *argv[])
     std::printf("%-16s %7s %8s %12s %10s %10s\n", "host", "notes", "ticks", "ns per tick", "RSS kB", "anon kB");
 
     {
-        QTemporaryDir dir;
-        const QString ini = dir.filePath(QStringLiteral("cantorel.ini"));
-        QFile file(ini);
-        if (!file.open(QIODevice::WriteOnly))
+        // Tunes off, each round keeping the melody (as by default). The tones
+        // it records are let go tick by tick: the memory is the window's.
+        TWindowFixture fixture;
+        if (!fixture.window->isActiveWindow())
             return 1;
-        file.write("[Options]\nPlayTunes=0\nFixedStart=1\n");
-        file.close();
-        QStringList messages;
-        SetPlainMessageHandler([&](QWidget *, const QString &text) { messages << text; });
-        TMainWindow window(QFile::encodeName(ini), &silence);
-        window.show();
-        auto *keys = window.findChild<TKeyboard *>(QStringLiteral("PnlKeys"));
-        if (!QTest::qWaitForWindowExposed(&window))
-            return 1;
+        TSequencer &game = fixture.window->Game();
+        TKeyboard *keys = fixture.parts.PnlKeys();
         Grow(
-            "window", window.Game(), 1000, {10, 1000}, [&] { window.Game().TimerTimer(); },
-            [&](std::uint8_t key) { keys->Key(key)->click(); }, [&] { return !messages.isEmpty(); });
-        SetPlainMessageHandler({});
+            "window", game, 1000, {10, 1000},
+            [&] {
+                game.TimerTimer();
+                fixture.tones.Events.clear();
+            },
+            [&](std::uint8_t key) { keys->Key(key)->click(); }, [&] { return !fixture.messages.isEmpty(); });
     }
 
     TGameSettings settings = DefaultSettings;

@@ -20,8 +20,10 @@
 #include "private_servers.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <pipewire/filter.h>
@@ -164,18 +166,18 @@ int main(int argc, char *argv[])
         return 0;
     }
     const int silentNotes = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
-    if (!PrivatePipeWire::installed()) {
+    if (!TPrivatePipeWire::Installed()) {
         std::printf("midi_latency: PipeWire is not installed\n");
         return 0;
     }
     QTemporaryDir dir;
-    PrivatePipeWire server(dir.path() + "/pw");
-    if (!server.start()) {
+    TPrivatePipeWire server(dir.path() + "/pw");
+    if (!server.Start()) {
         std::printf("midi_latency: the private PipeWire did not start\n");
         return 0;
     }
-    server.useIt();
-    server.setGraph("clock.force-quantum", 128);
+    server.UseIt();
+    server.SetGraph("clock.force-quantum", 128);
     pw_init(nullptr, nullptr);
 
     TToneDevice device;
@@ -263,7 +265,7 @@ int main(int argc, char *argv[])
     if (!source)
         return 0;
     stamped = true;
-    server.setGraph("clock.force-quantum", 0);
+    server.SetGraph("clock.force-quantum", 0);
     QProcess holder;
     holder.start("pw-play", {"--latency=1024", SilenceFile(dir.path() + "/silence.wav", 300)});
     QThread::msleep(1000);

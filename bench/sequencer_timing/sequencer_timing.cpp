@@ -12,12 +12,10 @@
 #include "game/note_frequency.h"
 #include "settings/game_settings.h"
 #include "sound/recording_tone_sink.h"
-#include "ui/plain_message.h"
+#include "window_fixture.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -31,7 +29,6 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int Notes = 30;
-constexpr int GrowthSpeed = 25;
 
 double Ms(Clock::duration d)
 {
@@ -76,23 +73,15 @@ Figures Judge(const std::vector<TRecordingToneSink::TEvent> &events, std::size_t
 
 void Run(int speed)
 {
-    QTemporaryDir dir;
-    const QString ini = dir.filePath(QStringLiteral("cantorel.ini"));
-    QFile file(ini);
-    if (!file.open(QIODevice::WriteOnly))
+    // Eight keys, each round keeping the melody (as by default), tunes off.
+    TWindowFixture fixture;
+    if (!fixture.window->isActiveWindow())
         std::exit(1);
-    file.write(QByteArray("[Options]\nPlayTunes=0\nFixedStart=1\nKeyCount=8\nSpeed=") + QByteArray::number(GrowthSpeed) + "\n");
-    file.close();
-    TRecordingToneSink tones;
-    QStringList messages;
-    SetPlainMessageHandler([&](QWidget *, const QString &text) { messages << text; });
-
-    TMainWindow window(QFile::encodeName(ini), &tones);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        std::exit(1);
-    TSequencer &game = window.Game();
-    auto *keys = window.findChild<TKeyboard *>(QStringLiteral("PnlKeys"));
+    Settings.Speed = MaxSpeed; // rounds 1 to 28 grow the melody at the fastest speed
+    const QStringList &messages = fixture.messages;
+    const TRecordingToneSink &tones = fixture.tones;
+    TSequencer &game = fixture.window->Game();
+    TKeyboard *keys = fixture.parts.PnlKeys();
 
     std::size_t queuedFrom = 0, playbackFrom = 0;
     Clock::time_point queuedOrigin, playbackOrigin;
@@ -141,7 +130,6 @@ void Run(int speed)
     for (const auto &[what, f] : {std::pair{"melody playback", playback}, std::pair{"player's queue", queued}})
         std::printf("%5d %7.0f  %-16s %5d %10.2f %11.2f %10.2f %11.2f %12.2f\n", speed, unitMs, what, f.notes,
                     f.meanStart, f.worstStart, f.lastStart, f.meanLength, f.worstLength);
-    SetPlainMessageHandler({});
 }
 } // namespace
 

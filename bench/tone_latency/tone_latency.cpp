@@ -12,11 +12,14 @@
 // CANTOREL_BENCH_ONLY (one backend name as printed) vary the runs.
 #include "sound/tone_output.h"
 #include "sound/tone_device.h"
+#include "private_servers.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <pulse/error.h>
 #include <pulse/simple.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -237,25 +241,24 @@ void printRow(const char *backend, const std::string &label, const char *placing
 struct Server {
     const char *name;      // as printed
     TSoundBackend backend; // the device's
-    const char *script;    // starts the private server
-    bool pipewire;
+    bool pipewire;         // the private PipeWire, else the private PulseAudio
 };
 
-// Starts the private server in `dir`; points PULSE_SERVER (the recorder's,
-// and the PulseAudio client's) and PIPEWIRE_RUNTIME_DIR at it.
-bool startServer(const Server &server, const std::string &dir)
+// Starts the private server in `dir` and points this process's sound
+// clients, the recorder's among them, at it; null where it did not start.
+std::unique_ptr<TPrivateServer> startServer(const Server &server, const QString &dir)
 {
-    const std::string owner = std::to_string(getpid());
-    const std::string cmd = std::string(server.script) + " start " + dir + " " + owner + (server.pipewire ? " pulse" : "") + " >/dev/null";
-    if (std::system(cmd.c_str()) != 0) {
+    std::unique_ptr<TPrivateServer> started;
+    if (server.pipewire)
+        started = std::make_unique<TPrivatePipeWire>(dir);
+    else
+        started = std::make_unique<TPrivatePulse>(dir);
+    if (!started->Start()) {
         std::printf("%-15s could not start the private server\n", server.name);
-        return false;
+        return nullptr;
     }
-    const std::string pulse = server.pipewire ? dir + "/run/pulse/native" : dir + "/native";
-    setenv("PULSE_SERVER", ("unix:" + pulse).c_str(), 1);
-    setenv("PIPEWIRE_RUNTIME_DIR", (dir + "/run").c_str(), 1);
-    unsetenv("PIPEWIRE_REMOTE");
-    return true;
+    started->UseIt();
+    return started;
 }
 
 void measure(const Server &server, const std::vector<int> &sizes, int starts)
@@ -330,6 +333,7 @@ void measure(const Server &server, const std::vector<int> &sizes, int starts)
 
 int main(int argc, char **argv)
 {
+    QCoreApplication app(argc, argv); // for the private servers' scripts
     std::vector<int> sizes = {256};
     if (argc > 1) {
         sizes.clear();
@@ -338,9 +342,9 @@ int main(int argc, char **argv)
     }
     const int starts = std::getenv("CANTOREL_BENCH_STARTS") ? std::atoi(std::getenv("CANTOREL_BENCH_STARTS")) : 50;
     const Server servers[] = {
-        {"pipewire", TSoundBackend::PipeWire, CANTOREL_PRIVATE_PIPEWIRE, true},
-        {"pulse@pipewire", TSoundBackend::Pulse, CANTOREL_PRIVATE_PIPEWIRE, true},
-        {"pulseaudio", TSoundBackend::Pulse, CANTOREL_PRIVATE_PULSE, false},
+        {"pipewire", TSoundBackend::PipeWire, true},
+        {"pulse@pipewire", TSoundBackend::Pulse, true},
+        {"pulseaudio", TSoundBackend::Pulse, false},
     };
     std::printf("private servers with a null sink: PipeWire natively, the PulseAudio client on PipeWire's "
                 "PulseAudio service, PulseAudio; %d starts each at 880 Hz, 40-70 ms apart\n",
@@ -353,12 +357,9 @@ int main(int argc, char **argv)
     for (const Server &server : servers) {
         if (const char *only = std::getenv("CANTOREL_BENCH_ONLY"); only && std::string(only) != server.name)
             continue;
-        char dirTemplate[] = "/tmp/cantorel-bench-XXXXXX";
-        const std::string dir = mkdtemp(dirTemplate);
-        if (startServer(server, dir))
+        QTemporaryDir dir; // the server stops, and its folder goes, at the end of its turn
+        if (const auto started = startServer(server, dir.path()))
             measure(server, sizes, starts);
-        std::system((std::string(server.script) + " stop " + dir + " >/dev/null 2>&1").c_str());
-        std::system(("rm -rf " + dir).c_str());
         std::fflush(stdout);
     }
     return 0;

@@ -84,7 +84,7 @@ private slots:
 private:
     bool StartServer();
     QTemporaryDir dir;
-    std::unique_ptr<PrivatePipeWire> server;
+    std::unique_ptr<TPrivatePipeWire> server;
 };
 
 void TstMidiWindow::noPipeWire_data()
@@ -138,14 +138,14 @@ void TstMidiWindow::switchIsKept()
 
 bool TstMidiWindow::StartServer()
 {
-    if (!PrivatePipeWire::installed())
+    if (!TPrivatePipeWire::Installed())
         return false;
     if (!server) {
-        server = std::make_unique<PrivatePipeWire>(dir.path() + "/pw");
-        if (!server->start())
+        server = std::make_unique<TPrivatePipeWire>(dir.path() + "/pw");
+        if (!server->Start())
             return false;
     }
-    server->useIt();
+    server->UseIt();
     return true;
 }
 
@@ -256,11 +256,11 @@ void TstMidiWindow::restartedServerIsFollowed()
     {
         TMidiSource source("kbd_before_restart");
         QTRY_VERIFY_WITH_TIMEOUT(!keys.Sources().isEmpty(), 5000);
-        server->stop();
+        server->Stop();
         QTRY_VERIFY_WITH_TIMEOUT(keys.NoServer(), 5000);
     }
     QCOMPARE(MenuLines(*f.window), QStringList{GetText(TText::MidiNeedsPipeWire)});
-    QVERIFY(server->start());
+    QVERIFY(server->Start());
     TMidiSource source("kbd_after_restart");
     QTRY_VERIFY_WITH_TIMEOUT(keys.Sources() == QStringList{"kbd_after_restart:output"}, 15000);
     QVERIFY(WaitLive(keys, source));
@@ -294,7 +294,7 @@ void TstMidiWindow::floodIsCut()
     QVERIFY(WaitLive(keys, source));
     QTRY_VERIFY(!w.Game().Busy()); // the black notes sound nothing, but wait all the same
 
-    StderrCapture captured;
+    TStderrCapture captured;
     const int seen = keys.EventsSeen();
     std::size_t longest = 0;
     QElapsedTimer sending;
@@ -326,7 +326,7 @@ void TstMidiWindow::floodIsCut()
     qInfo("%d notes sent in %lld ms, %d lost in missed cycles, at most %zu waiting; caught up %lld ms after the burst",
           notes, sentMs, notes - arrived, longest, sending.elapsed() - sentMs);
     QCOMPARE(Starts(f.tones) - startsAtEnd, int(waiting));
-    const QString log = captured.release();
+    const QString log = captured.Release();
     QCOMPARE(log.count(QStringLiteral("cantorel: MIDI notes come faster than the game plays them")), 1);
     QCOMPARE(log.count(u'\n'), 1);
 

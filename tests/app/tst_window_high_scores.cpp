@@ -265,14 +265,14 @@ void TstWindowHighScores::leftTemporariesGoAtStart()
         QVERIFY(!old || ::utimes(QFile::encodeName(dir.filePath(name)).constData(), hourAgo) == 0);
     }
 
-    StderrCapture err;
+    TStderrCapture err;
     {
         TRecordingToneSink tones;
         TMainWindow window(QFile::encodeName(dir.filePath("cantorel.ini")), &tones);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.Game().ResetGame();
-        QCOMPARE(err.release(), "cantorel: " + dir.path() + ": removed 3 temporary files left by an interrupted write\n");
+        QCOMPARE(err.Release(), "cantorel: " + dir.path() + ": removed 3 temporary files left by an interrupted write\n");
         QStringList left = QDir(dir.path()).entryList(QDir::Files);
         left.removeAll("cantorel.ini");
         left.sort();

@@ -98,7 +98,7 @@ private:
     TMidiSource *HostileSource(TMidiForm form);
 
     QTemporaryDir dir;
-    std::unique_ptr<PrivatePipeWire> server;
+    std::unique_ptr<TPrivatePipeWire> server;
     // Kept from row to row of one hostile test, made afresh for the next.
     QByteArray hostileFunction;
     std::unique_ptr<TMidiInput> hostileInput;
@@ -107,11 +107,11 @@ private:
 
 void TstMidiInput::initTestCase()
 {
-    if (!PrivatePipeWire::installed())
+    if (!TPrivatePipeWire::Installed())
         QSKIP("PipeWire and WirePlumber are not installed");
-    server = std::make_unique<PrivatePipeWire>(dir.path() + "/pw");
-    QVERIFY(server->start());
-    server->useIt();
+    server = std::make_unique<TPrivatePipeWire>(dir.path() + "/pw");
+    QVERIFY(server->Start());
+    server->UseIt();
 }
 
 QString TstMidiInput::Links() const

@@ -127,10 +127,10 @@ void TstScoreFiles::historyIsCsvForASpreadsheet()
 {
     // 2025-02-19 21:20:00 on the player's clock, whatever the zone.
     const std::int64_t when = 1'740'000'000;
-    StderrCapture err;
+    TStderrCapture err;
     FStore.RecordGame({when, 5, 12, true, false, 3});
     FStore.RecordGame({when + 75, 10, 24, false, true, 0});
-    QCOMPARE(err.release(), QString());
+    QCOMPARE(err.Release(), QString());
     QCOMPARE(ReadBytes(FStore.HistoryPath()),
              "date,keys,speed,fixed_start,black_keys,score\n"
              "2025-02-19 21:20:00,5,12,yes,no,3\n"
@@ -151,7 +151,7 @@ void TstScoreFiles::historyKeepsTheLastTenThousand()
     bytes.insert(bytes.indexOf('\n') + 1, foreign + '\n');
     WriteBytes(FStore.HistoryPath(), bytes);
 
-    StderrCapture err;
+    TStderrCapture err;
     FStore.RecordGame(Game(5, 7, 1'800'000'000));
     const std::vector<TGameRecord> games = FStore.History();
     QCOMPARE(games.size(), std::size_t(length));
@@ -161,7 +161,7 @@ void TstScoreFiles::historyKeepsTheLastTenThousand()
     QCOMPARE(after.count('\n'), length + 2); // header, the foreign line, the games
     QVERIFY(after.startsWith(QByteArray(GameRecordHeader) + '\n' + foreign + '\n'));
     // Said once, when the dialog read it: the line is not understood, and kept.
-    QCOMPARE(Lines(err.release()).size(), 1);
+    QCOMPARE(Lines(err.Release()).size(), 1);
 }
 
 void TstScoreFiles::tornLastLineStaysApart()
@@ -170,9 +170,9 @@ void TstScoreFiles::tornLastLineStaysApart()
     WriteBytes(FStore.HistoryPath(), torn);
     FStore.RecordGame(Game(5, 4));
     QCOMPARE(ReadBytes(FStore.HistoryPath()), torn + '\n' + FormatRecordLine(Game(5, 4)) + '\n');
-    StderrCapture err;
+    TStderrCapture err;
     QCOMPARE(FStore.History().size(), std::size_t(3));
-    QVERIFY2(err.release().contains("1 line not understood, kept as it is"), "one line says so");
+    QVERIFY2(err.Release().contains("1 line not understood, kept as it is"), "one line says so");
 }
 
 void TstScoreFiles::hostileFile_data()
@@ -223,7 +223,7 @@ void TstScoreFiles::hostileFile()
         WriteBytes(path + "/inside", "x");
     }
 
-    StderrCapture err;
+    TStderrCapture err;
     std::vector<TGameRecord> history;
     THighScoreTable best;
     {
@@ -235,7 +235,7 @@ void TstScoreFiles::hostileFile()
         best = FStore.Table();
         history = FStore.History();
     }
-    const QStringList said = Lines(err.release());
+    const QStringList said = Lines(err.Release());
 
     // The game plays on: both games are there, from the file or from memory.
     QVERIFY(best.Best(5).size() >= 2);
@@ -281,13 +281,13 @@ void TstScoreFiles::unwritableFolderSaidOnce()
     if (::geteuid() != 0 && ::access(folder.constData(), W_OK) == 0)
         QSKIP("this user writes where the permission bits say no");
 
-    StderrCapture err;
+    TStderrCapture err;
     {
         TAsNobody nobody;
         for (int score : {2, 5, 3})
             FStore.RecordGame(Game(6, score));
     }
-    const QStringList said = Lines(err.release());
+    const QStringList said = Lines(err.Release());
     // One line for each file, not one for each game.
     QCOMPARE(said.size(), 2);
     QVERIFY(said[0].contains(TScoreStore::HistoryName));
@@ -308,7 +308,7 @@ void TstScoreFiles::noFolderKeepsGamesInMemory()
     if (::access(table.constData(), F_OK) == 0 || ::access(history.constData(), F_OK) == 0)
         QSKIP("score files in the root folder already: this machine cannot show the fault");
     FStore.SetFolder(QByteArray());
-    StderrCapture err;
+    TStderrCapture err;
     FStore.RemoveStaleTemporaries(QByteArray());
     for (int score : {2, 5, 0})
         FStore.RecordGame(Game(6, score));
@@ -322,7 +322,7 @@ void TstScoreFiles::noFolderKeepsGamesInMemory()
     QCOMPARE(FStore.Clear(), QString());
     QVERIFY(FStore.History().empty());
     // The start-up's line says it; the store adds none.
-    QCOMPARE(err.release(), QString());
+    QCOMPARE(err.Release(), QString());
 }
 
 void TstScoreFiles::clearKeepsWhatItCannotRead()
@@ -341,7 +341,7 @@ void TstScoreFiles::clearKeepsWhatItCannotRead()
 
     // A table it cannot read is not overwritten: the reason is shown instead.
     WriteBytes(FStore.TablePath(), QByteArray(THighScoreFile::MaxSize + 1, '#'));
-    StderrCapture err;
+    TStderrCapture err;
     const QString shown = FStore.Clear();
     QVERIFY2(shown.startsWith("Unable to clear " + QFile::decodeName(FStore.TablePath()) + '\n'), qPrintable(shown));
     QCOMPARE(ReadBytes(FStore.TablePath()).size(), THighScoreFile::MaxSize + 1);
@@ -356,7 +356,7 @@ void TstScoreFiles::lockHeldElsewhere()
     QVERIFY(::flock(other, LOCK_EX) == 0);
     const TGameRecord first = Game(4, 2, 1'740'000'000), second = Game(4, 1, 1'740'000'060);
 
-    StderrCapture err;
+    TStderrCapture err;
     FStore.RecordGame(first);
     // Untouched, and said once; the dialog still shows the game.
     QVERIFY(!QFileInfo::exists(QFile::decodeName(FStore.HistoryPath())));
@@ -370,7 +370,7 @@ void TstScoreFiles::lockHeldElsewhere()
     // The next game, once the other copy lets go, writes both.
     QVERIFY(::flock(other, LOCK_UN) == 0);
     FStore.RecordGame(second);
-    QCOMPARE(Lines(err.release()),
+    QCOMPARE(Lines(err.Release()),
              QStringList{"cantorel: " + QFile::decodeName(lockPath)
                          + ": held by another copy for 2 s; this run's games are kept and written with the next one"});
     const QByteArray header = QByteArray(GameRecordHeader) + '\n';
@@ -384,7 +384,7 @@ void TstScoreFiles::lockHeldElsewhere()
     {
         TScoreStore store;
         store.SetFolder(FStore.Folder());
-        StderrCapture quiet;
+        TStderrCapture quiet;
         store.RecordGame(last);
         QVERIFY(::flock(other, LOCK_UN) == 0);
     }
@@ -420,10 +420,10 @@ void TstScoreFiles::linksFollowed()
         QVERIFY(::symlink(to.constData(), link.constData()) == 0);
     }
 
-    StderrCapture err;
+    TStderrCapture err;
     const TGameRecord game = Game(5, 7, 1'800'000'000);
     FStore.RecordGame(game);
-    QCOMPARE(err.release(), QString());
+    QCOMPARE(err.Release(), QString());
 
     // The links stay links; the files they point to have the game.
     for (const QByteArray &link : {FStore.TablePath(), FStore.HistoryPath()})
@@ -470,7 +470,7 @@ void TstScoreFiles::lineEnds()
     auto file = [&](const QByteArrayList &lines) { return GameRecordHeader + end + note + end + lines.join(end) + end; };
     WriteBytes(path, file(games));
 
-    StderrCapture err;
+    TStderrCapture err;
     if (table) {
         QCOMPARE(FStore.Table().Best(5).size(), std::size_t(3));
     } else {
@@ -478,7 +478,7 @@ void TstScoreFiles::lineEnds()
         QCOMPARE(FStore.History().back().When, 1'700'000'000 + 60 * (TGameHistory::HistoryLength - 1));
     }
     // Only the note is not understood.
-    QCOMPARE(Lines(err.release()), QStringList{"cantorel: " + QFile::decodeName(path) + ": 1 line not understood, kept as it is"});
+    QCOMPARE(Lines(err.Release()), QStringList{"cantorel: " + QFile::decodeName(path) + ": 1 line not understood, kept as it is"});
 
     const TGameRecord game = Game(5, 10, 1'800'000'000);
     FStore.RecordGame(game);

@@ -298,9 +298,9 @@ void TstSettingsFile::unreadableFileIsNamedAtOnceAndKept()
     }
 
     TStoredSettings values = Sample();
-    StderrCapture capture;
+    TStderrCapture capture;
     const QString said = LoadSettingsFile(path, values);
-    const QString log = capture.release();
+    const QString log = capture.Release();
     QCOMPARE(said, reason);
     QCOMPARE(values, Sample());
     QCOMPARE(log, "cantorel: unable to read " + path + ": " + reason

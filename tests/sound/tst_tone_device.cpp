@@ -82,9 +82,9 @@ private slots:
 private:
     // One row per backend and server: the test's tones on each.
     static void backendRows(const QStringList &suffixes = {""});
-    PrivateServer *server(const QString &name) const;
+    TPrivateServer *server(const QString &name) const;
     // The row's server, pointed at; skips where it is not installed.
-    PrivateServer *useRowServer();
+    TPrivateServer *useRowServer();
     TToneDevice::TOptions rowOptions() const;
 };
 
@@ -115,10 +115,10 @@ constexpr double DisturbedPitch = 0.12;
 void ExpectHeard(const std::vector<float> &x, const std::vector<Played> &asked, bool underran, int disturbed = 0,
                  double disturbedSlackMs = 0.0)
 {
-    std::vector<wave::Note> heard = wave::notes(x, MonitorRecording::Rate);
+    std::vector<wave::Note> heard = wave::notes(x, TMonitorRecording::Rate);
     QString list;
     for (const auto &n : heard)
-        list += QString(" %1 Hz %2 ms;").arg(n.hz, 0, 'f', 1).arg((n.end - n.begin) * 1000.0 / MonitorRecording::Rate, 0, 'f', 1);
+        list += QString(" %1 Hz %2 ms;").arg(n.hz, 0, 'f', 1).arg((n.end - n.begin) * 1000.0 / TMonitorRecording::Rate, 0, 'f', 1);
     // A piece of a few milliseconds is no note (the shortest asked is 80 ms)
     // but a splice: the server or the recorder lost a stretch of the
     // recording on a busy machine, and joined what was left (seen: 1.7 ms at
@@ -126,7 +126,7 @@ void ExpectHeard(const std::vector<float> &x, const std::vector<Played> &asked, 
     // of it are checked for pitch and order, not length.
     std::vector<std::size_t> splices; // frames
     {
-        const auto isSplice = [](const wave::Note &n) { return n.end - n.begin < std::size_t(MonitorRecording::Rate * 5 / 1000); };
+        const auto isSplice = [](const wave::Note &n) { return n.end - n.begin < std::size_t(TMonitorRecording::Rate * 5 / 1000); };
         for (const wave::Note &n : heard)
             if (isSplice(n))
                 splices.push_back(n.begin);
@@ -137,11 +137,11 @@ void ExpectHeard(const std::vector<float> &x, const std::vector<Played> &asked, 
         }
     }
     const auto besideSplice = [&splices](const wave::Note &n) {
-        const std::size_t near = MonitorRecording::Rate * 10 / 1000;
+        const std::size_t near = TMonitorRecording::Rate * 10 / 1000;
         return std::any_of(splices.begin(), splices.end(),
                            [&](std::size_t at) { return at + near >= n.begin && at <= n.end + near; });
     };
-    if (const std::size_t dropouts = wave::joinDropouts(heard, MonitorRecording::Rate)) {
+    if (const std::size_t dropouts = wave::joinDropouts(heard, TMonitorRecording::Rate)) {
         qWarning("%zu dropout(s) in the recording; the benchmark counts them", dropouts);
         underran = true; // the server ran dry, whether or not it told the stream
     }
@@ -154,11 +154,11 @@ void ExpectHeard(const std::vector<float> &x, const std::vector<Played> &asked, 
     // note asked for is that short.
     auto sliver = [](const wave::Note &a, const wave::Note &b) {
         const std::size_t shorter = std::min(a.end - a.begin, b.end - b.begin);
-        return b.begin - a.end < std::size_t(MonitorRecording::Rate * 2 / 1000)
-               && shorter < std::size_t(MonitorRecording::Rate * 15 / 1000);
+        return b.begin - a.end < std::size_t(TMonitorRecording::Rate * 2 / 1000)
+               && shorter < std::size_t(TMonitorRecording::Rate * 15 / 1000);
     };
     for (std::size_t k = 1; k < heard.size() && heard.size() > asked.size(); ++k) {
-        if (heard[k].begin - heard[k - 1].end < std::size_t(MonitorRecording::Rate * 55 / 1000)
+        if (heard[k].begin - heard[k - 1].end < std::size_t(TMonitorRecording::Rate * 55 / 1000)
             && (std::fabs(heard[k].hz - heard[k - 1].hz) < DisturbedPitch * heard[k].hz || sliver(heard[k - 1], heard[k]))) {
             qWarning("a note was split where the graph changed or the server ran dry:%s", qPrintable(list));
             const bool firstLonger = heard[k - 1].end - heard[k - 1].begin > heard[k].end - heard[k].begin;
@@ -189,7 +189,7 @@ void ExpectHeard(const std::vector<float> &x, const std::vector<Played> &asked, 
     QVERIFY2(heard.size() == expect.size(), qPrintable("heard" + list));
     for (std::size_t i = 0; i < heard.size(); ++i) {
         const double expected = timerPitch(expect[i].hz);
-        const double ms = (heard[i].end - heard[i].begin) * 1000.0 / MonitorRecording::Rate;
+        const double ms = (heard[i].end - heard[i].begin) * 1000.0 / TMonitorRecording::Rate;
         const bool pitchRight = std::fabs(heard[i].hz - expected) < 0.005 * expected;
         const bool lengthRight = std::fabs(ms - expect[i].ms) < 12.0;
         if (disturbed > 0 && (!pitchRight || !lengthRight) && std::fabs(heard[i].hz - expected) < DisturbedPitch * expected && std::fabs(ms - expect[i].ms) < disturbedSlackMs) {
@@ -214,18 +214,18 @@ void ExpectHeard(const std::vector<float> &x, const std::vector<Played> &asked, 
 const std::vector<std::pair<std::uint16_t, int>> Melody = {{523, 140}, {1319, 100}, {784, 200}, {587, 80}, {988, 140}};
 } // namespace
 
-void TstToneDevice::initTestCase() { QVERIFY(startInstalled()); }
+void TstToneDevice::initTestCase() { QVERIFY(StartInstalled()); }
 
 void TstToneDevice::cleanup()
 {
     qunsetenv("CANTOREL_SOUND");
     // A test that stopped its server leaves it running for the next.
-    if (pulse)
-        pulse->start();
-    if (pipewire) {
-        pipewire->start();
-        pipewire->setGraph("clock.force-quantum", 0);
-        pipewire->setGraph("clock.force-rate", 0);
+    if (FPulse)
+        FPulse->Start();
+    if (FPipeWire) {
+        FPipeWire->Start();
+        FPipeWire->SetGraph("clock.force-quantum", 0);
+        FPipeWire->SetGraph("clock.force-rate", 0);
     }
 }
 
@@ -243,20 +243,20 @@ void TstToneDevice::backendRows(const QStringList &suffixes)
     }
 }
 
-PrivateServer *TstToneDevice::server(const QString &name) const
+TPrivateServer *TstToneDevice::server(const QString &name) const
 {
     if (name == "pipewire")
-        return pipewire.get();
-    return pulse.get();
+        return FPipeWire.get();
+    return FPulse.get();
 }
 
-PrivateServer *TstToneDevice::useRowServer()
+TPrivateServer *TstToneDevice::useRowServer()
 {
     QFETCH(QString, server);
-    PrivateServer *s = this->server(server);
+    TPrivateServer *s = this->server(server);
     if (!s)
         return nullptr;
-    s->useIt();
+    s->UseIt();
     return s;
 }
 
@@ -269,7 +269,7 @@ TToneDevice::TOptions TstToneDevice::rowOptions() const
 }
 
 #define USE_ROW_SERVER()                                  \
-    PrivateServer *const rowServer = useRowServer();      \
+    TPrivateServer *const rowServer = useRowServer();     \
     if (!rowServer)                                       \
         QSKIP("the row's sound server is not installed"); \
     (void)rowServer
@@ -288,11 +288,11 @@ void TstToneDevice::playsWhatIsAsked()
     TToneOutput tones(&device);
     const int underrunsBefore = device.Stats().Underruns;
 
-    MonitorRecording rec;
-    QVERIFY(rec.start(dir.filePath("monitor.raw")));
+    TMonitorRecording rec;
+    QVERIFY(rec.Start(FDir.filePath("monitor.raw")));
     const std::vector<Played> asked = play(tones, Melody, gapMs);
     std::this_thread::sleep_for(200ms);
-    const std::vector<float> x = rec.stop();
+    const std::vector<float> x = rec.Stop();
 
     if (qEnvironmentVariableIsSet("CANTOREL_KEEP_RECORDING")) {
         QFile f(qEnvironmentVariable("CANTOREL_KEEP_RECORDING") + QTest::currentDataTag());
@@ -330,20 +330,20 @@ void TstToneDevice::playsFromTheStartOnEverySink()
 {
     QFETCH(QString, server);
     QFETCH(QString, sink);
-    const QString folder = dir.filePath(QString("start-%1").arg(QTest::currentDataTag()).replace(' ', '_'));
-    std::unique_ptr<PrivateServer> fresh;
-    if (server == "pipewire" && PrivatePipeWire::installed())
-        fresh = std::make_unique<PrivatePipeWire>(folder, sink);
-    else if (server == "pulseaudio" && PrivatePulse::installed())
-        fresh = std::make_unique<PrivatePulse>(folder, sink);
+    const QString folder = FDir.filePath(QString("start-%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+    std::unique_ptr<TPrivateServer> fresh;
+    if (server == "pipewire" && TPrivatePipeWire::Installed())
+        fresh = std::make_unique<TPrivatePipeWire>(folder, sink);
+    else if (server == "pulseaudio" && TPrivatePulse::Installed())
+        fresh = std::make_unique<TPrivatePulse>(folder, sink);
     if (!fresh)
         QSKIP("the row's sound server is not installed");
-    QVERIFY(fresh->start());
-    fresh->useIt();
+    QVERIFY(fresh->Start());
+    fresh->UseIt();
 
-    MonitorRecording rec;
-    QVERIFY(rec.start(dir.filePath("monitor.raw"), false));
-    StderrCapture err;
+    TMonitorRecording rec;
+    QVERIFY(rec.Start(FDir.filePath("monitor.raw"), false));
+    TStderrCapture err;
     std::vector<Played> asked;
     std::vector<float> x;
     int underruns = 0;
@@ -359,8 +359,8 @@ void TstToneDevice::playsFromTheStartOnEverySink()
         std::this_thread::sleep_for(800ms);
         underruns = device.Stats().Underruns;
     }
-    x = rec.stop();
-    const QString said = err.release();
+    x = rec.Stop();
+    const QString said = err.Release();
     QVERIFY2(!said.contains("stalled"), qPrintable(said));
     ExpectHeard(x, asked, underruns > 0);
 }
@@ -373,8 +373,8 @@ void TstToneDevice::closesInSilenceAndOpensForTheNextTone()
     TToneDevice device(options);
     QVERIFY(device.WaitUntilOpen(10s));
     const int underrunsBefore = device.Stats().Underruns;
-    MonitorRecording rec;
-    QVERIFY(rec.start(dir.filePath("monitor.raw")));
+    TMonitorRecording rec;
+    QVERIFY(rec.Start(FDir.filePath("monitor.raw")));
     TToneOutput tones(&device);
 
     // Each note finds the stream stopped; it must still sound whole.
@@ -386,7 +386,7 @@ void TstToneDevice::closesInSilenceAndOpensForTheNextTone()
         QCOMPARE(device.Stats().StreamsOpened, streams + 1);
     }
     QTRY_VERIFY_WITH_TIMEOUT(!device.Stats().Streaming, 5000);
-    const std::vector<float> x = rec.stop();
+    const std::vector<float> x = rec.Stop();
     ExpectHeard(x, asked, device.Stats().Underruns > underrunsBefore);
 }
 
@@ -428,8 +428,8 @@ void TstToneDevice::holdsThroughSilence()
     TToneDevice device(options);
     QVERIFY(device.WaitUntilOpen(10s));
     const int underrunsBefore = device.Stats().Underruns;
-    MonitorRecording rec;
-    QVERIFY(rec.start(dir.filePath("monitor.raw")));
+    TMonitorRecording rec;
+    QVERIFY(rec.Start(FDir.filePath("monitor.raw")));
     TToneOutput tones(&device);
 
     tones.ExpectNotes(inGame);
@@ -450,7 +450,7 @@ void TstToneDevice::holdsThroughSilence()
     const int holdMs = inGame ? options.IdleCloseMs : options.UnattendedCloseMs;
     // A stall of the loaded machine may add a second or two, never the longer hold.
     QTRY_VERIFY_WITH_TIMEOUT(!device.Stats().Streaming, holdMs + 5000);
-    const std::vector<float> x = rec.stop();
+    const std::vector<float> x = rec.Stop();
     ExpectHeard(x, asked, device.Stats().Underruns > underrunsBefore);
 }
 
@@ -508,16 +508,16 @@ void TstToneDevice::followsTheGraph()
     const int underrunsBefore = device.Stats().Underruns;
     const int streams = device.Stats().StreamsOpened;
 
-    MonitorRecording rec;
-    QVERIFY(rec.start(dir.filePath("monitor.raw")));
+    TMonitorRecording rec;
+    QVERIFY(rec.Start(FDir.filePath("monitor.raw")));
     // The other program's request lands between two notes; the graph
     // applies it within its next cycles.
     std::vector<Played> asked = play(tones, Melody, 60);
-    pipewire->setGraph(qPrintable(key), value);
+    FPipeWire->SetGraph(qPrintable(key), value);
     const std::vector<Played> after = play(tones, Melody, 60);
     asked.insert(asked.end(), after.begin(), after.end());
     std::this_thread::sleep_for(200ms);
-    std::vector<float> x = rec.stop();
+    std::vector<float> x = rec.Stop();
     if (qEnvironmentVariableIsSet("CANTOREL_KEEP_RECORDING")) {
         QFile f(qEnvironmentVariable("CANTOREL_KEEP_RECORDING") + QTest::currentDataTag());
         f.open(QIODevice::WriteOnly);
@@ -537,16 +537,16 @@ void TstToneDevice::followsTheGraph()
 
 void TstToneDevice::survivesLossOfTheServer()
 {
-    PrivateServer *const s = useRowServer();
+    TPrivateServer *const s = useRowServer();
     if (!s)
         QSKIP("the row's sound server is not installed");
-    StderrCapture err;
+    TStderrCapture err;
     {
         TToneDevice device(rowOptions());
         QVERIFY(device.WaitUntilOpen(10s));
         device.StartTone(660);
         std::this_thread::sleep_for(100ms);
-        s->stop(); // while the tone sounds
+        s->Stop(); // while the tone sounds
         QTRY_VERIFY_WITH_TIMEOUT(!device.Stats().Open, 5000);
         device.StopTone();
         device.StartTone(700);
@@ -554,34 +554,34 @@ void TstToneDevice::survivesLossOfTheServer()
 
         // When the server is back, a tone finds it; what was asked meanwhile
         // is not played.
-        QVERIFY(s->start());
-        MonitorRecording rec;
-        QVERIFY(rec.start(dir.filePath("monitor.raw")));
+        QVERIFY(s->Start());
+        TMonitorRecording rec;
+        QVERIFY(rec.Start(FDir.filePath("monitor.raw")));
         QTRY_VERIFY_WITH_TIMEOUT((device.StartTone(880), device.StopTone(), device.Stats().Open), 5000);
         std::this_thread::sleep_for(300ms);
         device.StartTone(1047);
         std::this_thread::sleep_for(150ms);
         device.StopTone();
         std::this_thread::sleep_for(200ms);
-        std::vector<wave::Note> heard = wave::notes(rec.stop(), MonitorRecording::Rate);
-        wave::joinDropouts(heard, MonitorRecording::Rate);
+        std::vector<wave::Note> heard = wave::notes(rec.Stop(), TMonitorRecording::Rate);
+        wave::joinDropouts(heard, TMonitorRecording::Rate);
         QVERIFY(std::any_of(heard.begin(), heard.end(),
                             [](const wave::Note &n) { return std::fabs(n.hz - timerPitch(1047)) < 5.0; }));
         for (const wave::Note &n : heard)
             QVERIFY2(std::fabs(n.hz - timerPitch(700)) > 5.0, "a tone asked while the server was away was played");
     }
-    const QString text = err.release();
+    const QString text = err.Release();
     QCOMPARE(SilenceLines(text), 1);
     QVERIFY2(text.contains("went away"), qPrintable(text));
 }
 
 void TstToneDevice::silentWithoutServerThenFindsIt()
 {
-    PrivateServer *const s = useRowServer();
+    TPrivateServer *const s = useRowServer();
     if (!s)
         QSKIP("the row's sound server is not installed");
-    s->stop();
-    StderrCapture err;
+    s->Stop();
+    TStderrCapture err;
     {
         TToneDevice device(rowOptions());
         QVERIFY(!device.WaitUntilOpen(1s));
@@ -593,9 +593,9 @@ void TstToneDevice::silentWithoutServerThenFindsIt()
             std::this_thread::sleep_for(50ms);
         }
         QVERIFY(!device.Stats().Open);
-        QCOMPARE(SilenceLines(err.release()), 1);
+        QCOMPARE(SilenceLines(err.Release()), 1);
 
-        QVERIFY(s->start());
+        QVERIFY(s->Start());
         QTRY_VERIFY_WITH_TIMEOUT((device.StartTone(523), device.StopTone(), device.Stats().Open), 5000);
     }
 }
@@ -637,22 +637,22 @@ void TstToneDevice::choosesTheBackend()
     QFETCH(QString, forced);
     QFETCH(int, backend);
     QFETCH(QString, line);
-    if ((up == "pipewire" && !pipewire) || (up == "pulseaudio" && !pulse))
+    if ((up == "pipewire" && !FPipeWire) || (up == "pulseaudio" && !FPulse))
         QSKIP("the row's sound server is not installed");
     if (up == "pipewire") {
-        pipewire->useIt();
+        FPipeWire->UseIt();
     } else if (up == "pulseaudio") {
-        pulse->useIt();
+        FPulse->UseIt();
     } else {
-        qputenv("PULSE_SERVER", qPrintable("unix:" + dir.filePath("nothing/native")));
-        qputenv("PIPEWIRE_RUNTIME_DIR", qPrintable(dir.filePath("nothing")));
+        qputenv("PULSE_SERVER", qPrintable("unix:" + FDir.filePath("nothing/native")));
+        qputenv("PIPEWIRE_RUNTIME_DIR", qPrintable(FDir.filePath("nothing")));
     }
     if (forced.isEmpty())
         qunsetenv("CANTOREL_SOUND");
     else
         qputenv("CANTOREL_SOUND", forced.toLocal8Bit());
 
-    StderrCapture err;
+    TStderrCapture err;
     QString text;
     {
         TToneDevice device;
@@ -665,7 +665,7 @@ void TstToneDevice::choosesTheBackend()
             std::this_thread::sleep_for(1s);
             device.StopTone();
         }
-        text = err.release();
+        text = err.Release();
     }
     QStringList lines = text.split('\n', Qt::SkipEmptyParts);
     lines.removeIf([](const QString &l) { return l.contains("real-time priority"); });

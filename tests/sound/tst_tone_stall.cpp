@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 double msBetween(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-double lengthMs(const wave::Note &n) { return double(n.end - n.begin) * 1000.0 / MonitorRecording::Rate; }
+double lengthMs(const wave::Note &n) { return double(n.end - n.begin) * 1000.0 / TMonitorRecording::Rate; }
 
 QString describe(const std::vector<wave::Note> &heard)
 {
@@ -28,7 +28,7 @@ QString describe(const std::vector<wave::Note> &heard)
     for (const wave::Note &n : heard)
         list += QString(" %1 Hz at %2 ms for %3 ms;")
                     .arg(n.hz, 0, 'f', 1)
-                    .arg(n.begin * 1000.0 / MonitorRecording::Rate, 0, 'f', 1)
+                    .arg(n.begin * 1000.0 / TMonitorRecording::Rate, 0, 'f', 1)
                     .arg(lengthMs(n), 0, 'f', 1);
     return list;
 }
@@ -79,7 +79,7 @@ private:
     std::vector<int> stopped; // PIDs held by SIGSTOP, for cleanup
 };
 
-void TstToneStall::initTestCase() { QVERIFY(startInstalled()); }
+void TstToneStall::initTestCase() { QVERIFY(StartInstalled()); }
 
 void TstToneStall::cleanup()
 {
@@ -87,8 +87,8 @@ void TstToneStall::cleanup()
     for (int pid : stopped)
         ::kill(pid, SIGCONT);
     stopped.clear();
-    if (pipewire)
-        runPipeWireTool(dir.filePath("pw/run"), "pw-link", {"cantorel:output_MONO", "cantorel_null:playback_MONO"});
+    if (FPipeWire)
+        runPipeWireTool(FDir.filePath("pw/run"), "pw-link", {"cantorel:output_MONO", "cantorel_null:playback_MONO"});
 }
 
 void TstToneStall::onlyTheNoteDueNowIsHeard_data()
@@ -114,21 +114,21 @@ void TstToneStall::onlyTheNoteDueNowIsHeard()
     QFETCH(int, backend);
     QFETCH(QString, stall);
     QFETCH(bool, catchesUp);
-    PrivateServer *const s = server == "pipewire" ? static_cast<PrivateServer *>(pipewire.get()) : pulse.get();
+    TPrivateServer *const s = server == "pipewire" ? static_cast<TPrivateServer *>(FPipeWire.get()) : FPulse.get();
     if (!s)
         QSKIP("the row's sound server is not installed");
-    s->useIt();
-    const QString serverDir = dir.filePath(server == "pipewire" ? "pw" : "pulse");
+    s->UseIt();
+    const QString serverDir = FDir.filePath(server == "pipewire" ? "pw" : "pulse");
     const QString runDir = serverDir + "/run";
 
-    StderrCapture err;
+    TStderrCapture err;
     TToneDevice::TOptions options;
     options.Backend = TSoundBackend(backend);
     TToneDevice device(options);
     QVERIFY(device.WaitUntilOpen(10s));
     TToneOutput tones(&device);
-    MonitorRecording rec;
-    QVERIFY(rec.start(dir.filePath("monitor.raw")));
+    TMonitorRecording rec;
+    QVERIFY(rec.Start(FDir.filePath("monitor.raw")));
 
     auto note = [&tones](std::uint16_t hz, std::chrono::milliseconds length, std::chrono::milliseconds gap) {
         tones.StartTone(hz);
@@ -181,8 +181,8 @@ void TstToneStall::onlyTheNoteDueNowIsHeard()
     note(1175, 150ms, 60ms);
     note(1319, 150ms, 60ms);
     std::this_thread::sleep_for(300ms);
-    std::vector<wave::Note> heard = wave::notes(rec.stop(), MonitorRecording::Rate);
-    wave::joinDropouts(heard, MonitorRecording::Rate);
+    std::vector<wave::Note> heard = wave::notes(rec.Stop(), TMonitorRecording::Rate);
+    wave::joinDropouts(heard, TMonitorRecording::Rate);
     const bool underran = device.Stats().Underruns > underrunsAfter;
     const QString list = describe(heard);
     const double leftMs = msBetween(back, heldEnd);
@@ -209,8 +209,8 @@ void TstToneStall::onlyTheNoteDueNowIsHeard()
     // The next keys on time: after the held note's gap, with their lengths and spacing.
     const std::vector<wave::Note> next = notesOf(heard, 1175), after = notesOf(heard, 1319);
     QVERIFY2(next.size() == 1 && after.size() == 1, qPrintable("heard" + list));
-    const double gapMs = double(next[0].begin - last.end) * 1000.0 / MonitorRecording::Rate;
-    const double spacingMs = double(after[0].begin - next[0].begin) * 1000.0 / MonitorRecording::Rate;
+    const double gapMs = double(next[0].begin - last.end) * 1000.0 / TMonitorRecording::Rate;
+    const double spacingMs = double(after[0].begin - next[0].begin) * 1000.0 / TMonitorRecording::Rate;
     const double slackMs = underran ? 50.0 : 12.0; // a server that ran dry on a loaded machine: reported
     if (underran)
         qWarning("the stream ran dry meanwhile; timing checked to %.0f ms", slackMs);
@@ -220,7 +220,7 @@ void TstToneStall::onlyTheNoteDueNowIsHeard()
              qPrintable("heard" + list));
 
     // Said once, in one line.
-    const QString text = err.release();
+    const QString text = err.Release();
     QCOMPARE(text.count("stalled"), 1);
 }
 
