@@ -207,7 +207,7 @@ void TstStreamPolicy::followsTheScript()
 {
     QFETCH(QString, script);
     TFakeBackend backend;
-    StderrCapture silenceLines; // the loss's own line, judged elsewhere
+    TStderrCapture silenceLines; // the loss's own line, judged elsewhere
     for (const QString &line : script.split('\n', Qt::SkipEmptyParts)) {
         const QString todo = line.section("->", 0, 0).trimmed();
         const QString want = line.section("->", 1).trimmed();
@@ -247,7 +247,7 @@ void TstStreamPolicy::followsTheScript()
 // until sound was back.
 void TstStreamPolicy::saysTheLossOnceUntilSoundIsBack()
 {
-    StderrCapture err;
+    TStderrCapture err;
     TFakeBackend backend;
     TStreamPolicy &policy = backend.Policy();
     backend.ConnectAnswer = TFakeBackend::TAnswer::Refused;
@@ -267,7 +267,7 @@ void TstStreamPolicy::saysTheLossOnceUntilSoundIsBack()
     policy.ServerLost("also gone"); // the same loss, told twice
     policy.Step(AtNs(3000));
     QVERIFY(!backend.Stats().Open);
-    const QStringList lines = err.release().split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = err.Release().split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
     QVERIFY2(lines[0].contains("no sound (refused)"), qPrintable(lines[0]));
     QVERIFY2(lines[1].contains("went away"), qPrintable(lines[1]));
