@@ -8,6 +8,7 @@
 #include "ui/plain_message.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -38,9 +39,8 @@ QLabel *CentredLine(QWidget *parent, const char *name, int top, int height, int 
 
 } // namespace
 
-TAboutBox::TAboutBox(std::uint8_t language, QWidget *parent)
+TAboutBox::TAboutBox(QWidget *parent)
     : QDialog(parent)
-    , FLanguage(language)
 {
     SetupDialogForm(this, "AboutBox", QSize(298, 256));
 
@@ -77,17 +77,13 @@ TAboutBox::TAboutBox(std::uint8_t language, QWidget *parent)
 
 void TAboutBox::FormShow()
 {
-    setWindowTitle(GetText(TText::AboutCaption, FLanguage));
+    Relabel();
 
     const QIcon icon = QApplication::windowIcon();
     if (icon.isNull())
         ProgIcon->clear();
     else
         ProgIcon->setPixmap(icon.pixmap(ProgIcon->size(), devicePixelRatio()));
-    ProgIcon->setAccessibleName(GetText(TText::AppTitle, FLanguage));
-
-    ProgIdn->setText(Identification + GetText(TText::ReleaseDate, FLanguage));
-    ProgTitle->setText(GetText(TText::AppTitle, FLanguage));
     ProgTarget->setText(Target);
     Copyright->setText(QString::fromUtf8(MakerCopyright));
     Email->setText(QString::fromUtf8(MakerEmail));
@@ -103,7 +99,16 @@ void TAboutBox::FormShow()
     }
 }
 
-QUrl TAboutBox::MailUrl(std::uint8_t language)
+// The texts that change with the language.
+void TAboutBox::Relabel()
+{
+    setWindowTitle(GetText(TText::AboutCaption));
+    ProgIcon->setAccessibleName(GetText(TText::AppTitle));
+    ProgIdn->setText(Identification + GetText(TText::ReleaseDate));
+    ProgTitle->setText(GetText(TText::AppTitle));
+}
+
+QUrl TAboutBox::MailUrl()
 {
     QUrl url;
     url.setScheme(QStringLiteral("mailto"));
@@ -111,7 +116,7 @@ QUrl TAboutBox::MailUrl(std::uint8_t language)
     url.setPath(QString::fromUtf8(MakerEmail), QUrl::DecodedMode);
     QUrlQuery query;
     // QUrlQuery writes the spaces as %20, which every mail program reads.
-    query.addQueryItem(QStringLiteral("subject"), GetText(TText::MailSubject, language) + SubjectProduct);
+    query.addQueryItem(QStringLiteral("subject"), GetText(TText::MailSubject) + SubjectProduct);
     url.setQuery(query);
     return url;
 }
@@ -123,16 +128,16 @@ QUrl TAboutBox::WebUrl()
 
 void TAboutBox::EmailClick()
 {
-    const QUrl url = MailUrl(FLanguage);
+    const QUrl url = MailUrl();
     if (!url.isValid() || !OpenUrl(url))
-        ShowPlainMessage(this, GetText(TText::MailFailed, FLanguage), FLanguage);
+        ShowPlainMessage(this, GetText(TText::MailFailed));
 }
 
 void TAboutBox::WebsiteClick()
 {
     const QUrl url = WebUrl();
     if (!url.isValid() || !OpenUrl(url))
-        ShowPlainMessage(this, GetText(TText::WebFailed, FLanguage), FLanguage);
+        ShowPlainMessage(this, GetText(TText::WebFailed));
 }
 
 void TAboutBox::showEvent(QShowEvent *event)
@@ -142,4 +147,11 @@ void TAboutBox::showEvent(QShowEvent *event)
         return;
     FormShow();
     CentreOnScreen(this);
+}
+
+void TAboutBox::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        Relabel();
 }

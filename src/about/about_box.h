@@ -2,7 +2,6 @@
 
 #include <QDialog>
 #include <QUrl>
-#include <cstdint>
 
 class QFrame;
 class QLabel;
@@ -14,25 +13,24 @@ class TClickLabel;
 class TAboutBox : public QDialog {
     Q_OBJECT
 public:
-    // In the given language: 0 English, 1 Dutch.
-    explicit TAboutBox(std::uint8_t language = 0, QWidget *parent = nullptr);
+    explicit TAboutBox(QWidget *parent = nullptr);
 
-    // Filled alike when created and at every show, in its language then.
+    // Filled alike when created and at every show, in the language then.
     void FormShow();
-    // The language of its texts (0 English, 1 Dutch) from the next show on.
-    void SetLanguage(std::uint8_t language) { FLanguage = language; }
     void EmailClick();
     void WebsiteClick();
 
     // What the two clicks hand to the desktop.
-    static QUrl MailUrl(std::uint8_t language);
+    static QUrl MailUrl();
     static QUrl WebUrl();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
-    std::uint8_t FLanguage = 0;
+    void Relabel();
+
     QFrame *Panel;
     QLabel *ProgTitle;
     QLabel *ProgIdn;

@@ -53,7 +53,6 @@ void TMainWindow::MnuOptSettingClick()
 {
     // The timer keeps running behind the dialog: a melody plays on until the reset below.
     FSettingDialog->FSettings = Settings;
-    FSettingDialog->SetLanguage(Language);
     if (FSettingDialog->exec() == QDialog::Accepted) {
         Settings = FSettingDialog->FSettings;
         LayoutKeys();
@@ -65,12 +64,11 @@ void TMainWindow::MnuOptSettingClick()
 
 void TMainWindow::MnuHelpRulesClick()
 {
-    ShowPlainMessage(this, GetText(TText::Rules), Language);
+    ShowPlainMessage(this, GetText(TText::Rules));
 }
 
 void TMainWindow::MnuHelpAboutClick()
 {
-    FAboutBox->SetLanguage(Language);
     FAboutBox->exec();
 }
 
@@ -82,6 +80,6 @@ void TMainWindow::SyncToolButtons()
     // Only the toolbar's buttons carry hints: without them the command is greyed.
     MnuOptHints->setEnabled(toolbar);
     MnuOptHints->setChecked(toolbar && FShowHint);
-    (Language == 1 ? MnuOptLangNL : MnuOptLangUS)->setChecked(true);
+    (CurrentLanguage() == TLanguage::Dutch ? MnuOptLangNL : MnuOptLangUS)->setChecked(true);
     MnuOptMidiInput->setChecked(FMidi->Enabled());
 }

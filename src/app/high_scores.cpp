@@ -25,6 +25,6 @@ void TMainWindow::MnuGameHighScoresClick()
     // Made on first use: start-up neither builds it nor reads a score file.
     if (!FHighScoresDialog)
         FHighScoresDialog = new THighScoresDialog(FScores, this);
-    FHighScoresDialog->Open(Settings.KeyCount, Language);
+    FHighScoresDialog->Open(Settings.KeyCount);
     FHighScoresDialog->exec();
 }

@@ -2,21 +2,32 @@
 #include "app/main_window.h"
 #include "app/status_bar.h"
 #include "text/string_table.h"
+#include "ui/relabel.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 
-void TMainWindow::ApplyLanguage(std::uint8_t language)
+void TMainWindow::ApplyLanguage(TLanguage language)
 {
-    Language = language;
+    SetCurrentLanguage(language);
     SyncToolButtons();
-    Relabel();
+    // This window among them: its changeEvent relabels it.
+    RelabelWindows();
 }
 
-// Every caption and hint of the window comes from here, in the current language.
+void TMainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        Relabel();
+}
+
+// Every caption and hint of the window comes from here, in the current
+// language; reached only through a LanguageChange (changeEvent).
 void TMainWindow::Relabel()
 {
     QApplication::setApplicationDisplayName(GetText(TText::AppTitle));
@@ -65,12 +76,12 @@ void TMainWindow::Relabel()
 
 void TMainWindow::MnuOptLangUSClick()
 {
-    ApplyLanguage(0);
+    ApplyLanguage(TLanguage::English);
 }
 
 void TMainWindow::MnuOptLangNLClick()
 {
-    ApplyLanguage(1);
+    ApplyLanguage(TLanguage::Dutch);
 }
 
 void TMainWindow::MnuOptLanguageClick()

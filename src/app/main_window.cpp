@@ -13,6 +13,7 @@
 #include "settings/game_settings.h"
 #include "text/string_table.h"
 #include "ui/plain_message.h"
+#include "ui/relabel.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -168,13 +169,13 @@ TMainWindow::TMainWindow(const QByteArray &settingsPath, TToneSink *tones, QWidg
     }
 
     // Client size that gives the key panel its design size of 498 x 207,
-    // measured with the captions the window shows: they come only from here.
-    Relabel();
+    // measured with the captions the window shows.
+    RelabelWindow(this);
     resize(498, menuBar()->sizeHint().height() + 24 + 32 + 207 + 40 + 26);
     FormCreate();
 
     // The dialogs come after the window, in this order, and live as long as it.
-    FAboutBox = new TAboutBox(Language, this);
+    FAboutBox = new TAboutBox(this);
     FSettingDialog = new TSettingDialog(this);
 }
 
@@ -306,12 +307,12 @@ void TMainWindow::TellAttended()
 void TMainWindow::FormShow()
 {
     Settings = DefaultSettings;
-    Language = 0;
+    SetCurrentLanguage(TLanguage::English);
 
     LocateScores();
     LoadSettings();
 
-    ApplyLanguage(Language);
+    ApplyLanguage(CurrentLanguage());
 
     PnlKeys->SetKeysReady();
     LayoutKeys();
@@ -455,7 +456,7 @@ void TMainWindow::EnableTimer(int intervalMs)
 
 void TMainWindow::ShowMessage(TText text)
 {
-    ShowPlainMessage(this, GetText(text), Language);
+    ShowPlainMessage(this, GetText(text));
 }
 
 void TMainWindow::CloseWindow()

@@ -54,6 +54,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -132,7 +133,7 @@ private:
     void ApplyFont();
     void LoadSettings();
     bool SaveSettings();
-    void ApplyLanguage(std::uint8_t language);
+    void ApplyLanguage(TLanguage language);
     void Relabel();
     void SyncToolButtons();
     void LayoutKeys();

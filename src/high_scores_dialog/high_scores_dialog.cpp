@@ -9,6 +9,7 @@
 #include "ui/title_width.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -30,15 +31,15 @@ enum TColumn {
     ColumnCount
 };
 
-bool AskClear(QWidget *parent, std::uint8_t language)
+bool AskClear(QWidget *parent)
 {
-    const QString question = GetText(TText::ClearQuestion, language);
+    const QString question = GetText(TText::ClearQuestion);
     if (const auto &handler = TestHook<TClearQuestionHandler>())
         return handler(parent, question);
-    QMessageBox box(QMessageBox::Question, GetText(TText::AppTitle, language), question, QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Question, GetText(TText::AppTitle), question, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
-    QPushButton *clear = box.addButton(GetText(TText::ClearConfirm, language), QMessageBox::DestructiveRole);
-    QPushButton *cancel = box.addButton(GetText(TText::SettingCancel, language), QMessageBox::RejectRole);
+    QPushButton *clear = box.addButton(GetText(TText::ClearConfirm), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box.addButton(GetText(TText::SettingCancel), QMessageBox::RejectRole);
     // A stray Enter must not clear a record of months.
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
@@ -47,9 +48,9 @@ bool AskClear(QWidget *parent, std::uint8_t language)
     return box.clickedButton() == clear;
 }
 
-QString YesNo(bool value, std::uint8_t language)
+QString YesNo(bool value)
 {
-    return GetText(value ? TText::Yes : TText::No, language);
+    return GetText(value ? TText::Yes : TText::No);
 }
 
 } // namespace
@@ -117,9 +118,8 @@ THighScoresDialog::THighScoresDialog(TScoreStore &store, QWidget *parent)
     resize(560, 460);
 }
 
-void THighScoresDialog::Open(int keyCount, std::uint8_t language)
+void THighScoresDialog::Open(int keyCount)
 {
-    FLanguage = language;
     Relabel();
     FTable = FStore.Table();
     FHistory = FStore.History();
@@ -136,13 +136,22 @@ int THighScoresDialog::KeyCount() const
 
 void THighScoresDialog::Relabel()
 {
-    setWindowTitle(GetText(TText::HighScoresCaption, FLanguage));
-    LblKeyCount->setText(GetText(TText::HighScoresKeys, FLanguage));
-    GrdScores->setHorizontalHeaderLabels({GetText(TText::ColumnScore, FLanguage), GetText(TText::ColumnSpeed, FLanguage),
-                                          GetText(TText::ColumnFixedStart, FLanguage), GetText(TText::ColumnBlackKeys, FLanguage),
-                                          GetText(TText::ColumnDate, FLanguage)});
-    BtnClear->setText(GetText(TText::HighScoresClear, FLanguage));
-    BtnClose->setText(GetText(TText::HighScoresClose, FLanguage));
+    setWindowTitle(GetText(TText::HighScoresCaption));
+    LblKeyCount->setText(GetText(TText::HighScoresKeys));
+    GrdScores->setHorizontalHeaderLabels({GetText(TText::ColumnScore), GetText(TText::ColumnSpeed),
+                                          GetText(TText::ColumnFixedStart), GetText(TText::ColumnBlackKeys),
+                                          GetText(TText::ColumnDate)});
+    BtnClear->setText(GetText(TText::HighScoresClear));
+    BtnClose->setText(GetText(TText::HighScoresClose));
+}
+
+void THighScoresDialog::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        Relabel();
+        ShowKeyCount(); // the table's yes and no
+    }
 }
 
 void THighScoresDialog::CmbKeyCountChange()
@@ -153,7 +162,7 @@ void THighScoresDialog::CmbKeyCountChange()
 void THighScoresDialog::ShowKeyCount()
 {
     const int keyCount = KeyCount();
-    GrdScores->setAccessibleName(GetText(TText::HighScoresTable, FLanguage).arg(keyCount));
+    GrdScores->setAccessibleName(GetText(TText::HighScoresTable).arg(keyCount));
     const std::vector<TGameRecord> &best = FTable.Best(keyCount);
     for (int row = 0; row < THighScoreTable::PlacesPerKeyCount; ++row) {
         const bool filled = std::size_t(row) < best.size();
@@ -161,8 +170,8 @@ void THighScoresDialog::ShowKeyCount()
         const QString cells[ColumnCount] = {
             filled ? QString::number(game.Score) : QString(),
             filled ? QString::number(game.Speed) : QString(),
-            filled ? YesNo(game.FixedStart, FLanguage) : QString(),
-            filled ? YesNo(game.BlackKeys, FLanguage) : QString(),
+            filled ? YesNo(game.FixedStart) : QString(),
+            filled ? YesNo(game.BlackKeys) : QString(),
             filled ? FormatWhen(game.When) : QString(),
         };
         for (int column = 0; column < ColumnCount; ++column) {
@@ -175,16 +184,16 @@ void THighScoresDialog::ShowKeyCount()
     for (const TGameRecord &game : FHistory)
         if (game.KeyCount == keyCount)
             games.push_back(game);
-    ChtHistory->SetGames(std::move(games), keyCount, FLanguage);
+    ChtHistory->SetGames(std::move(games), keyCount);
 }
 
 void THighScoresDialog::BtnClearClick()
 {
-    if (!AskClear(this, FLanguage))
+    if (!AskClear(this))
         return;
     const QString error = FStore.Clear();
     if (!error.isEmpty())
-        ShowPlainMessage(this, error, FLanguage);
+        ShowPlainMessage(this, error);
     FTable = FStore.Table();
     FHistory = FStore.History();
     ShowKeyCount();

@@ -3,7 +3,6 @@
 #include "scores/high_score_table.h"
 
 #include <QDialog>
-#include <cstdint>
 
 #include <functional>
 #include <vector>
@@ -23,20 +22,21 @@ class THighScoresDialog : public QDialog {
 public:
     explicit THighScoresDialog(TScoreStore &store, QWidget *parent = nullptr);
 
-    // Reads the files and shows the given number of keys' games, in the
-    // given language (0 English, 1 Dutch).
-    void Open(int keyCount, std::uint8_t language);
+    // Reads the files and shows the given number of keys' games.
+    void Open(int keyCount);
     int KeyCount() const;
 
     void CmbKeyCountChange();
     void BtnClearClick();
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     void Relabel();
     void ShowKeyCount();
 
     TScoreStore &FStore;
-    std::uint8_t FLanguage = 0;
     THighScoreTable FTable;
     std::vector<TGameRecord> FHistory;
 

@@ -19,11 +19,10 @@ THistoryChart::THistoryChart(QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void THistoryChart::SetGames(std::vector<TGameRecord> games, int keyCount, std::uint8_t language)
+void THistoryChart::SetGames(std::vector<TGameRecord> games, int keyCount)
 {
     FGames = std::move(games);
     FKeyCount = keyCount;
-    FLanguage = language;
     FRunningBest.resize(FGames.size());
     int best = 0;
     for (std::size_t i = 0; i < FGames.size(); ++i) {
@@ -44,11 +43,11 @@ void THistoryChart::changeEvent(QEvent *event)
 void THistoryChart::UpdateAccessibleTexts()
 {
     // A screen reader cannot see dots: it gets the chart's gist in words.
-    setAccessibleName(GetText(TText::HistoryChart, FLanguage).arg(FKeyCount));
+    setAccessibleName(GetText(TText::HistoryChart).arg(FKeyCount));
     if (FGames.empty())
-        setAccessibleDescription(GetText(TText::HistoryNone, FLanguage).arg(FKeyCount));
+        setAccessibleDescription(GetText(TText::HistoryNone).arg(FKeyCount));
     else
-        setAccessibleDescription(GetText(TText::HistorySummary, FLanguage)
+        setAccessibleDescription(GetText(TText::HistorySummary)
                                      .arg(FGames.size())
                                      .arg(FRunningBest.back())
                                      .arg(FGames.back().Score));
@@ -77,7 +76,7 @@ void THistoryChart::paintEvent(QPaintEvent *)
     const QFontMetrics metrics = fontMetrics();
 
     if (FGames.empty()) {
-        painter.drawText(rect(), Qt::AlignCenter, GetText(TText::HistoryNone, FLanguage).arg(FKeyCount));
+        painter.drawText(rect(), Qt::AlignCenter, GetText(TText::HistoryNone).arg(FKeyCount));
         return;
     }
 
@@ -115,7 +114,7 @@ void THistoryChart::paintEvent(QPaintEvent *)
         painter.drawText(QRectF(0, y - line / 2.0, labelWidth, line), Qt::AlignRight | Qt::AlignVCenter,
                          QString::number(score));
     }
-    const QLocale locale = FLanguage == 1 ? QLocale(QLocale::Dutch) : QLocale(QLocale::English);
+    const QLocale locale(CurrentLanguage() == TLanguage::Dutch ? QLocale::Dutch : QLocale::English);
     auto date = [&](std::int64_t when) { return locale.toString(LocalClockDate(when), QLocale::ShortFormat); };
     const QRect dates(plot.left(), plot.bottom() + 4, plot.width(), line);
     painter.drawText(dates, Qt::AlignLeft | Qt::AlignTop, date(first));
@@ -150,11 +149,11 @@ void THistoryChart::paintEvent(QPaintEvent *)
     const int y = 3;
     painter.drawEllipse(QPointF(x + 4, y + line / 2.0), 3, 3);
     painter.setPen(colours.text().color());
-    const QString scoreText = GetText(TText::HistoryScore, FLanguage);
+    const QString scoreText = GetText(TText::HistoryScore);
     painter.drawText(QPoint(x + 12, y + metrics.ascent()), scoreText);
     x += 12 + metrics.horizontalAdvance(scoreText) + 16;
     painter.setPen(QPen(bestColour, 2));
     painter.drawLine(x, y + line / 2, x + 14, y + line / 2);
     painter.setPen(colours.text().color());
-    painter.drawText(QPoint(x + 20, y + metrics.ascent()), GetText(TText::HistoryBest, FLanguage));
+    painter.drawText(QPoint(x + 20, y + metrics.ascent()), GetText(TText::HistoryBest));
 }

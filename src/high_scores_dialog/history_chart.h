@@ -4,7 +4,6 @@
 
 #include <QWidget>
 
-#include <cstdint>
 #include <vector>
 
 // The scores of one number of keys' games over time, drawn with QPainter:
@@ -16,8 +15,7 @@ public:
     explicit THistoryChart(QWidget *parent = nullptr);
 
     // Oldest first, all of the same number of keys.
-    // Its texts and dates are in the given language (0 English, 1 Dutch).
-    void SetGames(std::vector<TGameRecord> games, int keyCount, std::uint8_t language);
+    void SetGames(std::vector<TGameRecord> games, int keyCount);
     const std::vector<TGameRecord> &Games() const { return FGames; }
     // The best score so far after each game, in the games' order.
     const std::vector<int> &RunningBest() const { return FRunningBest; }
@@ -35,5 +33,4 @@ private:
     std::vector<TGameRecord> FGames;
     std::vector<int> FRunningBest;
     int FKeyCount = 0;
-    std::uint8_t FLanguage = 0;
 };

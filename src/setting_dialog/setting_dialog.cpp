@@ -5,6 +5,7 @@
 #include "ui/dialog_form.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -78,7 +79,7 @@ TSettingDialog::TSettingDialog(QWidget *parent)
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
 
-    // Captions come at every show (FormShow), in the language then in force.
+    // Captions come at every show (FormShow) and at a language switch.
     // A focus set before the first show is where the dialog opens.
     BtnOK->setFocus();
     // Pinned, so that showing centres on the screen rather than on the parent.
@@ -114,21 +115,33 @@ void TSettingDialog::ReadSettings()
 
 void TSettingDialog::FormShow()
 {
-    setWindowTitle(GetText(TText::SettingCaption, FLanguage));
-    GrpKeyCount->setTitle(GetText(TText::SettingKeyCount, FLanguage));
-    ChkFixedStart->setText(GetText(TText::SettingFixedStart, FLanguage));
-    ChkPlayTunes->setText(GetText(TText::SettingPlayTunes, FLanguage));
-    ChkBlackKeys->setText(GetText(TText::SettingBlackKeys, FLanguage));
-    GrpSpeed->setTitle(GetText(TText::SettingSpeed, FLanguage));
-    LblSlow->setText(GetText(TText::SettingSlow, FLanguage));
-    LblFast->setText(GetText(TText::SettingFast, FLanguage));
-    BtnDefault->setText(GetText(TText::SettingDefault, FLanguage));
-    BtnCancel->setText(GetText(TText::SettingCancel, FLanguage));
-    BtnOK->setText(GetText(TText::SettingOK, FLanguage));
-    GrpKeyCount->setAccessibleName(WithoutAccelerator(GetText(TText::SettingKeyCount, FLanguage)));
-    ScrlSpeed->setAccessibleName(WithoutAccelerator(GetText(TText::SettingSpeed, FLanguage)));
-    LblSpeed->setAccessibleName(WithoutAccelerator(GetText(TText::SettingSpeed, FLanguage)));
+    Relabel();
     ShowSettings();
+}
+
+void TSettingDialog::Relabel()
+{
+    setWindowTitle(GetText(TText::SettingCaption));
+    GrpKeyCount->setTitle(GetText(TText::SettingKeyCount));
+    ChkFixedStart->setText(GetText(TText::SettingFixedStart));
+    ChkPlayTunes->setText(GetText(TText::SettingPlayTunes));
+    ChkBlackKeys->setText(GetText(TText::SettingBlackKeys));
+    GrpSpeed->setTitle(GetText(TText::SettingSpeed));
+    LblSlow->setText(GetText(TText::SettingSlow));
+    LblFast->setText(GetText(TText::SettingFast));
+    BtnDefault->setText(GetText(TText::SettingDefault));
+    BtnCancel->setText(GetText(TText::SettingCancel));
+    BtnOK->setText(GetText(TText::SettingOK));
+    GrpKeyCount->setAccessibleName(WithoutAccelerator(GetText(TText::SettingKeyCount)));
+    ScrlSpeed->setAccessibleName(WithoutAccelerator(GetText(TText::SettingSpeed)));
+    LblSpeed->setAccessibleName(WithoutAccelerator(GetText(TText::SettingSpeed)));
+}
+
+void TSettingDialog::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        Relabel();
 }
 
 void TSettingDialog::BtnDefaultClick()

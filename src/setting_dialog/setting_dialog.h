@@ -3,7 +3,6 @@
 #include "settings/game_settings.h"
 
 #include <QDialog>
-#include <cstdint>
 
 class QCheckBox;
 class QFrame;
@@ -23,13 +22,12 @@ public:
     explicit TSettingDialog(QWidget *parent = nullptr);
 
     TGameSettings FSettings = DefaultSettings;
-    // The language of its texts (0 English, 1 Dutch) from the next show on.
-    void SetLanguage(std::uint8_t language) { FLanguage = language; }
 
     // FSettings into the controls, and back.
     void ShowSettings();
     void ReadSettings();
 
+    // At every show: the captions in the language then, and FSettings.
     void FormShow();
     void BtnDefaultClick();
     void ScrlSpeedChange();
@@ -39,9 +37,11 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
-    std::uint8_t FLanguage = 0;
+    void Relabel();
+
     QFrame *Bevel1;
     TRadioGroup *GrpKeyCount;
     QCheckBox *ChkFixedStart;

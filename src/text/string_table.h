@@ -3,9 +3,21 @@
 #include <QString>
 #include <cstdint>
 
-// The interface language: 0 English, 1 Dutch. The main window keeps it and
-// hands it to its dialogs and messages.
+// The interface language as the settings file keeps it: 0 English, 1 Dutch.
+// Windows read it through CurrentLanguage and GetText and relabel when told
+// of a switch (ui/relabel.h), so none keeps a language of its own.
 extern std::uint8_t Language;
+
+enum class TLanguage : std::uint8_t {
+    English = 0,
+    Dutch = 1,
+};
+
+// Language as a TLanguage. Any byte other than Dutch's reads as English, so a
+// stray value can never index past the table.
+TLanguage CurrentLanguage();
+// Sets Language; the windows relabel only when they are told.
+void SetCurrentLanguage(TLanguage language);
 
 // The rows of the string table, in the table's order; each value is the row's number.
 enum class TText : std::uint8_t {
@@ -80,9 +92,8 @@ enum class TText : std::uint8_t {
 
 constexpr int TextCount = static_cast<int>(TText::ClearConfirm) + 1;
 
-// The text of a row in the given language. Any language other than 1 reads
-// as English, so a stray value can never index past the table.
-QString GetText(TText id, std::uint8_t language);
-
-// The same in the interface language: for the main window, which keeps it.
+// The text of a row in the interface language.
 QString GetText(TText id);
+
+// The text of a row in the given language, whichever is in force.
+QString GetText(TText id, TLanguage language);

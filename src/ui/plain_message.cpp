@@ -11,13 +11,13 @@ TPlainMessageHandler SetPlainMessageHandler(TPlainMessageHandler handler)
     return std::exchange(TestHook<TPlainMessageHandler>(), std::move(handler));
 }
 
-void ShowPlainMessage(QWidget *parent, const QString &text, std::uint8_t language)
+void ShowPlainMessage(QWidget *parent, const QString &text)
 {
     if (const auto &handler = TestHook<TPlainMessageHandler>()) {
         handler(parent, text);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, GetText(TText::AppTitle, language), text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, GetText(TText::AppTitle), text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText); // texts from outside may look like markup
     FitTitle(&box);
     box.exec();

@@ -1,15 +1,14 @@
 #pragma once
 
 #include <QString>
-#include <cstdint>
 #include <functional>
 #include <utility>
 
 class QWidget;
 
 // A plain message of the program: modal, the text, one OK button, no icon,
-// the application title (text 1) in the given language as caption.
-void ShowPlainMessage(QWidget *parent, const QString &text, std::uint8_t language);
+// the application title (text 1) as caption.
+void ShowPlainMessage(QWidget *parent, const QString &text);
 
 // Tests replace the modal box with a handler that records the text; an empty
 // handler restores the box. Returns the handler that was in place.

@@ -1,8 +1,10 @@
 #include "about/about_box.h"
 #include "about/maker.h"
 #include "about/url_opener.h"
+#include "language_guard.h"
 #include "text/string_table.h"
 #include "ui/plain_message.h"
+#include "ui/relabel.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -42,7 +44,6 @@ class TstAboutBox : public QObject {
 private slots:
     void init()
     {
-        Language = 0;
         FOpened.clear();
         FOpenSucceeds = true;
         FMessages.clear();
@@ -66,7 +67,8 @@ private slots:
 
     void filledAtCreation()
     {
-        TAboutBox box(1);
+        const TLanguageGuard dutch(TLanguage::Dutch);
+        TAboutBox box;
         QCOMPARE(box.windowTitle(), QStringLiteral("Info"));
         QCOMPARE(part(box, "ProgIdn")->text(), QStringLiteral("Cantorel v1.1 - 12 maart 2000"));
         QCOMPARE(part(box, "Copyright")->text(), QString::fromUtf8(MakerCopyright));
@@ -74,28 +76,32 @@ private slots:
 
     void lines_data()
     {
-        QTest::addColumn<int>("language");
+        QTest::addColumn<TLanguage>("language");
+        QTest::addColumn<TLanguage>("before");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("identification");
-        QTest::newRow("English") << 0 << "About"
+        QTest::newRow("English") << TLanguage::English << TLanguage::Dutch << "About"
                                  << "Cantorel"
                                  << "Cantorel v1.1 - Mar 12, 2000";
-        QTest::newRow("Dutch") << 1 << "Info"
+        QTest::newRow("Dutch") << TLanguage::Dutch << TLanguage::English << "Info"
                                << "Kantorel"
                                << "Cantorel v1.1 - 12 maart 2000";
     }
-    // Created and shown once in the other language first: every show refills.
+    // Created and shown once in the other language first, with no switch
+    // announced in between: every show refills.
     void lines()
     {
-        QFETCH(int, language);
+        QFETCH(TLanguage, language);
+        QFETCH(TLanguage, before);
         QFETCH(QString, caption);
         QFETCH(QString, title);
         QFETCH(QString, identification);
-        TAboutBox box(std::uint8_t(1 - language));
+        const TLanguageGuard guard(before);
+        TAboutBox box;
         box.open();
         box.accept();
-        box.SetLanguage(std::uint8_t(language));
+        SetCurrentLanguage(language);
         box.open();
 
         QCOMPARE(box.windowTitle(), caption);
@@ -106,6 +112,24 @@ private slots:
         QCOMPARE(part(box, "Email")->text(), QString::fromUtf8(MakerEmail));
         QCOMPARE(part(box, "Website")->text(), QString::fromUtf8(MakerWebsite));
         QCOMPARE(part<QPushButton>(box, "OKButton")->text(), QStringLiteral("OK"));
+    }
+
+    // A switch while it is open relabels it at once, the mail subject with it.
+    void switchRelabelsTheOpenBox()
+    {
+        const TLanguageGuard guard;
+        TAboutBox box;
+        box.open();
+        SetCurrentLanguage(TLanguage::Dutch);
+        RelabelWindows();
+        QCOMPARE(box.windowTitle(), QStringLiteral("Info"));
+        QCOMPARE(part(box, "ProgTitle")->text(), QStringLiteral("Kantorel"));
+        QCOMPARE(part(box, "ProgIdn")->text(), QStringLiteral("Cantorel v1.1 - 12 maart 2000"));
+        QCOMPARE(part(box, "ProgIcon")->accessibleName(), QStringLiteral("Kantorel"));
+        QTest::mouseClick(part(box, "Email"), Qt::LeftButton);
+        QCOMPARE(FOpened.size(), 1);
+        QCOMPARE(QUrlQuery(FOpened[0]).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
+                 QStringLiteral("Over Cantorel v1.1"));
     }
 
     void makerLinesAreNeutral()
@@ -157,7 +181,7 @@ private slots:
         QWidget owner;
         owner.setGeometry(0, 0, 120, 80);
         owner.show();
-        TAboutBox box(0, &owner);
+        TAboutBox box(&owner);
         box.open();
         QCOMPARE(box.size(), QSize(298, 256));
         QCOMPARE(box.minimumSize(), box.maximumSize());
@@ -208,25 +232,26 @@ private slots:
 
     void clickOpensAddress_data()
     {
-        QTest::addColumn<int>("language");
+        QTest::addColumn<TLanguage>("language");
         QTest::addColumn<QString>("link");
         QTest::addColumn<QByteArray>("url");
         QTest::addColumn<QString>("subject");
         const QByteArray mail = "mailto:" + QByteArray(MakerEmail) + "?subject=";
-        QTest::newRow("mail, English") << 0 << "Email" << mail + "About%20Cantorel%20v1.1"
+        QTest::newRow("mail, English") << TLanguage::English << "Email" << mail + "About%20Cantorel%20v1.1"
                                        << "About Cantorel v1.1";
-        QTest::newRow("mail, Dutch") << 1 << "Email" << mail + "Over%20Cantorel%20v1.1"
+        QTest::newRow("mail, Dutch") << TLanguage::Dutch << "Email" << mail + "Over%20Cantorel%20v1.1"
                                      << "Over Cantorel v1.1";
-        QTest::newRow("web, English") << 0 << "Website" << QByteArray(MakerWebsite) << QString();
-        QTest::newRow("web, Dutch") << 1 << "Website" << QByteArray(MakerWebsite) << QString();
+        QTest::newRow("web, English") << TLanguage::English << "Website" << QByteArray(MakerWebsite) << QString();
+        QTest::newRow("web, Dutch") << TLanguage::Dutch << "Website" << QByteArray(MakerWebsite) << QString();
     }
     void clickOpensAddress()
     {
-        QFETCH(int, language);
+        QFETCH(TLanguage, language);
         QFETCH(QString, link);
         QFETCH(QByteArray, url);
         QFETCH(QString, subject);
-        TAboutBox box{std::uint8_t(language)};
+        const TLanguageGuard guard(language);
+        TAboutBox box;
         box.open();
 
         QTest::mouseClick(box.findChild<QLabel *>(link), Qt::LeftButton);
@@ -241,25 +266,26 @@ private slots:
 
     void failureToOpenIsReported_data()
     {
-        QTest::addColumn<int>("language");
+        QTest::addColumn<TLanguage>("language");
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("message");
-        QTest::newRow("mail, English") << 0 << "Email"
+        QTest::newRow("mail, English") << TLanguage::English << "Email"
                                        << "failed to create e-mail";
-        QTest::newRow("mail, Dutch") << 1 << "Email"
+        QTest::newRow("mail, Dutch") << TLanguage::Dutch << "Email"
                                      << "kan e-mail programma niet starten";
-        QTest::newRow("web, English") << 0 << "Website"
+        QTest::newRow("web, English") << TLanguage::English << "Website"
                                       << "failed to launch web browser";
-        QTest::newRow("web, Dutch") << 1 << "Website"
+        QTest::newRow("web, Dutch") << TLanguage::Dutch << "Website"
                                     << "kan web-browser niet starten";
     }
     void failureToOpenIsReported()
     {
-        QFETCH(int, language);
+        QFETCH(TLanguage, language);
         QFETCH(QString, link);
         QFETCH(QString, message);
         FOpenSucceeds = false;
-        TAboutBox box{std::uint8_t(language)};
+        const TLanguageGuard guard(language);
+        TAboutBox box;
         box.open();
 
         QTest::mouseClick(box.findChild<QLabel *>(link), Qt::LeftButton);

@@ -55,11 +55,7 @@ struct TCommands : TWindowFixture {
 class TstCommands : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        Settings = DefaultSettings;
-        Language = 0;
-    }
+    void init() { Settings = DefaultSettings; }
 
     void commandTable_data();
     void commandTable();
@@ -146,7 +142,7 @@ void TstCommands::commandTable()
             static_cast<QDialog *>(dialog)->reject();
         });
     if (effect == "english")
-        parts.ApplyLanguage(1);
+        parts.ApplyLanguage(TLanguage::Dutch);
 
     c.trigger(control);
 
@@ -161,10 +157,10 @@ void TstCommands::commandTable()
     } else if (effect == "rules") {
         QCOMPARE(c.messages, QStringList{GetText(TText::Rules)});
     } else if (effect == "dutch" || effect == "english") {
-        const int language = effect == "dutch" ? 1 : 0;
-        QCOMPARE(int(Language), language);
-        QCOMPARE(parts.BtnLangNL()->isChecked(), language == 1);
-        QCOMPARE(parts.BtnLangUS()->isChecked(), language == 0);
+        const bool dutch = effect == "dutch";
+        QVERIFY(CurrentLanguage() == (dutch ? TLanguage::Dutch : TLanguage::English));
+        QCOMPARE(parts.BtnLangNL()->isChecked(), dutch);
+        QCOMPARE(parts.BtnLangUS()->isChecked(), !dutch);
     } else if (effect == "font" || effect == "settings") {
         QVERIFY(dialogShown);
     } else if (effect == "exit") {
@@ -250,11 +246,12 @@ void TstCommands::toolButtonsShowTheirCommands()
     QCOMPARE(tool->defaultAction(), action);
     QVERIFY(!tool->icon().isNull());
     QCOMPARE(tool->focusPolicy(), Qt::NoFocus);
-    for (std::uint8_t language : {1, 0}) {
+    for (TLanguage language : {TLanguage::Dutch, TLanguage::English}) {
         c.parts.ApplyLanguage(language);
         // What the tip shows and what a screen reader says, in the language.
-        QCOMPARE(tool->toolTip(), hints[language]);
-        QCOMPARE(tool->accessibleName(), hints[language]);
+        const QString &hint = hints[language == TLanguage::Dutch ? 1 : 0];
+        QCOMPARE(tool->toolTip(), hint);
+        QCOMPARE(tool->accessibleName(), hint);
         QCOMPARE(tool->statusTip(), QString());
     }
     // The menu shows no pictures.
@@ -292,7 +289,7 @@ void TstCommands::hintsFlagIsReal()
     QCOMPARE(hover(parts.BtnFont()), QStringLiteral("Font"));
     parts.MnuOptHints()->trigger();
     QCOMPARE(hover(parts.BtnExit()), QStringLiteral("Font")); // no new tip
-    parts.ApplyLanguage(1);
+    parts.ApplyLanguage(TLanguage::Dutch);
     parts.MnuOptHints()->trigger();
     QCOMPARE(hover(parts.BtnSetting()), QStringLiteral("Instelling"));
     QToolTip::hideText();
@@ -625,20 +622,20 @@ void TstCommands::aboutCommand()
 
 void TstCommands::relabelling_data()
 {
-    QTest::addColumn<int>("language");
-    QTest::newRow("English") << 0;
-    QTest::newRow("Dutch") << 1;
-    QTest::newRow("Dutch again") << 1;
+    QTest::addColumn<TLanguage>("language");
+    QTest::newRow("English") << TLanguage::English;
+    QTest::newRow("Dutch") << TLanguage::Dutch;
+    QTest::newRow("Dutch again") << TLanguage::Dutch;
 }
 
 void TstCommands::relabelling()
 {
-    QFETCH(int, language);
+    QFETCH(TLanguage, language);
     TCommands c;
     TMainWindow &w = *c.window;
     const TWindowParts parts(w);
     if (QByteArray(QTest::currentDataTag()) == "Dutch again")
-        parts.ApplyLanguage(1);
+        parts.ApplyLanguage(TLanguage::Dutch);
     parts.ApplyLanguage(language);
 
     auto text = [&](TText id) { return GetText(id, language); };
@@ -672,39 +669,42 @@ void TstCommands::relabelling()
     QCOMPARE(parts.MnuOptLangNL()->text(), QStringLiteral("&Nederlands"));
     QCOMPARE(parts.BtnLangUS()->toolTip(), QStringLiteral("English"));
     QCOMPARE(parts.BtnLangNL()->toolTip(), QStringLiteral("Nederlands"));
-    QCOMPARE(parts.BtnLangNL()->isChecked(), language == 1);
+    QCOMPARE(parts.BtnLangNL()->isChecked(), language == TLanguage::Dutch);
 }
 
 void TstCommands::dialogsSpeakTheWindowsLanguage_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<TText>("caption");
-    QTest::addColumn<int>("language");
+    QTest::addColumn<TLanguage>("language");
+    QTest::addColumn<TLanguage>("before");
     const std::pair<const char *, TText> dialogs[] = {{"MnuOptSetting", TText::SettingCaption},
                                                       {"MnuHelpAbout", TText::AboutCaption},
                                                       {"MnuGameHighScores", TText::HighScoresCaption}};
     for (auto [command, caption] : dialogs)
-        for (int language : {0, 1})
-            QTest::addRow("%s, %s", command, language == 1 ? "Dutch" : "English")
-                << QString::fromLatin1(command) << caption << language;
+        for (bool dutch : {false, true})
+            QTest::addRow("%s, %s", command, dutch ? "Dutch" : "English")
+                << QString::fromLatin1(command) << caption << (dutch ? TLanguage::Dutch : TLanguage::English)
+                << (dutch ? TLanguage::English : TLanguage::Dutch);
 }
 
-// Each dialog is opened once in the other language first: the window hands
-// it the language at every open.
+// Each dialog is opened once in the other language first: at every open it
+// speaks the language then in force.
 void TstCommands::dialogsSpeakTheWindowsLanguage()
 {
     QFETCH(QString, command);
     QFETCH(TText, caption);
-    QFETCH(int, language);
+    QFETCH(TLanguage, language);
+    QFETCH(TLanguage, before);
     TCommands c;
     const TWindowParts parts(*c.window);
     QStringList titles;
-    for (int shown : {1 - language, language}) {
-        parts.ApplyLanguage(std::uint8_t(shown));
+    for (TLanguage shown : {before, language}) {
+        parts.ApplyLanguage(shown);
         c.onModal([&](QWidget *dialog) { titles << dialog->windowTitle(); });
         c.trigger(command);
     }
-    QCOMPARE(titles, (QStringList{GetText(caption, std::uint8_t(1 - language)), GetText(caption, std::uint8_t(language))}));
+    QCOMPARE(titles, (QStringList{GetText(caption, before), GetText(caption, language)}));
 }
 
 void TstCommands::promptFollowsThePhase()
@@ -714,13 +714,13 @@ void TstCommands::promptFollowsThePhase()
     const TWindowParts parts(w);
     w.Game().PlayOpeningTune(); // a tune leaves the prompt alone ...
     QCOMPARE(c.Prompt(), QStringLiteral("Press Start to begin"));
-    parts.ApplyLanguage(1); // ... but a switch sets it by the phase
+    parts.ApplyLanguage(TLanguage::Dutch); // ... but a switch sets it by the phase
     QCOMPARE(c.Prompt(), QStringLiteral("Luister goed ..."));
     c.tickToEnd();
     QCOMPARE(c.Prompt(), QStringLiteral("Luister goed ...")); // kept until something sets it
     parts.BtnStart()->click();
     c.tickToEnd();
-    parts.ApplyLanguage(0);
+    parts.ApplyLanguage(TLanguage::English);
     QCOMPARE(c.Prompt(), QStringLiteral("Your turn ..."));
 }
 
@@ -743,7 +743,7 @@ void TstCommands::startAcceleratorFollowsTheLanguage()
     TCommands c;
     TMainWindow &w = *c.window;
     const TWindowParts parts(w);
-    parts.ApplyLanguage(1);
+    parts.ApplyLanguage(TLanguage::Dutch);
     QTest::keyClick(&w, Qt::Key_S); // S no longer starts in Dutch
     QCOMPARE(w.Game().Phase(), TPhase::Idle);
     QTest::keyClick(&w, Qt::Key_B, Qt::AltModifier);

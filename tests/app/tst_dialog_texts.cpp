@@ -134,14 +134,9 @@ private slots:
     void init()
     {
         Settings = DefaultSettings;
-        Language = 0;
         FDesktopFont = QApplication::font();
     }
-    void cleanup()
-    {
-        QApplication::setFont(FDesktopFont);
-        Language = 0;
-    }
+    void cleanup() { QApplication::setFont(FDesktopFont); }
 
     void noDialogClipsText_data();
     void noDialogClipsText();
@@ -152,17 +147,17 @@ private:
 
 void TstDialogTexts::noDialogClipsText_data()
 {
-    QTest::addColumn<int>("language");
+    QTest::addColumn<TLanguage>("language");
     QTest::addColumn<bool>("largeFont");
-    QTest::newRow("English") << 0 << false;
-    QTest::newRow("Dutch") << 1 << false;
-    QTest::newRow("English, large font") << 0 << true;
-    QTest::newRow("Dutch, large font") << 1 << true;
+    QTest::newRow("English") << TLanguage::English << false;
+    QTest::newRow("Dutch") << TLanguage::Dutch << false;
+    QTest::newRow("English, large font") << TLanguage::English << true;
+    QTest::newRow("Dutch, large font") << TLanguage::Dutch << true;
 }
 
 void TstDialogTexts::noDialogClipsText()
 {
-    QFETCH(int, language);
+    QFETCH(TLanguage, language);
     QFETCH(bool, largeFont);
     if (largeFont) {
         QFont large = QApplication::font();
@@ -177,7 +172,7 @@ void TstDialogTexts::noDialogClipsText()
     TMainWindow &w = *f.window;
     const TWindowParts parts(w);
     SetPlainMessageHandler({}); // the real boxes, not the fixture's record
-    parts.ApplyLanguage(std::uint8_t(language));
+    parts.ApplyLanguage(language);
     // The settings file cannot be written where a folder stands in its way.
     QVERIFY(QDir(f.settingsDir.path()).mkdir(QStringLiteral("cantorel.ini")));
 
@@ -185,10 +180,10 @@ void TstDialogTexts::noDialogClipsText()
         {"font dialog", [&] { parts.MnuOptFont()->trigger(); }},
         {"settings dialog", [&] { parts.MnuOptSetting()->trigger(); }},
         {"About box", [&] { parts.MnuHelpAbout()->trigger(); }},
-        {"Game over", [&] { ShowPlainMessage(&w, GetText(TText::GameOver), Language); }},
+        {"Game over", [&] { ShowPlainMessage(&w, GetText(TText::GameOver)); }},
         {"rules", [&] { parts.MnuHelpRules()->trigger(); }},
-        {"no mail program", [&] { ShowPlainMessage(&w, GetText(TText::MailFailed), Language); }},
-        {"no browser", [&] { ShowPlainMessage(&w, GetText(TText::WebFailed), Language); }},
+        {"no mail program", [&] { ShowPlainMessage(&w, GetText(TText::MailFailed)); }},
+        {"no browser", [&] { ShowPlainMessage(&w, GetText(TText::WebFailed)); }},
         {"write error", [&] { w.close(); }},
     };
     QStringList problems;

@@ -346,16 +346,18 @@ void TstMainWindow::resizeBeforeTheKeyboardStageChangesNothing()
 
 void TstMainWindow::captionsBeforeTheFirstShowAreTheTables()
 {
-    Language = 1;
-    TMainWindow dutch({}); // never shown
-    const TWindowParts parts(dutch);
-    QCOMPARE(parts.MnuOptToolBar()->text(), GetText(TText::MnuOptToolBar, 1));
-    QCOMPARE(parts.MnuOptFont()->text(), GetText(TText::MnuOptFont, 1));
-    QCOMPARE(parts.MnuHelp()->title(), GetText(TText::MnuHelp, 1));
-    QCOMPARE(parts.BtnStart()->text(), GetText(TText::BtnStart, 1));
-    QCOMPARE(parts.BtnSetting()->toolTip(), GetText(TText::HintSetting, 1));
-    QCOMPARE(parts.StatusBar()->PanelText(TStatusPanel::NotesLabel), GetText(TText::StatusNotes, 1));
-    Language = 0;
+    {
+        const TLanguageGuard guard(TLanguage::Dutch);
+        TMainWindow dutch({}); // never shown
+        const TWindowParts parts(dutch);
+        const TLanguage nl = TLanguage::Dutch;
+        QCOMPARE(parts.MnuOptToolBar()->text(), GetText(TText::MnuOptToolBar, nl));
+        QCOMPARE(parts.MnuOptFont()->text(), GetText(TText::MnuOptFont, nl));
+        QCOMPARE(parts.MnuHelp()->title(), GetText(TText::MnuHelp, nl));
+        QCOMPARE(parts.BtnStart()->text(), GetText(TText::BtnStart, nl));
+        QCOMPARE(parts.BtnSetting()->toolTip(), GetText(TText::HintSetting, nl));
+        QCOMPARE(parts.StatusBar()->PanelText(TStatusPanel::NotesLabel), GetText(TText::StatusNotes, nl));
+    }
     TMainWindow english({});
     const TWindowParts englishParts(english);
     QCOMPARE(englishParts.MnuOptToolBar()->text(), QStringLiteral("&Toolbar"));
@@ -503,17 +505,17 @@ void TstMainWindow::pressesOf(TWindowFixture &f, int expectedKey)
 
 void TstMainWindow::startLetter_data()
 {
-    QTest::addColumn<int>("language");
+    QTest::addColumn<TLanguage>("language");
     QTest::addColumn<int>("qtKey");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-    QTest::newRow("S") << 0 << int(Qt::Key_S) << Qt::KeyboardModifiers();
-    QTest::newRow("alt+S") << 0 << int(Qt::Key_S) << Qt::KeyboardModifiers(Qt::AltModifier);
-    QTest::newRow("B in Dutch") << 1 << int(Qt::Key_B) << Qt::KeyboardModifiers();
+    QTest::newRow("S") << TLanguage::English << int(Qt::Key_S) << Qt::KeyboardModifiers();
+    QTest::newRow("alt+S") << TLanguage::English << int(Qt::Key_S) << Qt::KeyboardModifiers(Qt::AltModifier);
+    QTest::newRow("B in Dutch") << TLanguage::Dutch << int(Qt::Key_B) << Qt::KeyboardModifiers();
 }
 
 void TstMainWindow::startLetter()
 {
-    QFETCH(int, language);
+    QFETCH(TLanguage, language);
     QFETCH(int, qtKey);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     TWindowFixture f;
@@ -521,7 +523,6 @@ void TstMainWindow::startLetter()
     QTest::keyClick(f.window.get(), Qt::Key(qtKey), modifiers);
     QCOMPARE(f.window->Game().Phase(), TPhase::Listening);
     QCOMPARE(f.Prompt(), GetText(TText::PromptListening));
-    f.parts.ApplyLanguage(0);
 }
 
 QTEST_MAIN(TstMainWindow)

@@ -65,11 +65,7 @@ bool WaitLive(TMidiKeys &keys, TMidiSource &source)
 class TstMidiWindow : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        Settings = DefaultSettings;
-        Language = 0;
-    }
+    void init() { Settings = DefaultSettings; }
     void noPipeWire_data();
     void noPipeWire();
     void switchIsKept();
@@ -89,24 +85,24 @@ private:
 
 void TstMidiWindow::noPipeWire_data()
 {
-    QTest::addColumn<int>("language");
-    QTest::newRow("English") << 0;
-    QTest::newRow("Dutch") << 1;
+    QTest::addColumn<TLanguage>("language");
+    QTest::newRow("English") << TLanguage::English;
+    QTest::newRow("Dutch") << TLanguage::Dutch;
 }
 
 void TstMidiWindow::noPipeWire()
 {
-    QFETCH(int, language);
+    QFETCH(TLanguage, language);
     qputenv("PIPEWIRE_RUNTIME_DIR", (dir.path() + "/no-pipewire").toLocal8Bit());
     qunsetenv("PIPEWIRE_REMOTE");
     TWindowFixture f;
     TMainWindow &w = *f.window;
     const TWindowParts parts(w);
-    parts.ApplyLanguage(std::uint8_t(language));
+    parts.ApplyLanguage(language);
     QTRY_VERIFY(parts.MidiKeys()->NoServer());
-    QCOMPARE(MenuLines(w), QStringList{GetText(TText::MidiNeedsPipeWire, std::uint8_t(language))});
+    QCOMPARE(MenuLines(w), QStringList{GetText(TText::MidiNeedsPipeWire, language)});
     QVERIFY(parts.MnuOptMidiInput()->isChecked());
-    QCOMPARE(parts.MnuOptMidi()->title(), GetText(TText::MnuOptMidi, std::uint8_t(language)));
+    QCOMPARE(parts.MnuOptMidi()->title(), GetText(TText::MnuOptMidi, language));
     // The game as before: a digit sounds its key.
     QTest::keyClick(&w, Qt::Key_3);
     QCOMPARE(f.tones.Events.front().Hz, NoteFrequency[3]);

@@ -51,11 +51,7 @@ struct TGame : TWindowFixture {
 class TstWindowGame : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        Settings = DefaultSettings;
-        Language = 0;
-    }
+    void init() { Settings = DefaultSettings; }
 
     void firstRoundAtDefaultSpeed();
     void unitFollowsSpeed_data();

@@ -9,6 +9,7 @@
 #include "setting_dialog/setting_dialog.h"
 #include "text/string_table.h"
 #include "stderr_capture.h"
+#include "ui/relabel.h"
 #include "window_fixture.h"
 
 #include <QAccessible>
@@ -90,16 +91,13 @@ QList<int> RowsNear(const QImage &image, int x, const QColor &colour)
 class TstWindowHighScores : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        Settings = DefaultSettings;
-        Language = 0;
-    }
+    void init() { Settings = DefaultSettings; }
     void cleanup() { SetClearQuestionHandler({}); }
 
     void everyEndOfAGameIsRecordedOnce_data();
     void everyEndOfAGameIsRecordedOnce();
     void dialogShowsEachNumberOfKeys();
+    void switchRelabelsTheOpenDialog();
     void leftTemporariesGoAtStart();
     void scoresBeyondReach_data();
     void scoresBeyondReach();
@@ -247,6 +245,40 @@ void TstWindowHighScores::dialogShowsEachNumberOfKeys()
     command->trigger();
 }
 
+// Everything that speaks: captions, columns, the yes and no of the cells, what a
+// screen reader hears; the number of keys shown stays.
+void TstWindowHighScores::switchRelabelsTheOpenDialog()
+{
+    TScores s;
+    TScoreStore store;
+    store.SetFolder(QFile::encodeName(s.settingsDir.path()));
+    store.RecordGame({1'740'000'000, 8, 12, true, false, 4});
+
+    bool seen = false;
+    OnModal([&](QWidget *modal) {
+        auto *table = modal->findChild<QTableWidget *>("GrdScores");
+        auto *chart = modal->findChild<THistoryChart *>("ChtHistory");
+        auto *keys = modal->findChild<QComboBox *>("CmbKeyCount");
+        QVERIFY(table && chart && keys);
+        keys->setCurrentIndex(keys->findText("8"));
+        SetCurrentLanguage(TLanguage::Dutch);
+        RelabelWindows();
+        QCOMPARE(modal->windowTitle(), "Topscores");
+        QCOMPARE(modal->findChild<QPushButton *>("BtnClose")->text(), "Sluiten");
+        QCOMPARE(table->horizontalHeaderItem(2)->text(), "Vast begin");
+        QCOMPARE(keys->currentText(), "8");
+        QCOMPARE(Cell(table, 0, 0), "4");
+        QCOMPARE(Cell(table, 0, 2), "ja");
+        QCOMPARE(Cell(table, 0, 3), "nee");
+        QCOMPARE(table->accessibleName(), "Vijf beste spellen met 8 toetsen");
+        QCOMPARE(chart->accessibleDescription(), "1 spellen, beste score 4, laatste score 4");
+        seen = true;
+        static_cast<QDialog *>(modal)->accept();
+    });
+    s.command("MnuGameHighScores")->trigger();
+    QVERIFY(seen);
+}
+
 void TstWindowHighScores::leftTemporariesGoAtStart()
 {
     // A folder a portable program keeps its settings and scores in, after
@@ -324,7 +356,7 @@ void TstWindowHighScores::scoresBeyondReach()
             chart->SetGames({{start, 5, 12, true, false, value},
                              {start + day, 5, 12, true, false, 0},
                              {start + 2 * day, 5, 12, true, false, 0}},
-                            5, 0);
+                            5);
             QCOMPARE(chart->RunningBest(), (std::vector<int>{value, value, value}));
             const QImage image = chart->grab().toImage();
             QVERIFY(!image.isNull());

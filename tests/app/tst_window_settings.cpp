@@ -67,11 +67,7 @@ struct TRestart {
 class TstWindowSettings : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        Settings = DefaultSettings;
-        Language = 0;
-    }
+    void init() { Settings = DefaultSettings; }
     void cleanup() { SetErrorDialogHandler({}); }
 
     void noFileMeansDefaultsAndCloseCreatesIt();
@@ -101,7 +97,7 @@ void TstWindowSettings::noFileMeansDefaultsAndCloseCreatesIt()
     QVERIFY(!QFile::exists(f.IniPath()));
     QCOMPARE(parts.SettingsPath(), QFile::encodeName(f.IniPath()));
     QCOMPARE(Settings, DefaultSettings);
-    QCOMPARE(int(Language), 0);
+    QVERIFY(CurrentLanguage() == TLanguage::English);
     QCOMPARE(parts.WindowFont().family(), QStringLiteral("Arial"));
     QCOMPARE(parts.WindowFont().pixelSize(), 13);
 
@@ -141,12 +137,12 @@ void TstWindowSettings::roundTrip()
     parts.MnuOptHints()->trigger(); // while the toolbar shows: it carries the hints
     parts.MnuOptToolBar()->trigger();
     Settings = TGameSettings{5, false, false, false, 20};
-    parts.ApplyLanguage(1);
+    parts.ApplyLanguage(TLanguage::Dutch);
     const QSize size = w.frameGeometry().size();
     QVERIFY(w.close());
 
     Settings = {};
-    Language = 0;
+    SetCurrentLanguage(TLanguage::English);
     TRestart again(f.IniPath());
     TMainWindow &r = *again.window;
     const TWindowParts rParts(r);
@@ -161,7 +157,7 @@ void TstWindowSettings::roundTrip()
     QVERIFY(!rParts.ShowHint());
     QVERIFY(!rParts.BtnHints()->isChecked());
     QCOMPARE(Settings, (TGameSettings{5, false, false, false, 20}));
-    QCOMPARE(int(Language), 1);
+    QVERIFY(CurrentLanguage() == TLanguage::Dutch);
     QCOMPARE(r.windowTitle(), QStringLiteral("Kantorel"));
     QVERIFY(rParts.BtnLangNL()->isChecked());
     QVERIFY(rParts.PnlKeys()->Key(5)->isVisible());
@@ -194,7 +190,7 @@ void TstWindowSettings::repairsWhatAHandEditBroke()
     const TWindowParts rParts(r);
     QCOMPARE(int(Settings.KeyCount), 10);
     QCOMPARE(int(Settings.Speed), 1);
-    QCOMPARE(int(Language), 0);
+    QCOMPARE(int(Language), 0);                    // the byte itself: repaired, not merely read as English
     QCOMPARE(rParts.WindowFont().pixelSize(), 13); // a nonsense size keeps the current one
     QCOMPARE(rParts.WindowFont().family(), QStringLiteral("Arial"));
     QVERIFY(rParts.PnlKeys()->Key(10)->isVisible());
@@ -439,7 +435,7 @@ void TstWindowSettings::plainMessagesShowTextAsText()
     SetPlainMessageHandler({}); // the real box
     TSeenBox seen;
     ReadNextBox(f.window.get(), seen);
-    ShowPlainMessage(f.window.get(), QStringLiteral("<a href=x>link</a>"), 0);
+    ShowPlainMessage(f.window.get(), QStringLiteral("<a href=x>link</a>"));
     QCOMPARE(seen.text, QStringLiteral("<a href=x>link</a>"));
     QCOMPARE(seen.format, Qt::PlainText);
 }

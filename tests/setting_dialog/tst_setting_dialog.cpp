@@ -1,6 +1,8 @@
+#include "language_guard.h"
 #include "setting_dialog/setting_dialog.h"
 #include "settings/game_settings.h"
 #include "text/string_table.h"
+#include "ui/relabel.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -114,11 +116,7 @@ class TstSettingDialog : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        Language = 0;
-        Settings = Sentinel;
-    }
+    void init() { Settings = Sentinel; }
 
     // Every way of closing stores the edits into FSettings; only the result
     // tells the caller whether to take them.
@@ -265,29 +263,32 @@ private slots:
 
     void captions_data()
     {
-        QTest::addColumn<int>("language");
+        QTest::addColumn<TLanguage>("language");
+        QTest::addColumn<TLanguage>("before");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("defaultButton");
-        QTest::newRow("English") << 0 << "Game settings"
+        QTest::newRow("English") << TLanguage::English << TLanguage::Dutch << "Game settings"
                                  << "&Default";
-        QTest::newRow("Dutch") << 1 << "Instellingen"
+        QTest::newRow("Dutch") << TLanguage::Dutch << TLanguage::English << "Instellingen"
                                << "&Beginwaarden";
     }
-    // Shown once in the other language first: every show relabels.
+    // Shown once in the other language first, with no switch announced in
+    // between: every show relabels.
     void captions()
     {
-        QFETCH(int, language);
+        QFETCH(TLanguage, language);
+        QFETCH(TLanguage, before);
         QFETCH(QString, caption);
         QFETCH(QString, defaultButton);
+        const TLanguageGuard guard(before);
         TSettingDialog dialog;
-        dialog.SetLanguage(std::uint8_t(1 - language));
         runModal(dialog, [&] { closeBy(dialog, Closing::CancelButton); });
-        dialog.SetLanguage(std::uint8_t(language));
+        SetCurrentLanguage(language);
 
         runModal(dialog, [&] {
             QCOMPARE(dialog.windowTitle(), caption);
             QCOMPARE(part<QPushButton>(dialog, "BtnDefault")->text(), defaultButton);
-            const auto lang = std::uint8_t(language);
+            const TLanguage lang = language;
             QCOMPARE(part<QGroupBox>(dialog, "GrpKeyCount")->title(), GetText(TText::SettingKeyCount, lang));
             QCOMPARE(part<QCheckBox>(dialog, "ChkFixedStart")->text(), GetText(TText::SettingFixedStart, lang));
             QCOMPARE(part<QCheckBox>(dialog, "ChkPlayTunes")->text(), GetText(TText::SettingPlayTunes, lang));
@@ -303,6 +304,29 @@ private slots:
             QCOMPARE(items, (QStringList{" &3", " &4", " &5", " &6", " &7", " &8", " &9", "1&0"}));
             closeBy(dialog, Closing::CancelButton);
         });
+    }
+
+    // A switch while it is open relabels it at once and leaves the edits alone.
+    void switchRelabelsTheOpenDialog()
+    {
+        const TLanguageGuard guard;
+        TSettingDialog dialog;
+        dialog.FSettings = DefaultSettings;
+        const int got = runModal(dialog, [&] {
+            keyItems(dialog)[2]->click();
+            part<QScrollBar>(dialog, "ScrlSpeed")->setValue(20);
+            SetCurrentLanguage(TLanguage::Dutch);
+            RelabelWindows();
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("Instellingen"));
+            QCOMPARE(part<QGroupBox>(dialog, "GrpSpeed")->title(), QStringLiteral("&Snelheid"));
+            QCOMPARE(part<QScrollBar>(dialog, "ScrlSpeed")->accessibleName(), QStringLiteral("Snelheid"));
+            QCOMPARE(checkedKeyItem(dialog), 2);
+            QCOMPARE(part<QLabel>(dialog, "LblSpeed")->text(), QStringLiteral("20"));
+            closeBy(dialog, Closing::OkButton);
+        });
+        QCOMPARE(got, int(QDialog::Accepted));
+        QCOMPARE(dialog.FSettings.KeyCount, std::uint8_t(5));
+        QCOMPARE(dialog.FSettings.Speed, std::uint8_t(20));
     }
 
     void geometry_data()

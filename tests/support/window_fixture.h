@@ -5,6 +5,7 @@
 #include "app/piano_key.h"
 #include "settings/game_settings.h"
 #include "sound/recording_tone_sink.h"
+#include "language_guard.h"
 #include "ui/plain_message.h"
 #include "window_parts.h"
 
@@ -18,8 +19,10 @@
 
 // The real main window, shown and active on the offscreen platform, with its
 // tones recorded (in `tones`, or in the sink a test gives it) and its plain
-// messages captured instead of shown modally.
+// messages captured instead of shown modally. It starts in English and leaves
+// English behind, whatever the test switched to.
 struct TWindowFixture {
+    TLanguageGuard language; // first, so that it outlives the window
     QTemporaryDir settingsDir;
     TRecordingToneSink tones;
     QStringList messages;

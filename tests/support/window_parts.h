@@ -82,9 +82,9 @@ struct TWindowParts {
     // The font the window's controls inherit.
     QFont WindowFont() const { return Find<QWidget>("Client")->font(); }
     // As the language commands switch it.
-    void ApplyLanguage(std::uint8_t language) const
+    void ApplyLanguage(TLanguage language) const
     {
-        (language == 1 ? Find<QAction>("MnuOptLangNL") : Find<QAction>("MnuOptLangUS"))->trigger();
+        (language == TLanguage::Dutch ? Find<QAction>("MnuOptLangNL") : Find<QAction>("MnuOptLangUS"))->trigger();
     }
     // As opening a menu does.
     void Open(QMenu *menu) const { emit menu->aboutToShow(); }

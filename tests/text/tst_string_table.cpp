@@ -1,3 +1,4 @@
+#include "language_guard.h"
 #include "text/string_table.h"
 
 #include <QTest>
@@ -94,22 +95,28 @@ void TstStringTable::everyRowInBothLanguages()
     QFETCH(QString, dutch);
     // Each name stands for the row whose number the row's tag gives.
     QCOMPARE(static_cast<int>(id), QByteArray(QTest::currentDataTag()).toInt());
-    QCOMPARE(GetText(id, 0), english);
-    QCOMPARE(GetText(id, 1), dutch);
+    QCOMPARE(GetText(id, TLanguage::English), english);
+    QCOMPARE(GetText(id, TLanguage::Dutch), dutch);
 }
 
 void TstStringTable::languageSelectsTheColumn()
 {
-    Language = 1;
-    QCOMPARE(GetText(TText::SettingCaption), QStringLiteral("Instellingen"));
-    Language = 0;
+    {
+        const TLanguageGuard dutch(TLanguage::Dutch);
+        QCOMPARE(Language, std::uint8_t(1)); // as the settings file stores it
+        QCOMPARE(GetText(TText::SettingCaption), QStringLiteral("Instellingen"));
+    }
+    QCOMPARE(Language, std::uint8_t(0));
     QCOMPARE(GetText(TText::SettingCaption), QStringLiteral("Game settings"));
 }
 
 void TstStringTable::strayLanguageReadsAsEnglish()
 {
-    QCOMPARE(GetText(TText::GameOver, 7), QStringLiteral("Game over"));
-    QCOMPARE(GetText(TText(TextCount), 0), QString()); // past the table: nothing, never a stray read
+    const TLanguageGuard guard;
+    Language = 7; // only a hand-edited settings file could hold it
+    QVERIFY(CurrentLanguage() == TLanguage::English);
+    QCOMPARE(GetText(TText::GameOver), QStringLiteral("Game over"));
+    QCOMPARE(GetText(TText(TextCount)), QString()); // past the table: nothing, never a stray read
 }
 
 QTEST_APPLESS_MAIN(TstStringTable)
