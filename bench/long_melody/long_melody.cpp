@@ -53,7 +53,7 @@ public:
     void ClickKey(std::uint8_t key) override { click(key); }
     void DisableTimer() override { armed = false; }
     void EnableTimer(int) override { armed = true; }
-    void ShowMessage(TText text) override { message = GetText(text, 0).toStdString(); }
+    void ShowMessage(TText text) override { message = GetText(text, TLanguage::English).toStdString(); }
     void CloseWindow() override {}
 };
 
