@@ -330,7 +330,7 @@ private:
         }
         if ((now == TState::Playing || now == TState::Quiet) && FScheduler && timed) {
             Follow(frames, t);
-            FScheduler->Render(out, frames, FClock.OriginNs() - LeadNs(), SteadyNs() - LeadNs());
+            FScheduler->Render(out, frames, FClock.OriginNs() - LeadNs(), SteadyNs() - LeadNs(), Options().Voices);
             if (StallNotice().Heard(FScheduler->DroppingStalls()))
                 pw_loop_signal_event(FLoop, FDataEvent.get());
             if (now == TState::Playing && SilentLongEnough(Expecting(), FScheduler->QuietFrames())) {
