@@ -1,11 +1,13 @@
 #pragma once
 
+#include "sound/tone_voice.h"
+
 #include <cstddef>
 
 // A band-limited square wave with a short linear ramp at every start and
-// stop. It only renders into buffers, so the sound device and the tests
-// hear the same voice.
-class TSquareVoice {
+// stop. A start while it sounds changes its pitch without a break, so two
+// notes back to back sound as one unbroken tone.
+class TSquareVoice final : public TToneVoice {
 public:
     static constexpr float Level = 0.25f;         // peak amplitude, -12 dBFS
     static constexpr double RampSeconds = 0.0015; // long enough not to click
@@ -14,11 +16,11 @@ public:
 
     // Starts a tone, or changes the pitch of a sounding one without a break
     // in the wave.
-    void Start(double hz);
-    void Stop();
-    void Render(float *out, std::size_t frames);
+    void Start(double hz) override;
+    void Stop() override;
+    void Render(float *out, std::size_t frames) override;
 
-    bool Silent() const { return FGain == 0.0f && FTarget == 0.0f; }
+    bool Silent() const override { return FGain == 0.0f && FTarget == 0.0f; }
     int SampleRate() const { return FRate; }
     int RampFrames() const { return FRamp; }
 

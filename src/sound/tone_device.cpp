@@ -27,12 +27,15 @@ TToneDevice::TToneDevice()
 }
 
 TToneDevice::TToneDevice(const TOptions &options)
-    : FTaken(Choose(options.Backend))
+    : FPiano(FVoices, tone_backend::SampleRate)
+    , FTaken(Choose(options.Backend))
 {
+    TOptions own = options;
+    own.Voices = &FVoices;
     if (FTaken == TSoundBackend::PipeWire)
-        FBackend = MakePipeWireToneBackend(options);
+        FBackend = MakePipeWireToneBackend(own);
     else if (FTaken == TSoundBackend::Pulse)
-        FBackend = MakePulseToneBackend(options);
+        FBackend = MakePulseToneBackend(own);
 }
 
 TToneDevice::~TToneDevice() = default;
@@ -69,6 +72,38 @@ void TToneDevice::SetAttended(bool attended)
 {
     if (FBackend)
         FBackend->SetAttended(attended);
+}
+
+void TToneDevice::SetVoice(TVoiceKind voice)
+{
+    FVoice = voice;
+    FVoices.SetKind(voice);
+    // Loaded on first use: a player of the other voices never maps the
+    // synthesizer nor reads a SoundFont.
+    if (voice == TVoiceKind::Piano)
+        FPiano.Want(FSoundFont);
+}
+
+void TToneDevice::SetVolume(int percent)
+{
+    FVoices.SetVolume(percent);
+}
+
+void TToneDevice::SetSoundFont(const std::string &path)
+{
+    FSoundFont = path;
+    if (FVoice == TVoiceKind::Piano)
+        FPiano.Want(FSoundFont);
+}
+
+TToneDevice::TVoiceStatus TToneDevice::VoiceStatus() const
+{
+    TVoiceStatus status;
+    status.Chosen = FVoice;
+    status.Piano = FPiano.Status();
+    const bool pianoReady = status.Piano.State == TPianoStatus::TState::Ready;
+    status.Playing = FVoice == TVoiceKind::Piano && !pianoReady ? TVoiceKind::Square : FVoice;
+    return status;
 }
 
 TToneDevice::TStats TToneDevice::Stats() const

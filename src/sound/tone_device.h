@@ -1,15 +1,17 @@
 #pragma once
 
+#include "sound/piano_supply.h"
 #include "sound/tone_output.h"
 #include "sound/sound_backend_choice.h"
+#include "sound/voice_choice.h"
 
 #include <chrono>
 #include <memory>
 
 class TToneBackend;
 
-// The tone sink of the running program: a square voice on the desktop's
-// sound server, natively on PipeWire, else through the PulseAudio client
+// The tone sink of the running program: the chosen voice (the square one
+// unless told otherwise) on the desktop's sound server, natively on PipeWire, else through the PulseAudio client
 // (see ChooseSoundBackend). Everything that talks to the server runs on a
 // thread of its own, so constructing this and starting tones never waits;
 // tones asked for while the server is still answering play once the stream
@@ -47,6 +49,9 @@ public:
         TSoundBackend Backend = TSoundBackend::Automatic;
         // PipeWire: the quantum asked for, at 48 kHz; the graph may grant another.
         int QuantumFrames = 128;
+        // The voice and volume the stream renders in: the device's own,
+        // which it fills in here.
+        TVoiceChoice *Voices = nullptr;
     };
 
     TToneDevice();
@@ -62,6 +67,20 @@ public:
     void StopToneAt(std::int64_t atNs) override;
     void ExpectNotes(bool expected) override;
     void SetAttended(bool attended) override;
+    // Never wait: a piano loads on a thread of its own, and the square
+    // voice plays until it is ready, or instead when it fails.
+    void SetVoice(TVoiceKind voice) override;
+    void SetVolume(int percent) override;
+    void SetSoundFont(const std::string &path) override;
+
+    struct TVoiceStatus {
+        TVoiceKind Chosen = TVoiceKind::Square;
+        TVoiceKind Playing = TVoiceKind::Square; // what notes sound in now
+        TPianoStatus Piano;
+    };
+    TVoiceStatus VoiceStatus() const;
+    // Until the piano asked for is ready or failed; for tests and the benchmark.
+    bool WaitForPiano(std::chrono::milliseconds timeout) const { return FPiano.WaitUntilSettled(timeout); }
 
     TSoundBackend Backend() const { return FTaken; }
 
@@ -80,6 +99,10 @@ public:
     bool WaitUntilOpen(std::chrono::milliseconds timeout) const; // until Stats().Open
 
 private:
+    TVoiceChoice FVoices;
+    TPianoSupply FPiano;
+    TVoiceKind FVoice = TVoiceKind::Square;
+    std::string FSoundFont;
     TSoundBackend FTaken = TSoundBackend::None;
-    std::unique_ptr<TToneBackend> FBackend; // null: silence
+    std::unique_ptr<TToneBackend> FBackend; // null: silence; gone before the voices it renders
 };

@@ -265,7 +265,7 @@ private:
             Begin(frames, t);
         if (running && FScheduler && !FFresh.load(std::memory_order_relaxed)) {
             Follow(frames, t);
-            FScheduler->Render(out, frames, FClock.OriginNs() - LeadNs(), SteadyNs() - LeadNs());
+            FScheduler->Render(out, frames, FClock.OriginNs() - LeadNs(), SteadyNs() - LeadNs(), Options().Voices);
             const bool stalled = StallNotice().Heard(FScheduler->DroppingStalls());
             if (Policy().Quiet(FScheduler->QuietFrames()) || stalled)
                 pw_loop_signal_event(FLoop, FDataEvent.get());

@@ -245,7 +245,7 @@ private:
                 Pa().stream_cancel_write(s);
                 return;
             }
-            FScheduler->Render(static_cast<float *>(data), n / sizeof(float), FClock.OriginNs(), SteadyNs());
+            FScheduler->Render(static_cast<float *>(data), n / sizeof(float), FClock.OriginNs(), SteadyNs(), Options().Voices);
             if (Pa().stream_write(s, data, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
                 return;
             bytes -= n;

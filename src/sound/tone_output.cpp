@@ -34,6 +34,24 @@ void TToneOutput::SetAttended(bool attended)
         FSink->SetAttended(attended);
 }
 
+void TToneOutput::SetVoice(TVoiceKind voice)
+{
+    if (FSink)
+        FSink->SetVoice(voice);
+}
+
+void TToneOutput::SetVolume(int percent)
+{
+    if (FSink)
+        FSink->SetVolume(percent);
+}
+
+void TToneOutput::SetSoundFont(const std::string &path)
+{
+    if (FSink)
+        FSink->SetSoundFont(path);
+}
+
 TToneStamp::TToneStamp(TToneOutput &output, std::int64_t atNs)
     : FOutput(output)
     , FPrevious(std::exchange(output.FStampNs, atNs))

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "sound/voice_kind.h"
+
 #include <cstdint>
+#include <string>
 
 // Where tones go: the sound device, a recording for tests, or nowhere.
 // Called from the UI thread only.
@@ -19,6 +22,12 @@ public:
     // Whether someone is at hand to play between notes (the program's window
     // in view): a sink that takes time to get ready stays ready longer then.
     virtual void SetAttended(bool attended) { (void)attended; }
+    // The instrument's voice and volume (0..100 %), taken up from the next
+    // note on (the volume at once); a sink that has one voice ignores them.
+    virtual void SetVoice(TVoiceKind voice) { (void)voice; }
+    virtual void SetVolume(int percent) { (void)percent; }
+    // The piano's SoundFont; empty: the system's default.
+    virtual void SetSoundFont(const std::string &path) { (void)path; }
 };
 
 // What the game sounds its notes through: a sink it is given, or nowhere.
@@ -42,6 +51,10 @@ public:
     void ExpectNotes(bool expected);
     // Tell the sink whether a player is at hand (see TToneSink::SetAttended).
     void SetAttended(bool attended);
+    // The sound of the notes (see TToneSink::SetVoice).
+    void SetVoice(TVoiceKind voice);
+    void SetVolume(int percent);
+    void SetSoundFont(const std::string &path);
 
 private:
     friend class TToneStamp;

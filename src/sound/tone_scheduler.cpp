@@ -42,8 +42,9 @@ std::int64_t TToneScheduler::FramesToNs(std::int64_t frames) const
     return frames / FRate * Second + frames % FRate * Second / FRate;
 }
 
-void TToneScheduler::Render(float *out, std::size_t frames, std::int64_t originNs, std::int64_t nowNs)
+void TToneScheduler::Render(float *out, std::size_t frames, std::int64_t originNs, std::int64_t nowNs, TVoiceChoice *choice)
 {
+    FSound.Follow(choice);
     const std::int64_t begin = FRendered;
     const std::int64_t end = FRendered + static_cast<std::int64_t>(frames);
     FOrigin = originNs;
@@ -119,6 +120,7 @@ void TToneScheduler::Render(float *out, std::size_t frames, std::int64_t originN
         FLastSounding = latest != 0;
     }
     FSound.Render(out + (pos - begin), static_cast<std::size_t>(end - pos));
+    FSound.ApplyVolume(out, frames);
     FRendered = end;
     FQuiet = FSound.Silent() && !FEvents.Front() ? FQuiet + static_cast<std::int64_t>(frames) : 0;
 }

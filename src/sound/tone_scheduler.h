@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sound/square_voice.h"
 #include "sound/tone_event_queue.h"
+#include "sound/tone_voices.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,9 +44,11 @@ public:
     // that would be heard further ahead than that and the tolerance (cycles
     // missed in a stall, run back to back) are silent and take no time, so
     // a note sounding through such a burst keeps its length.
-    void Render(float *out, std::size_t frames, std::int64_t originNs, std::int64_t nowNs);
+    // The notes sound in the voice and at the volume `choice` holds (null:
+    // the square voice at full volume), as of each note's start.
+    void Render(float *out, std::size_t frames, std::int64_t originNs, std::int64_t nowNs, TVoiceChoice *choice = nullptr);
 
-    const TSquareVoice &Voice() const { return FSound; }
+    const TToneVoices &Voice() const { return FSound; }
     std::int64_t RenderedFrames() const { return FRendered; }
     // Frames of silence with nothing waiting, up to the end of the last render.
     std::int64_t QuietFrames() const { return FQuiet; }
@@ -60,7 +62,7 @@ private:
     void Apply(std::uint16_t hz);
 
     TToneEventQueue &FEvents;
-    TSquareVoice FSound;
+    TToneVoices FSound;
     int FRate;
     int FDelay;
     bool FScheduled;

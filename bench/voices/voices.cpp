@@ -1,0 +1,157 @@
+// Figures for the instrument's voices: the audio side's time per 128-frame
+// cycle (PipeWire's quantum) rendering each voice through the scheduler,
+// the piano with notes struck faster than its release dies away, paced as
+// a server's cycles are; and the piano's load time for each SoundFont.
+// Also counts the allocations made while rendering (none are allowed there).
+// Prints figures; passes or fails nothing.
+//   voices [SECONDS=10] [SOUNDFONT...]   default: TimGM6mb and FluidR3_GM
+#include "sound/piano_loader.h"
+#include "sound/tone_scheduler.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// Every allocation of the process, FluidSynth's too, passes here: the
+// program's own definitions come before the C library's.
+extern "C" void *__libc_malloc(std::size_t);
+extern "C" void *__libc_calloc(std::size_t, std::size_t);
+extern "C" void *__libc_realloc(void *, std::size_t);
+namespace {
+thread_local bool Counting = false;
+thread_local long Allocations = 0;
+} // namespace
+extern "C" void *malloc(std::size_t n)
+{
+    Allocations += Counting;
+    return __libc_malloc(n);
+}
+extern "C" void *calloc(std::size_t n, std::size_t size)
+{
+    Allocations += Counting;
+    return __libc_calloc(n, size);
+}
+extern "C" void *realloc(void *p, std::size_t n)
+{
+    Allocations += Counting;
+    return __libc_realloc(p, n);
+}
+
+namespace {
+
+constexpr int Rate = 48000;
+constexpr int Cycle = 128;
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+struct TTimes {
+    double Mean = 0, P99 = 0, Worst = 0;
+    long Allocations = 0;
+};
+
+TTimes Summarise(std::vector<double> ms)
+{
+    TTimes t;
+    if (ms.empty())
+        return t;
+    for (double v : ms)
+        t.Mean += v;
+    t.Mean /= double(ms.size());
+    std::sort(ms.begin(), ms.end());
+    t.P99 = ms[ms.size() * 99 / 100];
+    t.Worst = ms.back();
+    return t;
+}
+
+// A melody of the game's keys, a note every 150 ms and each held 120 ms,
+// rendered in cycles paced at the stream's rate: the time of each render.
+TTimes RenderCycles(TVoiceChoice &choice, int seconds)
+{
+    static constexpr std::uint16_t Keys[] = {523, 587, 659, 698, 784, 880, 988, 1047, 1175, 1319};
+    TToneEventQueue queue;
+    TToneScheduler scheduler(queue, Rate, 0);
+    const std::int64_t origin = 1'000'000'000;
+    constexpr std::int64_t Step = 150'000'000;
+    const int notes = seconds * 1000 / 150;
+    std::vector<float> out(Cycle);
+    std::vector<double> times;
+    const Clock::time_point start = Clock::now();
+    int posted = 0;
+    for (std::int64_t frame = 0; frame < std::int64_t(seconds) * Rate; frame += Cycle) {
+        // the UI thread's posts, a note ahead; the queue holds few at a time
+        const std::int64_t nowNs = origin + frame * 1'000'000'000 / Rate;
+        while (posted < notes && origin + posted * Step <= nowNs + Step) {
+            queue.Push({origin + posted * Step, Keys[(posted * 7) % 10]});
+            queue.Push({origin + posted * Step + 120'000'000, 0});
+            ++posted;
+        }
+        std::this_thread::sleep_until(start + std::chrono::nanoseconds(frame * 1'000'000'000 / Rate));
+        const Clock::time_point t0 = Clock::now();
+        Counting = true;
+        scheduler.Render(out.data(), Cycle, origin, nowNs, &choice);
+        Counting = false;
+        times.push_back(Ms(Clock::now() - t0));
+    }
+    TTimes t = Summarise(times);
+    t.Allocations = std::exchange(Allocations, 0);
+    return t;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    std::vector<std::string> fonts;
+    for (int i = 2; i < argc; ++i)
+        fonts.push_back(argv[i]);
+    if (fonts.empty())
+        fonts = {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2"};
+
+    const double cycleMs = 1000.0 * Cycle / Rate;
+    std::printf("audio side per %d-frame cycle (%.2f ms), %d s of a note every 150 ms:\n", Cycle, cycleMs, seconds);
+    for (TVoiceKind kind : {TVoiceKind::Square, TVoiceKind::Soft}) {
+        TVoiceChoice choice;
+        choice.SetKind(kind);
+        const TTimes t = RenderCycles(choice, seconds);
+        std::printf("  %-6s                 mean %.4f ms  p99 %.4f ms  worst %.4f ms (%.1f %% of the cycle), %ld allocations\n",
+                    kind == TVoiceKind::Square ? "square" : "soft", t.Mean, t.P99, t.Worst, 100.0 * t.Worst / cycleMs, t.Allocations);
+    }
+
+    std::printf("piano load (warm page cache; the first includes opening FluidSynth):\n");
+    for (const std::string &font : fonts) {
+        std::vector<double> loads;
+        std::unique_ptr<TPianoVoice> piano;
+        for (int run = 0; run < 5; ++run) {
+            TLoadProgress progress;
+            const Clock::time_point t0 = Clock::now();
+            TPianoLoad load = LoadPiano(font, Rate, progress);
+            loads.push_back(Ms(Clock::now() - t0));
+            if (!load.Piano) {
+                std::printf("  %s: %s\n", font.c_str(), load.Reason.c_str());
+                break;
+            }
+            piano = std::move(load.Piano);
+        }
+        if (!piano)
+            continue;
+        std::vector<double> rest(loads.begin() + 1, loads.end());
+        std::sort(rest.begin(), rest.end());
+        std::printf("  %s: first %.0f ms, then median %.0f ms, best %.0f ms\n", font.c_str(), loads[0], rest[rest.size() / 2], rest[0]);
+
+        TVoiceChoice choice;
+        choice.SetKind(TVoiceKind::Piano);
+        choice.OfferPiano(piano.get());
+        const TTimes t = RenderCycles(choice, seconds);
+        std::printf("  piano, %-15s mean %.4f ms  p99 %.4f ms  worst %.4f ms (%.1f %% of the cycle), %ld allocations\n",
+                    font.substr(font.rfind('/') + 1).c_str(), t.Mean, t.P99, t.Worst, 100.0 * t.Worst / cycleMs, t.Allocations);
+        choice.OfferPiano(nullptr);
+    }
+    return 0;
+}
