@@ -22,6 +22,15 @@ class TPanel;
 // A caption or hint: a row of the string table, or a name that is the same
 // in every language (the languages' own names).
 struct TLabel {
+    TLabel(TText id = TText::AppTitle)
+        : Id(id)
+    {
+    }
+    TLabel(const char *own)
+        : Own(own)
+    {
+    }
+
     TText Id = TText::AppTitle;
     const char *Own = nullptr;
 

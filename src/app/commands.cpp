@@ -27,19 +27,19 @@ std::vector<TCommandRow> TMainWindow::CommandRows()
 {
     using S = TStoredSettings;
     return {
-        {"MnuGameStart", "MnuGame", {TText::MnuGameStart}, Qt::Key_F2, {}, {}, [this] { MnuGameStartClick(); }},
-        {"MnuGameHighScores", "MnuGame", {TText::MnuGameHighScores}, Qt::Key_F4, {}, {}, [this] { MnuGameHighScoresClick(); }},
-        {"MnuGameExit", "MnuGame", {TText::MnuGameExit}, Qt::ALT | Qt::Key_X, {"BtnExit", 5, 20, "application-exit", "exit", {16, 16}, {TText::HintExit}}, {}, [this] { MnuGameExitClick(); }},
-        {"MnuOptToolBar", "MnuOptions", {TText::MnuOptToolBar}, {}, {}, {&S::Toolbar}, [this] { MnuOptToolBarClick(); }},
-        {"MnuOptHints", "MnuOptions", {TText::MnuOptHints}, {}, {"BtnHints", 30, 20, "help-hint", "hints", {16, 16}, {TText::HintHints}}, {&S::Hints, -1, true}, [this] { MnuOptHintsClick(); }},
-        {"MnuOptFont", "MnuOptions", {TText::MnuOptFont}, {}, {"BtnFont", 51, 20, "preferences-desktop-font", "font", {16, 16}, {TText::HintFont}}, {}, [this] { MnuOptFontClick(); }},
-        {"MnuOptSetting", "MnuOptions", {TText::MnuOptSetting}, Qt::Key_F3, {"BtnSetting", 71, 20, "preferences-system", "settings", {16, 16}, {TText::HintSetting}}, {}, [this] { MnuOptSettingClick(); }},
-        {"MnuOptMidiInput", "MnuOptMidi", {TText::MnuOptMidiInput}, {}, {}, {&S::MidiInput}, [this] { MnuOptMidiInputClick(); }},
+        {"MnuGameStart", "MnuGame", TText::MnuGameStart, Qt::Key_F2, {}, {}, [this] { MnuGameStartClick(); }},
+        {"MnuGameHighScores", "MnuGame", TText::MnuGameHighScores, Qt::Key_F4, {}, {}, [this] { MnuGameHighScoresClick(); }},
+        {"MnuGameExit", "MnuGame", TText::MnuGameExit, Qt::ALT | Qt::Key_X, {.Name = "BtnExit", .Left = 5, .ThemeIcon = "application-exit", .Picture = "exit", .Hint = TText::HintExit}, {}, [this] { MnuGameExitClick(); }},
+        {"MnuOptToolBar", "MnuOptions", TText::MnuOptToolBar, {}, {}, {.Option = &S::Toolbar}, [this] { MnuOptToolBarClick(); }},
+        {"MnuOptHints", "MnuOptions", TText::MnuOptHints, {}, {.Name = "BtnHints", .Left = 30, .ThemeIcon = "help-hint", .Picture = "hints", .Hint = TText::HintHints}, {.Option = &S::Hints, .OnlyWithToolBar = true}, [this] { MnuOptHintsClick(); }},
+        {"MnuOptFont", "MnuOptions", TText::MnuOptFont, {}, {.Name = "BtnFont", .Left = 51, .ThemeIcon = "preferences-desktop-font", .Picture = "font", .Hint = TText::HintFont}, {}, [this] { MnuOptFontClick(); }},
+        {"MnuOptSetting", "MnuOptions", TText::MnuOptSetting, Qt::Key_F3, {.Name = "BtnSetting", .Left = 71, .ThemeIcon = "preferences-system", .Picture = "settings", .Hint = TText::HintSetting}, {}, [this] { MnuOptSettingClick(); }},
+        {"MnuOptMidiInput", "MnuOptMidi", TText::MnuOptMidiInput, {}, {}, {.Option = &S::MidiInput}, [this] { MnuOptMidiInputClick(); }},
         // The languages go by their own names in every language.
-        {"MnuOptLangUS", "MnuOptLanguage", {TText::AppTitle, "&English"}, {}, {"BtnLangUS", 95, 30, nullptr, "flag-us", {24, 16}, {TText::AppTitle, "English"}}, {nullptr, 0}, [this] { MnuOptLangUSClick(); }},
-        {"MnuOptLangNL", "MnuOptLanguage", {TText::AppTitle, "&Nederlands"}, {}, {"BtnLangNL", 126, 30, nullptr, "flag-nl", {24, 16}, {TText::AppTitle, "Nederlands"}}, {nullptr, 1}, [this] { MnuOptLangNLClick(); }},
-        {"MnuHelpRules", "MnuHelp", {TText::MnuHelpRules}, Qt::Key_F1, {"BtnHelp", 160, 20, "help-contents", "rules", {16, 16}, {TText::HintHelp}}, {}, [this] { MnuHelpRulesClick(); }},
-        {"MnuHelpAbout", "MnuHelp", {TText::MnuHelpAbout}, {}, {}, {}, [this] { MnuHelpAboutClick(); }},
+        {"MnuOptLangUS", "MnuOptLanguage", "&English", {}, {.Name = "BtnLangUS", .Left = 95, .Width = 30, .Picture = "flag-us", .PictureSize = {24, 16}, .Hint = "English"}, {.Language = 0}, [this] { MnuOptLangUSClick(); }},
+        {"MnuOptLangNL", "MnuOptLanguage", "&Nederlands", {}, {.Name = "BtnLangNL", .Left = 126, .Width = 30, .Picture = "flag-nl", .PictureSize = {24, 16}, .Hint = "Nederlands"}, {.Language = 1}, [this] { MnuOptLangNLClick(); }},
+        {"MnuHelpRules", "MnuHelp", TText::MnuHelpRules, Qt::Key_F1, {.Name = "BtnHelp", .Left = 160, .ThemeIcon = "help-contents", .Picture = "rules", .Hint = TText::HintHelp}, {}, [this] { MnuHelpRulesClick(); }},
+        {"MnuHelpAbout", "MnuHelp", TText::MnuHelpAbout, {}, {}, {}, [this] { MnuHelpAboutClick(); }},
     };
 }
 
