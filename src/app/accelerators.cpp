@@ -2,7 +2,7 @@
 // button's letter presses Start.
 #include "app/key_repeat.h"
 #include "app/keyboard.h"
-#include "app/main_window.h"
+#include "app/game_view.h"
 #include "ui/accelerator.h"
 
 #include <QPushButton>
@@ -28,7 +28,7 @@ QChar MnemonicLetter(const QString &caption)
 }
 } // namespace
 
-void TMainWindow::CreateAccelerators()
+void TGameView::CreateAccelerators()
 {
     // Digits press keys at once, with or without Alt, main row or keypad.
     // Qt's own mnemonics animate the click and deliver it ~100 ms late.
@@ -52,7 +52,7 @@ void TMainWindow::CreateAccelerators()
     }
 }
 
-void TMainWindow::SetStartAccelerator(const QString &caption)
+void TGameView::SetStartAccelerator(const QString &caption)
 {
     BtnStart->setText(caption);
     BtnStart->setShortcut(QKeySequence());

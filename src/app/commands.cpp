@@ -1,21 +1,53 @@
-// The main window's general commands: exit, view options, font, game
-// settings, rules and About.
+// The main window's commands: the table every menu item and tool button is
+// made from, and the general handlers (exit, view options, font, game
+// settings, rules and About).
 #include "about/about_box.h"
+#include "app/command_bar.h"
 #include "app/font_dialog.h"
+#include "app/game_view.h"
 #include "app/main_window.h"
-#include "app/midi_keys.h"
 #include "setting_dialog/setting_dialog.h"
 #include "settings/game_settings.h"
 #include "text/string_table.h"
 #include "ui/plain_message.h"
 
-#include <QAction>
+std::vector<TMenuRow> TMainWindow::MenuRows()
+{
+    return {
+        {"MnuGame", nullptr, TText::MnuGame, {}},
+        {"MnuOptions", nullptr, TText::MnuOptions, [this] { MnuOptionsClick(); }},
+        {"MnuOptMidi", "MnuOptions", TText::MnuOptMidi, [this] { MnuOptMidiClick(); }},
+        {"MnuOptLanguage", "MnuOptions", TText::MnuOptLanguage, [this] { MnuOptLanguageClick(); }},
+        {"MnuHelp", nullptr, TText::MnuHelp, {}},
+    };
+}
+
+// In menu order; a tool button is made with its command, left to right.
+std::vector<TCommandRow> TMainWindow::CommandRows()
+{
+    using S = TStoredSettings;
+    return {
+        {"MnuGameStart", "MnuGame", TText::MnuGameStart, Qt::Key_F2, {}, {}, [this] { MnuGameStartClick(); }},
+        {"MnuGameHighScores", "MnuGame", TText::MnuGameHighScores, Qt::Key_F4, {}, {}, [this] { MnuGameHighScoresClick(); }},
+        {"MnuGameExit", "MnuGame", TText::MnuGameExit, Qt::ALT | Qt::Key_X, {.Name = "BtnExit", .Left = 5, .ThemeIcon = "application-exit", .Picture = "exit", .Hint = TText::HintExit}, {}, [this] { MnuGameExitClick(); }},
+        {"MnuOptToolBar", "MnuOptions", TText::MnuOptToolBar, {}, {}, {.Option = &S::Toolbar}, [this] { MnuOptToolBarClick(); }},
+        {"MnuOptHints", "MnuOptions", TText::MnuOptHints, {}, {.Name = "BtnHints", .Left = 30, .ThemeIcon = "help-hint", .Picture = "hints", .Hint = TText::HintHints}, {.Option = &S::Hints, .OnlyWithToolBar = true}, [this] { MnuOptHintsClick(); }},
+        {"MnuOptFont", "MnuOptions", TText::MnuOptFont, {}, {.Name = "BtnFont", .Left = 51, .ThemeIcon = "preferences-desktop-font", .Picture = "font", .Hint = TText::HintFont}, {}, [this] { MnuOptFontClick(); }},
+        {"MnuOptSetting", "MnuOptions", TText::MnuOptSetting, Qt::Key_F3, {.Name = "BtnSetting", .Left = 71, .ThemeIcon = "preferences-system", .Picture = "settings", .Hint = TText::HintSetting}, {}, [this] { MnuOptSettingClick(); }},
+        {"MnuOptMidiInput", "MnuOptMidi", TText::MnuOptMidiInput, {}, {}, {.Option = &S::MidiInput}, [this] { MnuOptMidiInputClick(); }},
+        // The languages go by their own names in every language.
+        {"MnuOptLangUS", "MnuOptLanguage", "&English", {}, {.Name = "BtnLangUS", .Left = 95, .Width = 30, .Picture = "flag-us", .PictureSize = {24, 16}, .Hint = "English"}, {.Language = TLanguage::English}, [this] { MnuOptLangUSClick(); }},
+        {"MnuOptLangNL", "MnuOptLanguage", "&Nederlands", {}, {.Name = "BtnLangNL", .Left = 126, .Width = 30, .Picture = "flag-nl", .PictureSize = {24, 16}, .Hint = "Nederlands"}, {.Language = TLanguage::Dutch}, [this] { MnuOptLangNLClick(); }},
+        {"MnuHelpRules", "MnuHelp", TText::MnuHelpRules, Qt::Key_F1, {.Name = "BtnHelp", .Left = 160, .ThemeIcon = "help-contents", .Picture = "rules", .Hint = TText::HintHelp}, {}, [this] { MnuHelpRulesClick(); }},
+        {"MnuHelpAbout", "MnuHelp", TText::MnuHelpAbout, {}, {}, {}, [this] { MnuHelpAboutClick(); }},
+    };
+}
 
 void TMainWindow::MnuGameExitClick()
 {
     if (Settings.PlayTunes) {
-        FGame.SetCloseAfterTune(true);
-        FGame.PlayClosingTune(); // the window closes when the tune ends
+        Game().SetCloseAfterTune(true);
+        Game().PlayClosingTune(); // the window closes when the tune ends
     } else {
         close();
     }
@@ -28,13 +60,13 @@ void TMainWindow::MnuOptionsClick()
 
 void TMainWindow::MnuOptToolBarClick()
 {
-    ToolBar->setVisible(!ToolBar->isVisibleTo(this));
+    FState.Options().Toolbar = !FState.Options().Toolbar;
     SyncToolButtons();
 }
 
 void TMainWindow::MnuOptHintsClick()
 {
-    FShowHint = !FShowHint;
+    FState.Options().Hints = !FState.Options().Hints;
     SyncToolButtons();
 }
 
@@ -57,9 +89,9 @@ void TMainWindow::MnuOptSettingClick()
         Settings = FSettingDialog->FSettings;
         LayoutKeys();
     }
-    FGame.ResetGame();
-    FGame.ClearBestScore();
-    FGame.UpdateStatus();
+    Game().ResetGame();
+    Game().ClearBestScore();
+    Game().UpdateStatus();
 }
 
 void TMainWindow::MnuHelpRulesClick()
@@ -72,14 +104,7 @@ void TMainWindow::MnuHelpAboutClick()
     FAboutBox->exec();
 }
 
-// The checked states of the commands, menu item and tool button alike.
 void TMainWindow::SyncToolButtons()
 {
-    const bool toolbar = ToolBar->isVisibleTo(this);
-    MnuOptToolBar->setChecked(toolbar);
-    // Only the toolbar's buttons carry hints: without them the command is greyed.
-    MnuOptHints->setEnabled(toolbar);
-    MnuOptHints->setChecked(toolbar && FShowHint);
-    (CurrentLanguage() == TLanguage::Dutch ? MnuOptLangNL : MnuOptLangUS)->setChecked(true);
-    MnuOptMidiInput->setChecked(FMidi->Enabled());
+    FCommands->Sync(CurrentLanguage());
 }

@@ -27,44 +27,6 @@ void Repair(TStoredSettings &values)
         values.Language = 0;
 }
 
-// Where an entry's value lives; its type says how it is read and written.
-using TInteger = std::int32_t &(*)(TStoredSettings &);
-using TByte = std::uint8_t &(*)(TStoredSettings &); // an integer of which the low byte counts
-using TBoolean = bool &(*)(TStoredSettings &);
-using TFaceName = QString &(*)(TStoredSettings &); // a string; empty keeps the face, long is cut
-
-struct TEntry {
-    QLatin1StringView Section;
-    QLatin1StringView Key;
-    std::variant<TInteger, TByte, TBoolean, TFaceName> Field;
-    bool TBoundsGiven::*Given = nullptr; // for the window's bounds
-};
-
-using S = TStoredSettings;
-constexpr QLatin1StringView Position("Position"), Font("Font"), Options("Options");
-
-// The eighteen entries, in the order in which they are read and written.
-const TEntry Entries[] = {
-    {Position, QLatin1StringView("Left"), TInteger([](S &s) -> std::int32_t & { return s.Left; }), &TBoundsGiven::Left},
-    {Position, QLatin1StringView("Top"), TInteger([](S &s) -> std::int32_t & { return s.Top; }), &TBoundsGiven::Top},
-    {Position, QLatin1StringView("Width"), TInteger([](S &s) -> std::int32_t & { return s.Width; }), &TBoundsGiven::Width},
-    {Position, QLatin1StringView("Height"), TInteger([](S &s) -> std::int32_t & { return s.Height; }), &TBoundsGiven::Height},
-    {Font, QLatin1StringView("Name"), TFaceName([](S &s) -> QString & { return s.FontName; })},
-    {Font, QLatin1StringView("Size"), TInteger([](S &s) -> std::int32_t & { return s.FontSize; })},
-    {Font, QLatin1StringView("Color"), TInteger([](S &s) -> std::int32_t & { return s.FontColor; })},
-    {Font, QLatin1StringView("Bold"), TBoolean([](S &s) -> bool & { return s.FontBold; })},
-    {Font, QLatin1StringView("Italic"), TBoolean([](S &s) -> bool & { return s.FontItalic; })},
-    {Options, QLatin1StringView("Toolbar"), TBoolean([](S &s) -> bool & { return s.Toolbar; })},
-    {Options, QLatin1StringView("Hints"), TBoolean([](S &s) -> bool & { return s.Hints; })},
-    {Options, QLatin1StringView("KeyCount"), TByte([](S &s) -> std::uint8_t & { return s.Game.KeyCount; })},
-    {Options, QLatin1StringView("FixedStart"), TBoolean([](S &s) -> bool & { return s.Game.FixedStart; })},
-    {Options, QLatin1StringView("PlayTunes"), TBoolean([](S &s) -> bool & { return s.Game.PlayTunes; })},
-    {Options, QLatin1StringView("BlackKeys"), TBoolean([](S &s) -> bool & { return s.Game.BlackKeys; })},
-    {Options, QLatin1StringView("Speed"), TByte([](S &s) -> std::uint8_t & { return s.Game.Speed; })},
-    {Options, QLatin1StringView("Language"), TByte([](S &s) -> std::uint8_t & { return s.Language; })},
-    {Options, QLatin1StringView("MidiInput"), TBoolean([](S &s) -> bool & { return s.MidiInput; })},
-};
-
 template <class... T>
 struct TOverload : T... {
     using T::operator()...;
@@ -72,14 +34,14 @@ struct TOverload : T... {
 template <class... T>
 TOverload(T...) -> TOverload<T...>;
 
-void Read(const TIniFile &ini, const TEntry &entry, TStoredSettings &values)
+void Read(const TIniFile &ini, const TStoredEntry &entry, TStoredSettings &values)
 {
     const QString section = entry.Section, key = entry.Key;
     std::visit(TOverload{
-                   [&](TInteger at) { at(values) = ini.ReadInteger(section, key, at(values)); },
-                   [&](TByte at) { at(values) = LowByte(ini.ReadInteger(section, key, at(values))); },
-                   [&](TBoolean at) { at(values) = ini.ReadBool(section, key, at(values)); },
-                   [&](TFaceName at) {
+                   [&](TStoredEntry::TInteger at) { at(values) = ini.ReadInteger(section, key, at(values)); },
+                   [&](TStoredEntry::TByte at) { at(values) = LowByte(ini.ReadInteger(section, key, at(values))); },
+                   [&](TStoredEntry::TBoolean at) { at(values) = ini.ReadBool(section, key, at(values)); },
+                   [&](TStoredEntry::TFaceName at) {
                        const QString name = ini.ReadString(section, key, at(values));
                        if (!name.isEmpty())
                            at(values) = name.left(MaxFontNameLength);
@@ -88,21 +50,21 @@ void Read(const TIniFile &ini, const TEntry &entry, TStoredSettings &values)
                entry.Field);
 }
 
-void Write(TIniFile &ini, const TEntry &entry, TStoredSettings &values)
+void Write(TIniFile &ini, const TStoredEntry &entry, TStoredSettings &values)
 {
     const QString section = entry.Section, key = entry.Key;
     std::visit(TOverload{
-                   [&](TInteger at) { ini.WriteInteger(section, key, at(values)); },
-                   [&](TByte at) { ini.WriteInteger(section, key, at(values)); },
-                   [&](TBoolean at) { ini.WriteBool(section, key, at(values)); },
-                   [&](TFaceName at) { ini.WriteString(section, key, at(values)); },
+                   [&](TStoredEntry::TInteger at) { ini.WriteInteger(section, key, at(values)); },
+                   [&](TStoredEntry::TByte at) { ini.WriteInteger(section, key, at(values)); },
+                   [&](TStoredEntry::TBoolean at) { ini.WriteBool(section, key, at(values)); },
+                   [&](TStoredEntry::TFaceName at) { ini.WriteString(section, key, at(values)); },
                },
                entry.Field);
 }
 
 // An entry is there and readable when what is read does not depend on the
 // default: a missing or unreadable one gives back whichever was passed.
-bool Readable(const TIniFile &ini, const TEntry &entry)
+bool Readable(const TIniFile &ini, const TStoredEntry &entry)
 {
     const QString section = entry.Section, key = entry.Key;
     return ini.ReadInteger(section, key, 0) == ini.ReadInteger(section, key, 1);
@@ -117,7 +79,7 @@ QString LoadSettingsFile(const QByteArray &path, TStoredSettings &values, TBound
         return {};
     }
     const TIniFile ini(path);
-    for (const TEntry &entry : Entries) {
+    for (const TStoredEntry &entry : SettingsEntries::All) {
         Read(ini, entry, values);
         if (given && entry.Given)
             given->*entry.Given = Readable(ini, entry);
@@ -150,7 +112,7 @@ bool SaveSettingsFile(const QByteArray &path, const TStoredSettings &values, QSt
     // replacement: a failure leaves the previous file whole, never a mix.
     TIniFile ini(path);
     TStoredSettings copy = values; // the table's fields are writable places
-    for (const TEntry &entry : Entries)
+    for (const TStoredEntry &entry : SettingsEntries::All)
         Write(ini, entry, copy);
 
     if (ini.UpdateFile())

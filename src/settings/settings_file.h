@@ -1,41 +1,12 @@
 #pragma once
 
-#include "settings/game_settings.h"
+#include "settings/stored_settings.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 
-#include <cstdint>
-
-// Everything the settings file holds, without widgets: the window code fills
-// it from its current state before loading and applies it afterwards.
-struct TStoredSettings {
-    int Left = 0, Top = 0, Width = 0, Height = 0;
-    QString FontName;
-    int FontSize = 0;
-    std::int32_t FontColor = 0;
-    bool FontBold = false, FontItalic = false;
-    bool Toolbar = true, Hints = true;
-    TGameSettings Game = DefaultSettings;
-    std::uint8_t Language = 0;
-    bool MidiInput = true;
-
-    friend bool operator==(const TStoredSettings &, const TStoredSettings &) = default;
-};
-
 inline constexpr int MaxFontNameLength = 31;
-
-// Which of the window's bounds the file gave in a readable form. The window
-// takes each of the others from where it would be without a file, which it
-// knows only once the window system has placed and framed it, so the value
-// it passes in as the default will not do.
-struct TBoundsGiven {
-    bool Left = false, Top = false, Width = false, Height = false;
-
-    bool Any() const { return Left || Top || Width || Height; }
-    friend bool operator==(const TBoundsGiven &, const TBoundsGiven &) = default;
-};
 
 // Paths are the system's bytes (see native_path.h); the QString forms are
 // for names that are text anyway.

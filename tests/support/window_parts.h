@@ -76,8 +76,8 @@ struct TWindowParts {
     void LayoutKeys() const { Window->LayoutKeys(); }
     // Gives the window the font dialog's font.
     void ApplyFont() const { Window->ApplyFont(); }
-    bool ShowHint() const { return Window->FShowHint; }
-    QByteArray SettingsPath() const { return Window->FSettingsPath; }
+    bool ShowHint() const { return Window->FState.Options().Hints; }
+    QByteArray SettingsPath() const { return Window->FState.Path(); }
 
     // The font the window's controls inherit.
     QFont WindowFont() const { return Find<QWidget>("Client")->font(); }

@@ -1,9 +1,8 @@
-// The main window's state in the settings file: read once at first show,
-// written on every close request.
+#include "app/window_state.h"
+
 #include "app/font_dialog.h"
-#include "app/main_window.h"
+#include "app/window_frame.h"
 #include "settings/game_settings.h"
-#include "settings/settings_file.h"
 #include "text/string_table.h"
 #include "ui/error_dialog.h"
 #include "ui/font_size.h"
@@ -13,38 +12,42 @@ namespace {
 constexpr int MaxFontSize = 400;
 } // namespace
 
-TStoredSettings TMainWindow::StoredSettings() const
+TWindowState::TWindowState(const QByteArray &path, TWindowFrame &frame, TFontDialog &fontDialog)
+    : FPath(path)
+    , FFrame(frame)
+    , FFontDialog(fontDialog)
 {
-    TStoredSettings values;
+}
+
+TStoredSettings TWindowState::Current() const
+{
+    TStoredSettings values = FOptions;
     const QRect bounds = FFrame.OuterBounds();
     values.Left = bounds.left();
     values.Top = bounds.top();
     values.Width = bounds.width();
     values.Height = bounds.height();
-    const QFont font = FontDialog->Font();
+    const QFont font = FFontDialog.Font();
     values.FontName = font.family();
     values.FontSize = FontSizeFromHeight(font.pixelSize());
-    values.FontColor = FontDialog->Color();
+    values.FontColor = FFontDialog.Color();
     values.FontBold = font.bold();
     values.FontItalic = font.italic();
-    values.Toolbar = ToolBar->isVisibleTo(this);
-    values.Hints = FShowHint;
     values.Game = Settings;
     values.Language = Language;
-    values.MidiInput = FMidiWanted;
     return values;
 }
 
-void TMainWindow::LoadSettings()
+void TWindowState::Load()
 {
     TWaitCursor wait;
-    TStoredSettings values = StoredSettings();
+    TStoredSettings values = Current();
     TBoundsGiven given;
-    LoadSettingsFile(FSettingsPath, values, &given);
+    LoadSettingsFile(FPath, values, &given);
     FFrame.Restore({values.Left, values.Top, values.Width, values.Height}, given);
 
     // Underline and strike-out are not stored, so they go.
-    QFont font = FontDialog->Font();
+    QFont font = FFontDialog.Font();
     font.setFamily(values.FontName);
     if (values.FontSize > 0 && values.FontSize <= MaxFontSize)
         font.setPixelSize(FontHeightFromSize(values.FontSize));
@@ -52,25 +55,21 @@ void TMainWindow::LoadSettings()
     font.setItalic(values.FontItalic);
     font.setUnderline(false);
     font.setStrikeOut(false);
-    FontDialog->SetFont(font);
-    FontDialog->SetColor(values.FontColor);
-    ApplyFont();
+    FFontDialog.SetFont(font);
+    FFontDialog.SetColor(values.FontColor);
 
-    ToolBar->setVisible(values.Toolbar);
-    FShowHint = values.Hints;
     Settings = values.Game;
     Language = values.Language;
-    FMidiWanted = values.MidiInput;
-    SyncToolButtons();
+    FOptions = values;
 }
 
-bool TMainWindow::SaveSettings()
+bool TWindowState::Save(QWidget *asker)
 {
     QString error;
     bool written = false;
     {
         TWaitCursor wait;
-        written = SaveSettingsFile(FSettingsPath, StoredSettings(), &error);
+        written = SaveSettingsFile(FPath, Current(), &error);
     }
     if (written)
         return true;
@@ -81,12 +80,5 @@ bool TMainWindow::SaveSettings()
         return true;
     }
     // After a failed write the user decides: OK closes anyway, Cancel stays.
-    return AskErrorOkCancel(this, error);
-}
-
-void TMainWindow::FormCloseQuery(bool &canClose)
-{
-    FGame.ResetGame();
-    PnlPrompt->SetCaption(QString());
-    canClose = SaveSettings();
+    return AskErrorOkCancel(asker, error);
 }
