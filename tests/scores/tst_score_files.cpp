@@ -29,6 +29,9 @@ private slots:
     void init();
     void cleanup();
     void historyIsCsvForASpreadsheet();
+    void restartedGameStaysOutOfTheTable();
+    void filesFromBeforeRestarts_data();
+    void filesFromBeforeRestarts();
     void historyKeepsTheLastTenThousand();
     void tornLastLineStaysApart();
     void hostileFile_data();
@@ -132,15 +135,71 @@ void TstScoreFiles::historyIsCsvForASpreadsheet()
     FStore.RecordGame({when + 75, 10, 24, false, true, 0});
     QCOMPARE(err.release(), QString());
     QCOMPARE(ReadBytes(FStore.HistoryPath()),
-             "date,keys,speed,fixed_start,black_keys,score\n"
-             "2025-02-19 21:20:00,5,12,yes,no,3\n"
-             "2025-02-19 21:21:15,10,24,no,yes,0\n");
+             "date,keys,speed,fixed_start,black_keys,score,restarts\n"
+             "2025-02-19 21:20:00,5,12,yes,no,3,0\n"
+             "2025-02-19 21:21:15,10,24,no,yes,0,0\n");
     // The game that scored nothing is history, not a high score.
     QCOMPARE(ReadBytes(FStore.TablePath()),
-             "date,keys,speed,fixed_start,black_keys,score\n"
-             "2025-02-19 21:20:00,5,12,yes,no,3\n");
+             "date,keys,speed,fixed_start,black_keys,score,restarts\n"
+             "2025-02-19 21:20:00,5,12,yes,no,3,0\n");
     QCOMPARE(FStore.History().size(), std::size_t(2));
     QCOMPARE(FStore.Table().Best(5).front().Score, 3);
+}
+
+// Six one-note rounds with Start between them: the history keeps the game
+// as it was, with its restarts; the table leaves it out, also for a copy
+// that reads the files afresh.
+void TstScoreFiles::restartedGameStaysOutOfTheTable()
+{
+    TGameRecord restarted = Game(8, 6, 1'740'000'000);
+    restarted.Restarts = 5;
+    FStore.RecordGame(Game(8, 2, 1'739'999'000));
+    FStore.RecordGame(restarted);
+    QVERIFY(ReadBytes(FStore.HistoryPath()).endsWith("2025-02-19 21:20:00,8,12,yes,no,6,5\n"));
+    QCOMPARE(FStore.History().back(), restarted);
+    TScoreStore fresh;
+    fresh.SetFolder(FStore.Folder());
+    for (TScoreStore *store : {&FStore, &fresh}) {
+        const std::vector<TGameRecord> best = store->Table().Best(8);
+        QCOMPARE(best.size(), std::size_t(1));
+        QCOMPARE(best.front().Score, 2);
+    }
+    QVERIFY(!ReadBytes(FStore.TablePath()).contains(",6,5"));
+}
+
+// Files written before the restarts were kept: every line still reads and
+// stays as it was; the next game gives each file today's header.
+void TstScoreFiles::filesFromBeforeRestarts_data()
+{
+    QTest::addColumn<QByteArray>("end");
+    QTest::newRow("LF") << QByteArray("\n");
+    QTest::newRow("CR LF") << QByteArray("\r\n");
+}
+
+void TstScoreFiles::filesFromBeforeRestarts()
+{
+    QFETCH(QByteArray, end);
+    const QByteArray oldHeader = GameRecordHeaderWithoutRestarts + end;
+    const QByteArray old1 = "2025-02-18 21:20:00,5,12,yes,no,3", old2 = "2025-02-18 21:30:00,5,12,yes,no,0";
+    const QByteArray note = "a note the player added";
+    WriteBytes(FStore.HistoryPath(), oldHeader + old1 + end + note + end + old2 + end);
+    WriteBytes(FStore.TablePath(), oldHeader + old1 + end);
+
+    StderrCapture err;
+    const std::vector<TGameRecord> before = FStore.History();
+    QCOMPARE(before.size(), std::size_t(2));
+    QCOMPARE(before.front().Score, 3);
+    QVERIFY(!before.front().Restarts.has_value());
+    QCOMPARE(FStore.Table().Best(5).size(), std::size_t(1));
+
+    const TGameRecord game = Game(5, 4, 1'740'000'000);
+    FStore.RecordGame(game);
+    const QByteArray header = GameRecordHeader + end, line = FormatRecordLine(game) + end;
+    QCOMPARE(ReadBytes(FStore.HistoryPath()), header + old1 + end + note + end + old2 + end + line);
+    QCOMPARE(ReadBytes(FStore.TablePath()), header + line + old1 + end);
+    QCOMPARE(FStore.History().size(), std::size_t(3));
+    // Said once: the line it does not understand is kept.
+    QCOMPARE(Lines(err.release()).size(), 1);
 }
 
 void TstScoreFiles::historyKeepsTheLastTenThousand()
