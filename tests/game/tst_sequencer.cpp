@@ -76,6 +76,26 @@ public:
     void SetHearAgainEnabled(bool enabled) override { hearAgainEnabled = enabled; }
 };
 
+// Where the tables start: idle at `speed` after a first show, without the
+// opening tune.
+class TIdleHost : public TFakeHost {
+public:
+    explicit TIdleHost(int speed = 20)
+        : TFakeHost(WithSpeed(speed))
+    {
+        game.FirstShow(20261222);
+        game.ResetGame();
+    }
+
+private:
+    static TGameSettings WithSpeed(int speed)
+    {
+        TGameSettings settings = DefaultSettings;
+        settings.Speed = std::uint8_t(speed);
+        return settings;
+    }
+};
+
 // A small script of steps, blank-separated: start, tick, tick*N, reset,
 // opening, closing (the Exit command's closing tune), again (Hear it again),
 // speed:N (the settings command with a new speed), key:K or key:K*N with K a
@@ -297,11 +317,7 @@ void TstSequencer::rules()
     QFETCH(int, queued);
     QFETCH(bool, ready);
 
-    TGameSettings settings = DefaultSettings;
-    settings.Speed = 20;
-    TFakeHost host(settings);
-    host.game.FirstShow(20261222);
-    host.game.ResetGame(); // no opening tune: the tables start idle
+    TIdleHost host;
     TScript script(host);
     script.Run(given);
     script.Heard();
@@ -373,11 +389,7 @@ void TstSequencer::floodLimit()
     QFETCH(int, queued);
     QFETCH(int, floods);
 
-    TGameSettings settings = DefaultSettings;
-    settings.Speed = 20;
-    TFakeHost host(settings);
-    host.game.FirstShow(20261222);
-    host.game.ResetGame();
+    TIdleHost host;
     TScript script(host);
     script.Run(given);
     script.Heard();
@@ -415,11 +427,7 @@ void TstSequencer::dueKey()
     QFETCH(QString, due);
     QFETCH(int, best);
 
-    TGameSettings settings = DefaultSettings;
-    settings.Speed = 20;
-    TFakeHost host(settings);
-    host.game.FirstShow(20261222);
-    host.game.ResetGame();
+    TIdleHost host;
     TScript script(host);
     script.Run(given);
 
@@ -464,11 +472,7 @@ void TstSequencer::hearAgain()
     QFETCH(QString, given);
     QFETCH(QString, frames);
 
-    TGameSettings settings = DefaultSettings;
-    settings.Speed = std::uint8_t(speed);
-    TFakeHost host(settings);
-    host.game.FirstShow(20261222);
-    host.game.ResetGame();
+    TIdleHost host(speed);
     TScript script(host);
     script.Run(given);
     script.Heard();
@@ -559,11 +563,7 @@ void TstSequencer::hearAgainStates()
     QFETCH(bool, hearing);
     QFETCH(QString, marks);
 
-    TGameSettings settings = DefaultSettings;
-    settings.Speed = 20;
-    TFakeHost host(settings);
-    host.game.FirstShow(20261222);
-    host.game.ResetGame();
+    TIdleHost host;
     TScript script(host);
     script.Run(given);
     script.Heard();
@@ -617,11 +617,7 @@ void TstSequencer::restarts()
     QFETCH(QString, script);
     QFETCH(QString, ended);
 
-    TGameSettings settings = DefaultSettings;
-    settings.Speed = 20;
-    TFakeHost host(settings);
-    host.game.FirstShow(20261222);
-    host.game.ResetGame();
+    TIdleHost host;
     TScript(host).Run(script + " reset");
     QCOMPARE(host.ended.join(u' '), ended);
 }
