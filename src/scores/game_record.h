@@ -21,9 +21,9 @@ struct TGameRecord {
     bool BlackKeys = true;
     int Score = 0;
     // Starts during the game that kept its points, each beginning the
-    // melodies again from one note; not known for a line written before
-    // the files kept them.
-    std::optional<int> Restarts = 0;
+    // melodies again from one note. Not known unless given: for a line
+    // written before the files kept them, or a game whose maker did not say.
+    std::optional<int> Restarts = std::nullopt;
 
     friend bool operator==(const TGameRecord &, const TGameRecord &) = default;
 };

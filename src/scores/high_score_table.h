@@ -15,8 +15,9 @@ public:
     // Whether a game may take a place: it scored, and was played from one
     // Start to its end. After a restart its score adds up runs that each
     // began again at one note, which measures neither the longest melody
-    // repeated nor one game; the history keeps it as it was. A game from
-    // before the restarts were kept counts as it always did.
+    // repeated nor one game; the history keeps it as it was. A game whose
+    // restarts are not known (from before they were kept) counts as it
+    // always did.
     static bool MayEnter(const TGameRecord &game) { return game.Score >= 1 && game.Restarts.value_or(0) == 0; }
 
     // True when the game took a place.

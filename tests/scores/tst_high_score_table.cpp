@@ -32,7 +32,7 @@ std::vector<TGameRecord> Games(const QString &list)
         if (restarts == u'?')
             game.Restarts.reset();
         else
-            game.Restarts = restarts.toInt();
+            game.Restarts = restarts.toInt(); // none given: 0
         games.push_back(game);
     }
     return games;

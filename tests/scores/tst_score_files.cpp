@@ -72,7 +72,7 @@ void WriteBytes(const QByteArray &path, const QByteArray &bytes)
 
 TGameRecord Game(int keys, int score, std::int64_t when = 1'740'000'000)
 {
-    return {when, std::uint8_t(keys), 12, true, false, score};
+    return {when, std::uint8_t(keys), 12, true, false, score, 0};
 }
 
 // Runs the calls in between as nobody, where the test runs as root.
@@ -131,13 +131,13 @@ void TstScoreFiles::historyIsCsvForASpreadsheet()
     // 2025-02-19 21:20:00 on the player's clock, whatever the zone.
     const std::int64_t when = 1'740'000'000;
     StderrCapture err;
-    FStore.RecordGame({when, 5, 12, true, false, 3});
-    FStore.RecordGame({when + 75, 10, 24, false, true, 0});
+    FStore.RecordGame({when, 5, 12, true, false, 3, 0});
+    FStore.RecordGame({when + 75, 10, 24, false, true, 0, 2});
     QCOMPARE(err.release(), QString());
     QCOMPARE(ReadBytes(FStore.HistoryPath()),
              "date,keys,speed,fixed_start,black_keys,score,restarts\n"
              "2025-02-19 21:20:00,5,12,yes,no,3,0\n"
-             "2025-02-19 21:21:15,10,24,no,yes,0,0\n");
+             "2025-02-19 21:21:15,10,24,no,yes,0,2\n");
     // The game that scored nothing is history, not a high score.
     QCOMPARE(ReadBytes(FStore.TablePath()),
              "date,keys,speed,fixed_start,black_keys,score,restarts\n"
