@@ -24,6 +24,9 @@ void TSequencer::FirstShow(std::uint64_t seed)
     FBusy = false;
     FCloseAfterTune = false;
     FBestScore = 0;
+    FLastMelody.Clear();
+    FCanHearAgain = false;
+    FHost.SetHearAgainEnabled(false);
     FRandom.seed(static_cast<std::mt19937::result_type>(seed ^ (seed >> 32)));
     ResetGame();
     if (FSettings.PlayTunes)
@@ -32,11 +35,19 @@ void TSequencer::FirstShow(std::uint64_t seed)
 
 void TSequencer::MnuGameStartClick()
 {
-    // The score and the queue stay, and a sounding note sounds on through the lead-in.
+    // The score and the queue stay, and a sounding note sounds on through the
+    // lead-in. A Start that keeps points is counted: the score goes on, but
+    // the melodies begin again from one note.
     if (!FGameOpen) {
         FGameOpen = true;
         FGameSettings = FSettings;
+        FRestarts = 0;
+    } else if (FScore > 0) {
+        ++FRestarts;
     }
+    FHearingAgain = false;
+    Unmark();
+    SetCanHearAgain(false);
     SetInGame(true);
     FMelody.Clear();
     NextRound();
@@ -85,6 +96,11 @@ void TSequencer::TimerStep()
         if (FPlayIndex < FMelody.NoteCount()) {
             ++FPlayIndex;
             FCurDuration = FMelody.DurationAt(FPlayIndex);
+            if (FHearingAgain && FPlayIndex == FMelody.NoteCount()) {
+                // The last note heard again is the wrong one.
+                FHost.MarkWrongKey(FLastWrongKey);
+                FMarked = true;
+            }
             AutoPressKey(FMelody.NoteAt(FPlayIndex));
             break;
         }
@@ -92,6 +108,8 @@ void TSequencer::TimerStep()
         FBusy = false;
         FTempo = FSettings.Speed;
         FPlayIndex = 0;
+        FHearingAgain = false;
+        Unmark();
         if (FInGame) {
             FProgress = 0;
             UpdateStatus();
@@ -220,8 +238,47 @@ void TSequencer::GameOver()
     // box waits, and a box left open must not keep the sound output ready.
     EndGame();
     SetInGame(false);
+    // The game can be heard again, up to the wrong key, until the next one starts.
+    FLastMelody = FMelody;
+    FLastSpeed = FGameSettings.Speed;
+    FLastWrongKey = FCurKey;
+    SetCanHearAgain(true);
+    // The key that was due is shown while the box is open.
+    FHost.MarkDueKey(FMelody.NoteAt(FProgress));
+    FMarked = true;
     FHost.ShowMessage(TText::GameOver);
+    Unmark();
     ResetGame();
+}
+
+void TSequencer::HearAgain()
+{
+    if (!FCanHearAgain)
+        return;
+    // As a tune: no game, the prompt and the status bar stay as they are.
+    Unmark();
+    SetInGame(false);
+    FTempo = FLastSpeed;
+    FMelody = FLastMelody;
+    FMelody.AppendNote(FLastWrongKey, GameNoteUnits);
+    FHearingAgain = true;
+    StartPlayback();
+}
+
+void TSequencer::SetCanHearAgain(bool can)
+{
+    if (FCanHearAgain == can)
+        return;
+    FCanHearAgain = can;
+    FHost.SetHearAgainEnabled(can);
+}
+
+void TSequencer::Unmark()
+{
+    if (!FMarked)
+        return;
+    FMarked = false;
+    FHost.ClearMarks();
 }
 
 void TSequencer::EndGame()
@@ -229,7 +286,7 @@ void TSequencer::EndGame()
     if (!FGameOpen)
         return;
     FGameOpen = false;
-    FHost.GameEnded(FGameSettings, FScore);
+    FHost.GameEnded(TGameEnd{FGameSettings, FScore, FRestarts});
 }
 
 void TSequencer::PlayOpeningTune()
@@ -246,6 +303,8 @@ void TSequencer::PlayTune(const char *tune)
 {
     // Prompt and status bar stay as they are.
     EndGame();
+    FHearingAgain = false;
+    Unmark();
     SetInGame(false);
     FTempo = TuneTempo;
     FMelody.Assign(tune);
@@ -256,6 +315,8 @@ void TSequencer::ResetGame()
 {
     // The timer keeps running: a pending tick finds nothing to do.
     EndGame();
+    FHearingAgain = false;
+    Unmark();
     FTones.StopTone();
     FBusy = false;
     FMelody.Clear();

@@ -66,6 +66,14 @@ public:
     void ResetGame();
     void UpdateStatus();
 
+    // Plays the melody of the last game that ended on a wrong note at that
+    // game's speed, then the key pressed instead, marked as wrong. Keys and
+    // Start meet it as they meet a tune. Possible from that game over until
+    // the next game starts; otherwise it does nothing.
+    void HearAgain();
+    bool CanHearAgain() const { return FCanHearAgain; }
+    bool HearingAgain() const { return FHearingAgain; }
+
     // The last stage of the window's first show: clear the state, seed the
     // generator, go idle and greet the player if tunes are on.
     void FirstShow(std::uint64_t seed);
@@ -80,6 +88,7 @@ public:
     int Score() const { return FScore; }
     int BestScore() const { return FBestScore; }
     int Progress() const { return FProgress; }
+    int Restarts() const { return FRestarts; }
     const TMelody &Melody() const { return FMelody; }
     const std::string &InputQueue() const { return FInputQueue; }
 
@@ -102,6 +111,8 @@ private:
     void PlayTune(const char *tune);
     void SetInGame(bool inGame);
     void ShowPrompt(TPhase phase);
+    void SetCanHearAgain(bool can);
+    void Unmark();
     std::uint8_t RandomKey();
 
     TSequencerHost &FHost;
@@ -126,4 +137,13 @@ private:
     int FBestScore = 0;
     std::string FInputQueue;
     bool FFlooded = false;
+    int FRestarts = 0; // of the open game
+
+    // The last game that ended on a wrong note, to be heard again.
+    bool FCanHearAgain = false;
+    bool FHearingAgain = false; // the playback is that game heard again
+    TMelody FLastMelody;
+    std::uint8_t FLastSpeed = 0;
+    std::uint8_t FLastWrongKey = 0;
+    bool FMarked = false; // a key carries a mark
 };

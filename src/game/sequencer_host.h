@@ -6,6 +6,15 @@
 
 #include <cstdint>
 
+// What a game left when it ended.
+struct TGameEnd {
+    TGameSettings Settings{}; // those it started with
+    int Score = 0;
+    // Starts during the game that kept its points: each began the melody
+    // again from one note, and the score carried on.
+    int Restarts = 0;
+};
+
 // What the sequencer needs of the window it plays on. The window implements
 // it with real widgets and its one timer; nothing here waits on the clock, so
 // a test can step the sequencer tick by tick. The game names its texts by
@@ -33,12 +42,26 @@ public:
     // Asks the window to close; the close request may refuse.
     virtual void CloseWindow() = 0;
 
-    // A game has ended, by a wrong note or abandoned by a reset or a tune,
-    // with the settings it started with. Once per game; a host that keeps
-    // no record of games need not listen.
+    // A game has ended, by a wrong note or abandoned by a reset or a tune.
+    // Once per game; a host that keeps no record of games need not listen.
+    virtual void GameEnded(const TGameEnd &game) { GameEnded(game.Settings, game.Score); }
+    // The same without the restarts, for a host that does not keep them.
     virtual void GameEnded(const TGameSettings &settings, int score)
     {
         (void)settings;
         (void)score;
     }
+
+    // Marks on keys besides the highlight, shown by more than a colour and
+    // given to a screen reader in the key's description: the key that was
+    // due when a wrong note ended the game, and the wrong key itself when
+    // the game is heard again. ClearMarks takes off every mark. A hidden
+    // key need not show one.
+    virtual void MarkDueKey(std::uint8_t key) { (void)key; }
+    virtual void MarkWrongKey(std::uint8_t key) { (void)key; }
+    virtual void ClearMarks() {}
+
+    // Whether the last game may be heard again (TSequencer::HearAgain); told
+    // at the first show and whenever it changes.
+    virtual void SetHearAgainEnabled(bool enabled) { (void)enabled; }
 };

@@ -19,11 +19,6 @@ namespace {
 // The shortest line a game can have: "2025-03-01 14:03:22,3,1,no,no,0\n".
 constexpr qint64 ShortestLine = 32;
 
-bool IsHeader(QByteArrayView line)
-{
-    return line == GameRecordHeader;
-}
-
 // The lines worth keeping, in order, each with its own line end; which of
 // them are games; and the line end the file uses.
 struct TLines {
@@ -42,7 +37,7 @@ TLines Classify(const QByteArray &bytes)
         const QByteArrayView line = QByteArrayView(bytes).sliced(start, span.End - start);
         const qsizetype from = start;
         start = span.Next;
-        if (line.isEmpty() || IsHeader(line))
+        if (line.isEmpty() || IsRecordHeader(line))
             continue;
         const bool game = ParseRecordLine(line).has_value();
         lines.Lines << bytes.sliced(from, span.Next - from);
@@ -80,7 +75,7 @@ TGameHistory TGameHistory::Read(const QByteArray &path)
         const TLineSpan span = LineAt(bytes, start);
         const QByteArrayView line(bytes.constData() + start, span.End - start);
         start = span.Next;
-        if (line.isEmpty() || IsHeader(line))
+        if (line.isEmpty() || IsRecordHeader(line))
             continue;
         if (const auto game = ParseRecordLine(line))
             history.Games.push_back(*game);
@@ -138,6 +133,26 @@ QString TGameHistory::Append(const QByteArray &path, const std::vector<TGameReco
     if (::close(fd) != 0 && error == 0 && errno != EINTR)
         error = errno;
     return error == 0 ? QString() : SystemReason(error);
+}
+
+QString TGameHistory::UpgradeHeader(const QByteArray &path)
+{
+    // The first line alone tells, and costs one small read a game.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    constexpr qsizetype oldSize = sizeof GameRecordHeaderWithoutRestarts - 1;
+    char start[oldSize + 1];
+    const ssize_t n = ::pread(fd, start, sizeof start, 0);
+    ::close(fd);
+    const QByteArrayView head(start, std::max<ssize_t>(n, 0));
+    if (head.size() <= oldSize || !head.startsWith(GameRecordHeaderWithoutRestarts)
+        || (head[oldSize] != '\n' && head[oldSize] != '\r'))
+        return {};
+    const TScoreFileBytes read = ReadScoreFile(path, MaxSize, false);
+    if (!read.Problem.isEmpty())
+        return read.Problem + QStringLiteral(", its header kept as it is");
+    return Replace(path, Classify(read.Bytes), 0);
 }
 
 QString TGameHistory::Trim(const QByteArray &path)

@@ -27,6 +27,12 @@ struct TGameHistory {
     // text, or the system's reason.
     static QString Append(const QByteArray &path, const std::vector<TGameRecord> &games);
 
+    // A file that begins with the header of before the restarts were kept
+    // gets today's, every line kept as it is, so that a spreadsheet names
+    // the column the new lines add. A file too large to read whole keeps its
+    // header. The empty text, or what went wrong.
+    static QString UpgradeHeader(const QByteArray &path);
+
     // Past HistoryLength games, replaces the file by its header, the lines
     // it cannot read and the last HistoryLength games. A file too large to
     // read whole is left as it is.

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -71,6 +72,11 @@ std::optional<bool> ParseYesNo(QByteArrayView text)
 
 } // namespace
 
+bool IsRecordHeader(QByteArrayView line)
+{
+    return line == GameRecordHeader || line == GameRecordHeaderWithoutRestarts;
+}
+
 std::int64_t LocalClockSeconds(const QDateTime &time)
 {
     const QDateTime local = time.toLocalTime();
@@ -98,23 +104,28 @@ QByteArray FormatRecordLine(const TGameRecord &record)
 {
     return FormatWhen(record.When).toLatin1() + ',' + QByteArray::number(record.KeyCount) + ','
            + QByteArray::number(record.Speed) + ',' + (record.FixedStart ? "yes" : "no") + ','
-           + (record.BlackKeys ? "yes" : "no") + ',' + QByteArray::number(record.Score);
+           + (record.BlackKeys ? "yes" : "no") + ',' + QByteArray::number(record.Score)
+           + (record.Restarts ? ',' + QByteArray::number(*record.Restarts) : QByteArray());
 }
 
 std::optional<TGameRecord> ParseRecordLine(QByteArrayView line)
 {
     if (line.endsWith('\r'))
         line.chop(1);
-    std::array<QByteArrayView, 6> fields;
-    qsizetype start = 0;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const qsizetype comma = line.indexOf(',', start);
-        const bool last = i + 1 == fields.size();
-        if (last != (comma < 0))
+    // Six fields, or seven with the restarts.
+    std::array<QByteArrayView, 7> fields;
+    std::size_t count = 0;
+    for (qsizetype start = 0;; ++count) {
+        if (count == fields.size())
             return std::nullopt;
-        fields[i] = line.sliced(start, (last ? line.size() : comma) - start);
+        const qsizetype comma = line.indexOf(',', start);
+        fields[count] = line.sliced(start, (comma < 0 ? line.size() : comma) - start);
+        if (comma < 0)
+            break;
         start = comma + 1;
     }
+    if (++count < 6)
+        return std::nullopt;
     const auto when = ParseWhen(fields[0]);
     const auto keys = ParseNumber(fields[1], MinKeyCount, MaxKeyCount);
     const auto speed = ParseNumber(fields[2], MinSpeed, MaxSpeed);
@@ -123,5 +134,11 @@ std::optional<TGameRecord> ParseRecordLine(QByteArrayView line)
     const auto score = ParseNumber(fields[5], 0, MaxRecordScore);
     if (!when || !keys || !speed || !fixed || !black || !score)
         return std::nullopt;
-    return TGameRecord{*when, std::uint8_t(*keys), std::uint8_t(*speed), *fixed, *black, *score};
+    std::optional<int> restarts;
+    if (count == 7 && !fields[6].isEmpty()) {
+        restarts = ParseNumber(fields[6], 0, std::numeric_limits<int>::max());
+        if (!restarts)
+            return std::nullopt;
+    }
+    return TGameRecord{*when, std::uint8_t(*keys), std::uint8_t(*speed), *fixed, *black, *score, restarts};
 }

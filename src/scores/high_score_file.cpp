@@ -16,7 +16,7 @@ THighScoreFile THighScoreFile::Read(const QByteArray &path)
         const QByteArrayView line = QByteArrayView(bytes).sliced(start, span.End - start);
         const qsizetype from = start;
         start = span.Next;
-        if (line.isEmpty() || line == GameRecordHeader)
+        if (line.isEmpty() || IsRecordHeader(line))
             continue;
         const auto game = ParseRecordLine(line);
         // A game that scored nothing, or one beyond the fifth place, is no

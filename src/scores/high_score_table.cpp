@@ -6,7 +6,7 @@
 
 bool THighScoreTable::Add(const TGameRecord &game)
 {
-    if (game.Score < 1 || game.KeyCount < MinKeyCount || game.KeyCount > MaxKeyCount)
+    if (!MayEnter(game) || game.KeyCount < MinKeyCount || game.KeyCount > MaxKeyCount)
         return false;
     std::vector<TGameRecord> &best = FBest[game.KeyCount - MinKeyCount];
     // After every entry that scored as much: ties keep the older one first.

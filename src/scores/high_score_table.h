@@ -12,6 +12,14 @@ class THighScoreTable {
 public:
     static constexpr int PlacesPerKeyCount = 5;
 
+    // Whether a game may take a place: it scored, and was played from one
+    // Start to its end. After a restart its score adds up runs that each
+    // began again at one note, which measures neither the longest melody
+    // repeated nor one game; the history keeps it as it was. A game whose
+    // restarts are not known (from before they were kept) counts as it
+    // always did.
+    static bool MayEnter(const TGameRecord &game) { return game.Score >= 1 && game.Restarts.value_or(0) == 0; }
+
     // True when the game took a place.
     bool Add(const TGameRecord &game);
     // Best first; empty for a key count outside 3 ... 10.

@@ -53,7 +53,7 @@ TScoreStore::~TScoreStore()
 void TScoreStore::RecordGame(const TGameRecord &game)
 {
     FUnsavedHistory.push_back(game);
-    if (game.Score >= 1)
+    if (THighScoreTable::MayEnter(game))
         FUnsavedTable.push_back(game);
     WriteUnsaved();
 }
@@ -80,6 +80,8 @@ void TScoreStore::WriteUnsaved()
 
 void TScoreStore::WriteHistory()
 {
+    if (const QString upgraded = TGameHistory::UpgradeHeader(HistoryPath()); !upgraded.isEmpty())
+        Say(FHistorySaid, HistoryPath(), upgraded);
     const QString error = TGameHistory::Append(HistoryPath(), FUnsavedHistory);
     if (!error.isEmpty()) {
         Say(FHistorySaid, HistoryPath(), error + QStringLiteral("; this run's games are kept until it ends"));

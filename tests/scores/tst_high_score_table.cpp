@@ -3,8 +3,9 @@
 
 #include <QTest>
 
-// The table rule, game by game: a game is written "keys:score", and its
-// place in time is its place in the list, so ties show which came first.
+// The table rule, game by game: a game is written "keys:score", or
+// "keys:score/restarts" ("/?" for restarts not known), and its place in time
+// is its place in the list, so ties show which came first.
 class TstHighScoreTable : public QObject {
     Q_OBJECT
 private slots:
@@ -26,7 +27,12 @@ std::vector<TGameRecord> Games(const QString &list)
         TGameRecord game;
         game.When = when += 60;
         game.KeyCount = std::uint8_t(parts[0].toInt());
-        game.Score = parts[1].toInt();
+        game.Score = parts[1].section(u'/', 0, 0).toInt();
+        const QString restarts = parts[1].section(u'/', 1);
+        if (restarts == u'?')
+            game.Restarts.reset();
+        else
+            game.Restarts = restarts.toInt(); // none given: 0
         games.push_back(game);
     }
     return games;
@@ -72,6 +78,12 @@ void TstHighScoreTable::rule_data()
                                                     << "1111";
     QTest::newRow("the other count") << "3:2 10:5 3:4 10:1" << 10 << "5@2 1@4"
                                      << "1111";
+    // Start during a game keeps its points and begins again at one note:
+    // six one-note rounds made a score of 6 with five restarts.
+    QTest::newRow("a game with restarts stays out") << "5:3 5:6/5 5:2 5:1/1" << 5 << "3@1 2@3"
+                                                    << "1010";
+    QTest::newRow("restarts not known: from before, counts") << "5:3 5:6/?" << 5 << "6@2 3@1"
+                                                             << "11";
     QTest::newRow("out of range keys") << "2:5 11:5 0:5" << 3 << ""
                                        << "000";
 }
@@ -97,36 +109,52 @@ void TstHighScoreTable::recordLine_data()
 {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<bool>("valid");
+    QTest::addColumn<QByteArray>("written"); // when it differs from the line read
+    QTest::addColumn<int>("restarts");       // -1: not known
 
-    QTest::newRow("a game") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,7") << true;
-    QTest::newRow("a spreadsheet's CR LF") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,7\r") << true;
-    QTest::newRow("leap day") << QByteArray("2024-02-29 00:00:00,10,24,no,yes,0") << true;
-    QTest::newRow("no such day") << QByteArray("2025-02-29 00:00:00,5,12,yes,no,7") << false;
-    QTest::newRow("the header") << QByteArray(GameRecordHeader) << false;
-    QTest::newRow("torn") << QByteArray("2025-03-01 14:03:22,5,12,ye") << false;
-    QTest::newRow("a field too many") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,7,1") << false;
-    QTest::newRow("two keys") << QByteArray("2025-03-01 14:03:22,2,12,yes,no,7") << false;
-    QTest::newRow("speed 25") << QByteArray("2025-03-01 14:03:22,5,25,yes,no,7") << false;
-    QTest::newRow("negative score") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,-1") << false;
-    QTest::newRow("the highest score") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,10000") << true;
-    QTest::newRow("a score past the highest") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,10001") << false;
-    QTest::newRow("a billion") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,1000000000") << false;
-    QTest::newRow("the largest int") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,2147483647") << false;
-    QTest::newRow("score past int") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,2147483648") << false;
-    QTest::newRow("1 for yes") << QByteArray("2025-03-01 14:03:22,5,12,1,no,7") << false;
-    QTest::newRow("blank in a number") << QByteArray("2025-03-01 14:03:22, 5,12,yes,no,7") << false;
-    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("a game") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,7,0") << true << QByteArray() << 0;
+    QTest::newRow("restarts") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,7,3") << true << QByteArray() << 3;
+    QTest::newRow("from before the restarts") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,7") << true << QByteArray() << -1;
+    QTest::newRow("restarts empty, as a spreadsheet saves it")
+        << QByteArray("2025-03-01 14:03:22,5,12,yes,no,7,") << true << QByteArray("2025-03-01 14:03:22,5,12,yes,no,7") << -1;
+    QTest::newRow("negative restarts") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,7,-1") << false << QByteArray() << 0;
+    QTest::newRow("restarts past int") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,7,2147483648") << false << QByteArray() << 0;
+    QTest::newRow("five fields") << QByteArray("2025-03-01 14:03:22,5,12,yes,no") << false << QByteArray() << 0;
+    QTest::newRow("a spreadsheet's CR LF") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,7,2\r") << true << QByteArray() << 2;
+    QTest::newRow("leap day") << QByteArray("2024-02-29 00:00:00,10,24,no,yes,0,0") << true << QByteArray() << 0;
+    QTest::newRow("no such day") << QByteArray("2025-02-29 00:00:00,5,12,yes,no,7") << false << QByteArray() << 0;
+    QTest::newRow("the header") << QByteArray(GameRecordHeader) << false << QByteArray() << 0;
+    QTest::newRow("the header of before") << QByteArray(GameRecordHeaderWithoutRestarts) << false << QByteArray() << 0;
+    QTest::newRow("torn") << QByteArray("2025-03-01 14:03:22,5,12,ye") << false << QByteArray() << 0;
+    QTest::newRow("a field too many") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,7,1,") << false << QByteArray() << 0;
+    QTest::newRow("two keys") << QByteArray("2025-03-01 14:03:22,2,12,yes,no,7") << false << QByteArray() << 0;
+    QTest::newRow("speed 25") << QByteArray("2025-03-01 14:03:22,5,25,yes,no,7") << false << QByteArray() << 0;
+    QTest::newRow("negative score") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,-1") << false << QByteArray() << 0;
+    QTest::newRow("the highest score") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,10000,0") << true << QByteArray() << 0;
+    QTest::newRow("a score past the highest") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,10001") << false << QByteArray() << 0;
+    QTest::newRow("a billion") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,1000000000") << false << QByteArray() << 0;
+    QTest::newRow("the largest int") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,2147483647") << false << QByteArray() << 0;
+    QTest::newRow("score past int") << QByteArray("2025-03-01 14:03:22,5,12,yes,no,2147483648") << false << QByteArray() << 0;
+    QTest::newRow("1 for yes") << QByteArray("2025-03-01 14:03:22,5,12,1,no,7") << false << QByteArray() << 0;
+    QTest::newRow("blank in a number") << QByteArray("2025-03-01 14:03:22, 5,12,yes,no,7") << false << QByteArray() << 0;
+    QTest::newRow("empty") << QByteArray() << false << QByteArray() << 0;
 }
 
 void TstHighScoreTable::recordLine()
 {
     QFETCH(QByteArray, line);
     QFETCH(bool, valid);
+    QFETCH(QByteArray, written);
+    QFETCH(int, restarts);
     const auto game = ParseRecordLine(line);
     QCOMPARE(game.has_value(), valid);
+    if (!game)
+        return;
+    QCOMPARE(game->Restarts.value_or(-1), restarts);
     // What is read is written back byte for byte, so a rewrite changes nothing.
-    if (game)
-        QCOMPARE(FormatRecordLine(*game), line.endsWith('\r') ? line.chopped(1) : line);
+    if (written.isEmpty())
+        written = line.endsWith('\r') ? line.chopped(1) : line;
+    QCOMPARE(FormatRecordLine(*game), written);
 }
 
 QTEST_APPLESS_MAIN(TstHighScoreTable)

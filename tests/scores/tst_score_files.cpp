@@ -29,6 +29,9 @@ private slots:
     void init();
     void cleanup();
     void historyIsCsvForASpreadsheet();
+    void restartedGameStaysOutOfTheTable();
+    void filesFromBeforeRestarts_data();
+    void filesFromBeforeRestarts();
     void historyKeepsTheLastTenThousand();
     void tornLastLineStaysApart();
     void hostileFile_data();
@@ -69,7 +72,7 @@ void WriteBytes(const QByteArray &path, const QByteArray &bytes)
 
 TGameRecord Game(int keys, int score, std::int64_t when = 1'740'000'000)
 {
-    return {when, std::uint8_t(keys), 12, true, false, score};
+    return {when, std::uint8_t(keys), 12, true, false, score, 0};
 }
 
 // Runs the calls in between as nobody, where the test runs as root.
@@ -128,19 +131,75 @@ void TstScoreFiles::historyIsCsvForASpreadsheet()
     // 2025-02-19 21:20:00 on the player's clock, whatever the zone.
     const std::int64_t when = 1'740'000'000;
     TStderrCapture err;
-    FStore.RecordGame({when, 5, 12, true, false, 3});
-    FStore.RecordGame({when + 75, 10, 24, false, true, 0});
+    FStore.RecordGame({when, 5, 12, true, false, 3, 0});
+    FStore.RecordGame({when + 75, 10, 24, false, true, 0, 2});
     QCOMPARE(err.Release(), QString());
     QCOMPARE(ReadBytes(FStore.HistoryPath()),
-             "date,keys,speed,fixed_start,black_keys,score\n"
-             "2025-02-19 21:20:00,5,12,yes,no,3\n"
-             "2025-02-19 21:21:15,10,24,no,yes,0\n");
+             "date,keys,speed,fixed_start,black_keys,score,restarts\n"
+             "2025-02-19 21:20:00,5,12,yes,no,3,0\n"
+             "2025-02-19 21:21:15,10,24,no,yes,0,2\n");
     // The game that scored nothing is history, not a high score.
     QCOMPARE(ReadBytes(FStore.TablePath()),
-             "date,keys,speed,fixed_start,black_keys,score\n"
-             "2025-02-19 21:20:00,5,12,yes,no,3\n");
+             "date,keys,speed,fixed_start,black_keys,score,restarts\n"
+             "2025-02-19 21:20:00,5,12,yes,no,3,0\n");
     QCOMPARE(FStore.History().size(), std::size_t(2));
     QCOMPARE(FStore.Table().Best(5).front().Score, 3);
+}
+
+// Six one-note rounds with Start between them: the history keeps the game
+// as it was, with its restarts; the table leaves it out, also for a copy
+// that reads the files afresh.
+void TstScoreFiles::restartedGameStaysOutOfTheTable()
+{
+    TGameRecord restarted = Game(8, 6, 1'740'000'000);
+    restarted.Restarts = 5;
+    FStore.RecordGame(Game(8, 2, 1'739'999'000));
+    FStore.RecordGame(restarted);
+    QVERIFY(ReadBytes(FStore.HistoryPath()).endsWith("2025-02-19 21:20:00,8,12,yes,no,6,5\n"));
+    QCOMPARE(FStore.History().back(), restarted);
+    TScoreStore fresh;
+    fresh.SetFolder(FStore.Folder());
+    for (TScoreStore *store : {&FStore, &fresh}) {
+        const std::vector<TGameRecord> best = store->Table().Best(8);
+        QCOMPARE(best.size(), std::size_t(1));
+        QCOMPARE(best.front().Score, 2);
+    }
+    QVERIFY(!ReadBytes(FStore.TablePath()).contains(",6,5"));
+}
+
+// Files written before the restarts were kept: every line still reads and
+// stays as it was; the next game gives each file today's header.
+void TstScoreFiles::filesFromBeforeRestarts_data()
+{
+    QTest::addColumn<QByteArray>("end");
+    QTest::newRow("LF") << QByteArray("\n");
+    QTest::newRow("CR LF") << QByteArray("\r\n");
+}
+
+void TstScoreFiles::filesFromBeforeRestarts()
+{
+    QFETCH(QByteArray, end);
+    const QByteArray oldHeader = GameRecordHeaderWithoutRestarts + end;
+    const QByteArray old1 = "2025-02-18 21:20:00,5,12,yes,no,3", old2 = "2025-02-18 21:30:00,5,12,yes,no,0";
+    const QByteArray note = "a note the player added";
+    WriteBytes(FStore.HistoryPath(), oldHeader + old1 + end + note + end + old2 + end);
+    WriteBytes(FStore.TablePath(), oldHeader + old1 + end);
+
+    TStderrCapture err;
+    const std::vector<TGameRecord> before = FStore.History();
+    QCOMPARE(before.size(), std::size_t(2));
+    QCOMPARE(before.front().Score, 3);
+    QVERIFY(!before.front().Restarts.has_value());
+    QCOMPARE(FStore.Table().Best(5).size(), std::size_t(1));
+
+    const TGameRecord game = Game(5, 4, 1'740'000'000);
+    FStore.RecordGame(game);
+    const QByteArray header = GameRecordHeader + end, line = FormatRecordLine(game) + end;
+    QCOMPARE(ReadBytes(FStore.HistoryPath()), header + old1 + end + note + end + old2 + end + line);
+    QCOMPARE(ReadBytes(FStore.TablePath()), header + line + old1 + end);
+    QCOMPARE(FStore.History().size(), std::size_t(3));
+    // Said once: the line it does not understand is kept.
+    QCOMPARE(Lines(err.Release()).size(), 1);
 }
 
 void TstScoreFiles::historyKeepsTheLastTenThousand()
