@@ -1,5 +1,6 @@
 #include "high_scores_dialog/high_scores_dialog.h"
 
+#include "high_scores_dialog/game_date.h"
 #include "high_scores_dialog/history_chart.h"
 #include "scores/score_store.h"
 #include "settings/game_settings.h"
@@ -172,7 +173,7 @@ void THighScoresDialog::ShowKeyCount()
             filled ? QString::number(game.Speed) : QString(),
             filled ? YesNo(game.FixedStart) : QString(),
             filled ? YesNo(game.BlackKeys) : QString(),
-            filled ? FormatWhen(game.When) : QString(),
+            filled ? GameDateTimeText(game.When) : QString(),
         };
         for (int column = 0; column < ColumnCount; ++column) {
             auto *item = new QTableWidgetItem(cells[column]);
@@ -180,6 +181,8 @@ void THighScoresDialog::ShowKeyCount()
             GrdScores->setItem(row, column, item);
         }
     }
+    // It clears every number of keys, so it has work while any are kept.
+    BtnClear->setEnabled(!FTable.IsEmpty() || !FHistory.empty());
     std::vector<TGameRecord> games;
     for (const TGameRecord &game : FHistory)
         if (game.KeyCount == keyCount)

@@ -1,5 +1,7 @@
 #include "setting_dialog/radio_group.h"
 
+#include "setting_dialog/spoken_caption.h"
+
 #include <QButtonGroup>
 #include <QEvent>
 #include <QStyle>
@@ -26,6 +28,8 @@ TRadioGroup::TRadioGroup(const QStringList &items, QWidget *parent)
     for (int i = 0; i < items.size(); ++i) {
         auto *item = new TRadioItem(items[i], this);
         item->setObjectName(QStringLiteral("Item%1").arg(i));
+        // Qt would name it by its text, blanks that line the digits up included.
+        item->setAccessibleName(SpokenCaption(items[i]));
         FGroup->addButton(item, i);
         FItems.append(item);
     }

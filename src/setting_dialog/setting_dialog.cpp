@@ -1,6 +1,7 @@
 #include "setting_dialog/setting_dialog.h"
 
 #include "setting_dialog/radio_group.h"
+#include "setting_dialog/spoken_caption.h"
 #include "text/string_table.h"
 #include "ui/dialog_form.h"
 
@@ -17,15 +18,6 @@
 #include <QShowEvent>
 
 #include <algorithm>
-
-namespace {
-
-QString WithoutAccelerator(QString caption)
-{
-    return caption.remove(QLatin1Char('&'));
-}
-
-} // namespace
 
 TSettingDialog::TSettingDialog(QWidget *parent)
     : QDialog(parent)
@@ -132,9 +124,9 @@ void TSettingDialog::Relabel()
     BtnDefault->setText(GetText(TText::SettingDefault));
     BtnCancel->setText(GetText(TText::SettingCancel));
     BtnOK->setText(GetText(TText::SettingOK));
-    GrpKeyCount->setAccessibleName(WithoutAccelerator(GetText(TText::SettingKeyCount)));
-    ScrlSpeed->setAccessibleName(WithoutAccelerator(GetText(TText::SettingSpeed)));
-    LblSpeed->setAccessibleName(WithoutAccelerator(GetText(TText::SettingSpeed)));
+    GrpKeyCount->setAccessibleName(SpokenCaption(GetText(TText::SettingKeyCount)));
+    ScrlSpeed->setAccessibleName(SpokenCaption(GetText(TText::SettingSpeed)));
+    LblSpeed->setAccessibleName(SpokenCaption(GetText(TText::SettingSpeed)));
 }
 
 void TSettingDialog::changeEvent(QEvent *event)

@@ -2,6 +2,7 @@
 // in the score files beside its settings file, and the dialog shows them.
 #include "high_scores_dialog/high_scores_dialog.h"
 #include "high_scores_dialog/history_chart.h"
+#include "language_guard.h"
 #include "modal.h"
 #include "scores/game_history.h"
 #include "scores/score_lock.h"
@@ -15,6 +16,7 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLocale>
 #include <QRadioButton>
 #include <QTableWidget>
 
@@ -53,6 +55,18 @@ struct TScores : TWindowFixture {
         tick();
     }
     QAction *command(const char *name) const { return parts.Find<QAction>(name); }
+    // Opens the dialog by its command and runs `check` in it; the dialog is
+    // closed after.
+    void inHighScores(const std::function<void(QWidget *)> &check)
+    {
+        bool seen = false;
+        OnModal([&](QWidget *modal) {
+            seen = true;
+            check(modal);
+        });
+        command("MnuGameHighScores")->trigger();
+        QVERIFY(seen);
+    }
     QString file(const char *name) const { return settingsDir.filePath(QString::fromLatin1(name)); }
     QByteArrayList historyLines() const
     {
@@ -91,12 +105,26 @@ QList<int> RowsNear(const QImage &image, int x, const QColor &colour)
 class TstWindowHighScores : public QObject {
     Q_OBJECT
 private slots:
-    void init() { Settings = DefaultSettings; }
-    void cleanup() { SetClearQuestionHandler({}); }
+    void init()
+    {
+        Settings = DefaultSettings;
+        // Dates as a British desktop writes them, whatever this machine's locale.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    }
+    void cleanup()
+    {
+        SetClearQuestionHandler({});
+        QLocale::setDefault(QLocale::system());
+    }
 
     void everyEndOfAGameIsRecordedOnce_data();
     void everyEndOfAGameIsRecordedOnce();
     void dialogShowsEachNumberOfKeys();
+    void datesAsTheDesktopWritesThem_data();
+    void datesAsTheDesktopWritesThem();
+    void opensOnTheCurrentNumberOfKeys();
+    void clearOnlyWithGamesKept_data();
+    void clearOnlyWithGamesKept();
     void switchRelabelsTheOpenDialog();
     void leftTemporariesGoAtStart();
     void scoresBeyondReach_data();
@@ -196,7 +224,7 @@ void TstWindowHighScores::dialogShowsEachNumberOfKeys()
         QCOMPARE(keys->currentText(), "5");
         QCOMPARE(table->rowCount(), 5);
         QCOMPARE(table->horizontalHeaderItem(0)->text(), "Score");
-        const QStringList first{"7", "24", "no", "yes", "2025-02-20 21:20:00"};
+        const QStringList first{"7", "24", "no", "yes", "20/02/2025 21:20"};
         for (int column = 0; column < first.size(); ++column)
             QCOMPARE(Cell(table, 0, column), first[column]);
         QCOMPARE(Cell(table, 1, 0), "3");
@@ -243,6 +271,122 @@ void TstWindowHighScores::dialogShowsEachNumberOfKeys()
         qobject_cast<QDialog *>(modal)->accept();
     });
     command->trigger();
+}
+
+void TstWindowHighScores::datesAsTheDesktopWritesThem_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<TLanguage>("language");
+    QTest::addColumn<QStringList>("dates"); // the three games' days
+    QTest::addColumn<QString>("time");      // of the best two
+    QTest::newRow("a Dutch desktop") << QLocale(QLocale::Dutch, QLocale::Netherlands) << TLanguage::English
+                                     << QStringList{"19-02-2025", "20-02-2025", "21-02-2025"} << "21:20";
+    // The desktop's, not the game's language: the two may differ.
+    QTest::newRow("a British desktop, the game in Dutch")
+        << QLocale(QLocale::English, QLocale::UnitedKingdom) << TLanguage::Dutch
+        << QStringList{"19/02/2025", "20/02/2025", "21/02/2025"} << "21:20";
+    QTest::newRow("a German desktop") << QLocale(QLocale::German, QLocale::Germany) << TLanguage::English
+                                      << QStringList{"19.02.25", "20.02.25", "21.02.25"} << "21:20";
+    QTest::newRow("an American desktop") << QLocale(QLocale::English, QLocale::UnitedStates) << TLanguage::Dutch
+                                         << QStringList{"2/19/25", "2/20/25", "2/21/25"} << "9:20 PM";
+    QTest::newRow("no locale set") << QLocale::c() << TLanguage::English
+                                   << QStringList{"19 Feb 2025", "20 Feb 2025", "21 Feb 2025"} << "21:20:00";
+}
+
+// The table and the chart write a game's date the one way the desktop does.
+void TstWindowHighScores::datesAsTheDesktopWritesThem()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(TLanguage, language);
+    QFETCH(QStringList, dates);
+    QFETCH(QString, time);
+    QLocale::setDefault(locale);
+    TScores s;
+    TScoreStore store;
+    store.SetFolder(QFile::encodeName(s.settingsDir.path()));
+    const std::int64_t day = 86400, start = 1'740'000'000;
+    store.RecordGame({start, 5, 12, true, true, 3});
+    store.RecordGame({start + day, 5, 12, true, true, 7});
+    store.RecordGame({start + 2 * day + 3600, 5, 12, true, true, 2});
+    s.parts.Find<QAction>(language == TLanguage::Dutch ? "MnuOptLangNL" : "MnuOptLangUS")->trigger();
+    Settings.KeyCount = 5;
+
+    s.inHighScores([&](QWidget *modal) {
+        auto *table = modal->findChild<QTableWidget *>("GrdScores");
+        auto *chart = modal->findChild<THistoryChart *>("ChtHistory");
+        QVERIFY(table && chart);
+        // The blank before "PM" is a narrow one in newer locale data.
+        QCOMPARE(Cell(table, 0, 4).simplified(), dates[1] + ' ' + time);
+        QCOMPARE(Cell(table, 1, 4).simplified(), dates[0] + ' ' + time);
+        chart->resize(chart->sizeHint());
+        QStringList axis;
+        for (const THistoryChart::TLabel &label : chart->Layout().DateLabels)
+            axis << label.Text;
+        QCOMPARE(axis, (QStringList{dates[0], dates[2]}));
+    });
+}
+
+// What the main window passes: the number of keys the game has now, through
+// the settings dialog too, not the one shown last time.
+void TstWindowHighScores::opensOnTheCurrentNumberOfKeys()
+{
+    TScores s;
+    Settings.KeyCount = 7;
+    auto opens = [&](const QString &keys, const QString &pick) {
+        s.inHighScores([&](QWidget *modal) {
+            auto *box = modal->findChild<QComboBox *>("CmbKeyCount");
+            QVERIFY(box);
+            QCOMPARE(box->currentText(), keys);
+            QCOMPARE(modal->findChild<QTableWidget *>("GrdScores")->accessibleName(),
+                     QStringLiteral("Five best games with %1 keys").arg(keys));
+            box->setCurrentIndex(box->findText(pick));
+        });
+    };
+    opens("7", "8");
+    opens("7", "10");
+    OnModal([](QWidget *dialog) {
+        for (QRadioButton *item : dialog->findChildren<QRadioButton *>())
+            if (item->text() == " &4")
+                item->click();
+        qobject_cast<QDialog *>(dialog)->accept();
+    });
+    s.command("MnuOptSetting")->trigger();
+    opens("4", "3");
+}
+
+void TstWindowHighScores::clearOnlyWithGamesKept_data()
+{
+    QTest::addColumn<QList<int>>("scores"); // of games with 8 keys; the dialog shows 5
+    QTest::newRow("no files yet") << QList<int>{};
+    QTest::newRow("a game of 0: in the history, not the table") << QList<int>{0};
+    QTest::newRow("games of another number of keys") << QList<int>{6, 2};
+}
+
+// Clear has work while any game is kept, of whatever number of keys, and none after it.
+void TstWindowHighScores::clearOnlyWithGamesKept()
+{
+    QFETCH(QList<int>, scores);
+    TScores s;
+    TScoreStore store;
+    store.SetFolder(QFile::encodeName(s.settingsDir.path()));
+    for (int score : scores)
+        store.RecordGame({1'740'000'000, 8, 12, true, true, score});
+    Settings.KeyCount = 5;
+    SetClearQuestionHandler([](QWidget *, const QString &) { return true; });
+
+    for (const bool kept : {!scores.isEmpty(), false}) {
+        s.inHighScores([&](QWidget *modal) {
+            auto *clear = modal->findChild<QPushButton *>("BtnClear");
+            QVERIFY(clear);
+            QCOMPARE(clear->isEnabled(), kept);
+            if (kept) {
+                QTest::mouseClick(clear, Qt::LeftButton);
+                QVERIFY(!clear->isEnabled());
+                QVERIFY(modal->focusWidget() && modal->focusWidget()->isEnabled());
+            }
+        });
+    }
+    QVERIFY(store.History().empty());
 }
 
 // Everything that speaks: captions, columns, the yes and no of the cells, what a

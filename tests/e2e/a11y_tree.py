@@ -1,6 +1,8 @@
 """Reads the running program through AT-SPI as a screen reader does, and
-checks that the keys, the toolbar buttons, the prompt line, the status panels
-and the Game over message can be read. Exits 1 with a list of what is missing.
+checks that the keys, the toolbar buttons, the prompt line, the status panels,
+the settings dialog's choices and the Game over message can be read, and that
+no name carries a blank a reader would speak. Exits 1 with a list of what is
+missing.
 
     a11y_tree.py MAIN_WINDOW_ID
 """
@@ -19,6 +21,7 @@ warnings.simplefilter("ignore", DeprecationWarning)  # get_text_iface, the one t
 KEY_NAMES = ["C5 (1)", "D5 (2)", "E5 (3)", "F5 (4)", "G5 (5)", "A5 (6)", "B5 (7)", "C6 (8)",
              "D6 (9)", "E6 (0)"]
 STATUS_LABELS = ["notes", "Score:", "Best score:"]
+KEY_COUNTS = [str(n) for n in range(3, 11)]
 # The toolbar's buttons by their hints, and whether each is down at start.
 TOOL_BUTTONS = {"Exit": False, "Hints": True, "Font": False, "Settings": False, "English": True,
                 "Nederlands": False, "Rules": False}
@@ -79,6 +82,38 @@ def key(name):
     subprocess.run(["xdotool", "key", name], check=True)
 
 
+def stray_blanks(where, nodes, fatal=True):
+    """Names with a blank at either end, or two together: a reader speaks them."""
+    odd = [n.get_name() for n in nodes if n.get_name() and (n.get_name() != n.get_name().strip()
+                                                              or "  " in n.get_name())]
+    if odd and fatal:
+        problems.append("names in %s with stray blanks: %s" % (where, odd))
+    elif odd:
+        print("NOTE: names in %s with stray blanks: %s" % (where, odd))
+
+
+def settings_dialog(app, window_id):
+    """The settings dialog that F3 opens: its key counts by their numbers alone."""
+    key("F3")
+    dialog = wait_for("F3 opened no \"Game settings\" window",
+                      lambda: [f for f in frames(app)[1:] if f.get_name() == "Game settings"])
+    if not dialog:
+        return
+    nodes = list(walk(dialog[0]))
+    items = [n.get_name() for n in nodes if n.get_role() == Atspi.Role.RADIO_BUTTON]
+    print("settings dialog: key counts %s" % items)
+    if items != KEY_COUNTS:
+        problems.append("the key counts read %s, expected %s" % (items, KEY_COUNTS))
+    stray_blanks("the settings dialog", nodes)
+    window = subprocess.run(["xdotool", "search", "--name", "^Game settings$"], check=True,
+                            capture_output=True, text=True).stdout.split()[0]
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
+    key("Escape")
+    wait_for("the settings dialog stayed open", lambda: subprocess.run(
+        ["xdotool", "search", "--onlyvisible", "--name", "^Game settings$"], capture_output=True).returncode != 0)
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(window_id)], check=True)
+
+
 def main(window_id):
     app = application()
     frame = frames(app)[0]
@@ -119,6 +154,10 @@ def main(window_id):
             # Its panels read well one by one; the role only helps a reader find them.
             print("NOTE: the status bar has role %r, not status bar" % status_bar.get_role_name())
 
+    # The status bar's spacer panel is still named " ".
+    stray_blanks("the main window", nodes, fatal=False)
+    settings_dialog(app, window_id)
+
     # A game: the prompt and the note count follow it, and the key that
     # sounds holds the focus, so a reader names each note of the melody.
     key("F2")
@@ -139,8 +178,10 @@ def main(window_id):
 
     # A wrong note: the Game over message must be readable.
     key(str(note % 8 + 1))
+    # The dialogs opened before stay on the bus, hidden.
     box = wait_for("no second window after a wrong note",
-                   lambda: [f for f in frames(app)[1:] if f.get_role() != Atspi.Role.INVALID], timeout=5)
+                   lambda: [f for f in frames(app)[1:] if f.get_role() != Atspi.Role.INVALID
+                            and f.get_state_set().contains(Atspi.StateType.SHOWING)], timeout=5)
     if box:
         texts = [readable(n) for n in walk(box[0])]
         print("Game over box: role %s, name %r, reads %s"

@@ -1,12 +1,17 @@
 """Reads the running program's high scores as a screen reader does: the
-status bar's best score, then, in the dialog that F4 opens, the score column
-of the table of the five best. Exits 1 with what differs.
+status bar's best score, then, in the dialog that F4 opens, the number of
+keys it opened on, the score and date columns of the table of the five best
+and whether Clear is offered. Exits 1 with what differs.
 
-    high_scores_a11y.py KEY_COUNT BEST SCORE...
+    high_scores_a11y.py KEY_COUNT BEST SCORE... [-- DATE...]
 
 BEST is what the status bar's best score reads ("" for none yet); the
 SCOREs are the table's first rows, best first, and the rest must be empty.
+Clear must be offered with SCOREs and not without (the callers' games all
+scored). The DATEs, when given, are what those rows' date cells read; without
+them the cells must at least not read as the files write dates.
 """
+import re
 import subprocess
 import sys
 import time
@@ -34,7 +39,7 @@ def wait_for(what, predicate, timeout=5):
     fail(what)
 
 
-def main(key_count, best, scores):
+def main(key_count, best, scores, dates):
     app = application()
     frame = frames(app)[0]
     labels = [n for n in walk(frame) if readable(n) == "Best score:"]
@@ -60,6 +65,23 @@ def main(key_count, best, scores):
         fail("the table's columns read %s" % columns)
     if rows != scores + [""] * (5 - len(scores)):
         fail("the table's scores read %s, expected %s" % (rows, scores))
+    when = [readable(Atspi.Table.get_accessible_at(table, r, 4)) for r in range(len(scores))]
+    print("dates", when)
+    if dates and when != dates:
+        fail("the table's dates read %s, expected %s" % (when, dates))
+    if any(re.fullmatch(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d", w) for w in when):
+        fail("the table's dates read as the files write them, not as the desktop does: %s" % when)
+
+    boxes = [n for n in walk(dialog) if n.get_role() == Atspi.Role.COMBO_BOX]
+    if not boxes or readable(boxes[0]) != str(key_count):
+        fail("the number of keys reads %r, expected %r" % (boxes and readable(boxes[0]), str(key_count)))
+    clear = [n for n in walk(dialog) if n.get_role() == Atspi.Role.PUSH_BUTTON and n.get_name() == "Clear..."]
+    if not clear:
+        fail("no button named \"Clear...\"")
+    offered = clear[0].get_state_set().contains(Atspi.StateType.ENABLED)
+    print("Clear offered:", offered)
+    if offered != bool(scores):
+        fail("Clear is %s with %d games in the table" % ("offered" if offered else "not offered", len(scores)))
     # Without a window manager the keyboard goes where we put the focus.
     window = subprocess.run(["xdotool", "search", "--name", "^High scores$"], check=True,
                             capture_output=True, text=True).stdout.split()[0]
@@ -73,4 +95,6 @@ def main(key_count, best, scores):
 if __name__ == "__main__":
     if len(sys.argv) < 3:
         sys.exit(__doc__)
-    sys.exit(main(int(sys.argv[1]), sys.argv[2], sys.argv[3:]))
+    args = sys.argv[3:]
+    split = args.index("--") if "--" in args else len(args)
+    sys.exit(main(int(sys.argv[1]), sys.argv[2], args[:split], args[split + 1:]))

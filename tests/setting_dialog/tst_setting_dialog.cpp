@@ -1,9 +1,11 @@
 #include "language_guard.h"
 #include "setting_dialog/setting_dialog.h"
+#include "setting_dialog/spoken_caption.h"
 #include "settings/game_settings.h"
 #include "text/string_table.h"
 #include "ui/relabel.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -302,6 +304,39 @@ private slots:
             for (auto *item : keyItems(dialog))
                 items << item->text();
             QCOMPARE(items, (QStringList{" &3", " &4", " &5", " &6", " &7", " &8", " &9", "1&0"}));
+            closeBy(dialog, Closing::CancelButton);
+        });
+    }
+
+    void spokenNames_data()
+    {
+        QTest::addColumn<TLanguage>("language");
+        QTest::newRow("English") << TLanguage::English;
+        QTest::newRow("Dutch") << TLanguage::Dutch;
+    }
+    // What a screen reader says of each part: the key items by their numbers
+    // alone, and no name with the accelerator's mark or a blank at either end.
+    void spokenNames()
+    {
+        QFETCH(TLanguage, language);
+        const TLanguageGuard guard(language);
+        TSettingDialog dialog;
+        runModal(dialog, [&] {
+            QStringList items;
+            for (QRadioButton *item : keyItems(dialog))
+                items << QAccessible::queryAccessibleInterface(item)->text(QAccessible::Name);
+            QCOMPARE(items, (QStringList{"3", "4", "5", "6", "7", "8", "9", "10"}));
+            QStringList names;
+            const std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+                names << node->text(QAccessible::Name);
+                for (int i = 0; i < node->childCount(); ++i)
+                    walk(node->child(i));
+            };
+            walk(QAccessible::queryAccessibleInterface(&dialog));
+            QCOMPARE(names.first(), GetText(TText::SettingCaption));
+            QVERIFY(names.contains(SpokenCaption(GetText(TText::SettingKeyCount))));
+            for (const QString &name : names)
+                QVERIFY2(name == name.trimmed() && !name.contains(QLatin1Char('&')), qPrintable('"' + name + '"'));
             closeBy(dialog, Closing::CancelButton);
         });
     }
