@@ -11,7 +11,12 @@
 // harmonics and vibrato, breath-like noise and silence, one after another.
 namespace SungSignal {
 
-enum class TKind { Tone, Voice, Noise, Silence };
+enum class TKind {
+    Tone,
+    Voice,
+    Noise,
+    Silence
+};
 
 struct TSegment {
     TKind Kind = TKind::Silence;

@@ -112,8 +112,7 @@ void TstSungNotes::sungInput_data()
     QTest::newRow("a voice under the level gate")
         << TSegments{{TKind::Voice, KeyHz(1), 800, -55.0}} << QList<int>{};
     QTest::newRow("black keys' pitches")
-        << TSegments{{TKind::Voice, KeyHz(1, 0, 100), 400}, Pause(100), {TKind::Voice, KeyHz(4, -1, 100), 400},
-                     Pause(100), {TKind::Tone, KeyHz(6, 0, -100), 400}}
+        << TSegments{{TKind::Voice, KeyHz(1, 0, 100), 400}, Pause(100), {TKind::Voice, KeyHz(4, -1, 100), 400}, Pause(100), {TKind::Tone, KeyHz(6, 0, -100), 400}}
         << QList<int>{};
     QTest::newRow("a black key between two white ones")
         << TSegments{Voice(1), Pause(100), {TKind::Voice, KeyHz(1, 0, 100), 350}, Pause(100), Voice(2)}
