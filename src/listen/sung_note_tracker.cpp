@@ -146,6 +146,7 @@ void TSungNoteTracker::Step(std::uint8_t heard, bool onset, float levelDb, bool 
 
 void TSungNoteTracker::Press(std::uint8_t key, std::int64_t onsetNs, std::int64_t heardNs)
 {
+    ++FPressCount;
     if (!FPresses.Push({key, onsetNs, heardNs}))
         ++FDropped;
 }

@@ -46,7 +46,9 @@ public:
 
     // Consumer: the oldest press not yet taken.
     bool PopPress(TSungPress &press) { return FPresses.Pop(press); }
-    // Presses dropped because the consumer did not take them in time.
+    // Feeding thread: the presses made so far, and those of them dropped
+    // because the consumer did not take them in time.
+    std::size_t Presses() const { return FPressCount; }
     std::size_t Dropped() const { return FDropped; }
 
     unsigned HopFrames() const { return FHop; }
@@ -101,5 +103,6 @@ private:
     std::array<float, 12> FRecentDb{};
 
     TSpscQueue<TSungPress, 64> FPresses;
+    std::size_t FPressCount = 0;
     std::size_t FDropped = 0;
 };

@@ -1,9 +1,14 @@
 #include "listen/own_tone_gate.h"
 #include "listen/sung_note_tracker.h"
+#include "listen/sung_note_worker.h"
 #include "listen/sung_pitch_key.h"
 #include "sung_signal.h"
 
 #include <QTest>
+
+#include <poll.h>
+
+#include <thread>
 
 using namespace SungSignal;
 
@@ -32,6 +37,7 @@ private slots:
     void ownTonesPressNothing_data();
     void ownTonesPressNothing();
     void ownToneGate();
+    void workerHandsOverPresses();
 };
 
 void TstSungNotes::initTestCase()
@@ -232,6 +238,44 @@ void TstSungNotes::ownToneGate()
     QVERIFY(gate.Blocks(10'200));
     QVERIFY(gate.Blocks(48'800));
     QVERIFY(!gate.Blocks(49'601));
+}
+
+// The capture thread pushes blocks, the worker tracks them, the consumer
+// wakes on the descriptor and takes the presses: all of them, in order.
+void TstSungNotes::workerHandsOverPresses()
+{
+    TSungNoteWorker worker(Rate, nullptr);
+    QVERIFY2(worker.Error().empty(), worker.Error().c_str());
+    const std::vector<float> tooMany(TSungNoteWorker::BlockFrames + 1, 0.0f);
+    QVERIFY(!worker.Push(tooMany.data(), tooMany.size(), 0));
+
+    const QList<int> keys{3, 1, 4, 1, 5};
+    TSegments input;
+    for (int key : keys)
+        input.insert(input.end(), {Voice(key, 300, -1), Pause(120)});
+    const TSignal signal = Render(input, Rate);
+    std::thread capture([&] {
+        constexpr std::size_t Block = Rate / 100;
+        for (std::size_t at = 0; at < signal.Samples.size(); at += Block) {
+            // Faster than a sound server hands them over: wait when full.
+            while (!worker.Push(signal.Samples.data() + at, std::min(Block, signal.Samples.size() - at), Ns(at)))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    QList<int> pressed;
+    int wakes = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (pressed.size() < keys.size() && waited.elapsed() < 20000) {
+        pollfd wake{worker.WakeFd(), POLLIN, 0};
+        wakes += ::poll(&wake, 1, 100) > 0;
+        TSungPress press;
+        while (worker.PopPress(press))
+            pressed.append(press.Key);
+    }
+    capture.join();
+    QCOMPARE(pressed, keys);
+    QVERIFY(wakes > 0);
 }
 
 QTEST_GUILESS_MAIN(TstSungNotes)
