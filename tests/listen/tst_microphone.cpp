@@ -51,8 +51,7 @@ QString Run(const QString &program, const QStringList &args, bool *ok = nullptr)
 QString LoadMic()
 {
     bool ok = false;
-    const QString index = Run("pactl", {"load-module", "module-null-sink", "sink_name=mic", "format=float32le",
-                                        "rate=48000", "channels=1"},
+    const QString index = Run("pactl", {"load-module", "module-null-sink", "sink_name=mic", "format=float32le", "rate=48000", "channels=1"},
                               &ok);
     if (!ok)
         return {};
@@ -190,7 +189,8 @@ QList<int> TstMicrophone::Sing(TMicrophone &mic, const TSegments &segments, int 
     WaitFor([&] {
         TakePresses(mic, keys);
         return expected > 0 && keys.size() >= expected;
-    }, expected > 0 ? inputMs + Patience : inputMs + 1500ms);
+    },
+            expected > 0 ? inputMs + Patience : inputMs + 1500ms);
     play.kill();
     play.waitForFinished(5000);
     TakePresses(mic, keys);
