@@ -1,14 +1,8 @@
 #include "listen/capture_pulse.h"
 
 #include "base/file_descriptor.h"
-#include "base/unique_handle.h"
-#include "client/pulse_library.h"
+#include "client/pulse_objects.h"
 #include "identity/app_identity.h"
-
-#include <pulse/context.h>
-#include <pulse/proplist.h>
-#include <pulse/stream.h>
-#include <pulse/subscribe.h>
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -29,30 +23,6 @@ std::int64_t SteadyNs()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-
-void FreeContext(pa_context *c)
-{
-    Pa().context_set_state_callback(c, nullptr, nullptr);
-    Pa().context_set_subscribe_callback(c, nullptr, nullptr);
-    Pa().context_disconnect(c);
-    Pa().context_unref(c);
-}
-
-void FreeStream(pa_stream *s)
-{
-    Pa().stream_set_state_callback(s, nullptr, nullptr);
-    Pa().stream_set_read_callback(s, nullptr, nullptr);
-    Pa().stream_disconnect(s);
-    Pa().stream_unref(s);
-}
-
-void FreeMainLoop(pa_mainloop *l) { Pa().mainloop_free(l); }
-void FreeProplist(pa_proplist *p) { Pa().proplist_free(p); }
-
-using TMainLoop = THandle<pa_mainloop, FreeMainLoop>;
-using TContext = THandle<pa_context, FreeContext>;
-using TStream = THandle<pa_stream, FreeStream>;
-using TProplist = THandle<pa_proplist, FreeProplist>;
 
 // One thread runs the client library's main loop; the record stream's read
 // callback runs on it too and only hands the samples on. The stream is held
@@ -179,7 +149,7 @@ private:
     void Connect()
     {
         FLastAttemptNs = SteadyNs();
-        const TProplist props(Pa().proplist_new());
+        const TPaProplist props(Pa().proplist_new());
         Pa().proplist_sets(props.get(), PA_PROP_APPLICATION_NAME, CANTOREL_APP_NAME);
         Pa().proplist_sets(props.get(), PA_PROP_APPLICATION_ID, CANTOREL_APP_ID);
         Pa().proplist_sets(props.get(), PA_PROP_APPLICATION_ICON_NAME, CANTOREL_COMMAND);
@@ -205,7 +175,7 @@ private:
     void OpenStream()
     {
         const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, TCaptureLink::Rate, 1};
-        const TProplist props(Pa().proplist_new());
+        const TPaProplist props(Pa().proplist_new());
         Pa().proplist_sets(props.get(), PA_PROP_MEDIA_ROLE, "game");
         FStream.reset(Pa().stream_new_with_proplist(FContext.get(), "Microphone", &spec, nullptr, props.get()));
         if (!FStream) {
@@ -286,11 +256,11 @@ private:
 
     TCaptureLink &FLink;
     const TFileDescriptor FQuitFd;
-    const TMainLoop FLoop;
+    const TPaMainLoop FLoop;
 
     // the loop's thread only; the stream goes before the client, the client before the loop
-    TContext FContext;
-    TStream FStream;
+    TPaContext FContext;
+    TPaStream FStream;
     TState FState = TState::Offline;
     bool FSubscribed = false; // on the client now connected
     std::int64_t FLastAttemptNs = 0;
