@@ -4,6 +4,7 @@
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
 #include <pulse/stream.h>
+#include <pulse/subscribe.h>
 
 #include <string>
 
@@ -21,6 +22,8 @@
     X(context_get_sink_info_by_index)     \
     X(context_suspend_sink_by_index)      \
     X(context_unref)                      \
+    X(context_subscribe)                  \
+    X(context_set_subscribe_callback)     \
     X(mainloop_new)                       \
     X(mainloop_get_api)                   \
     X(mainloop_prepare)                   \
@@ -49,6 +52,11 @@
     X(stream_write)                       \
     X(stream_disconnect)                  \
     X(stream_unref)                       \
+    X(stream_connect_record)              \
+    X(stream_set_read_callback)           \
+    X(stream_peek)                        \
+    X(stream_drop)                        \
+    X(stream_get_latency)                 \
     X(strerror)
 
 struct TPulseLibrary {

@@ -1,7 +1,10 @@
+#include "client/aubio_library.h"
 #include "client/pipewire_library.h"
 #include "client/pulse_library.h"
 #include "client/shared_library.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TstClientLibraries : public QObject {
@@ -12,6 +15,7 @@ private slots:
     void opensAndFinds();
     void namesTheFirstFunctionMissing();
     void installedLibrariesHaveEveryFunction();
+    void brokenPitchLibraryIsNamed();
 };
 
 void TstClientLibraries::opensAndFinds_data()
@@ -69,6 +73,36 @@ void TstClientLibraries::installedLibrariesHaveEveryFunction()
 #define CANTOREL_CHECK(name) QVERIFY2(Pa().name, #name);
     CANTOREL_PULSE_FUNCTIONS(CANTOREL_CHECK)
 #undef CANTOREL_CHECK
+    QVERIFY2(OpenAubioLibrary().empty(), OpenAubioLibrary().c_str());
+#define CANTOREL_CHECK(name) QVERIFY2(Aubio().name, #name);
+    CANTOREL_AUBIO_FUNCTIONS(CANTOREL_CHECK)
+#undef CANTOREL_CHECK
+}
+
+// An empty file found first under the pitch library's name: the reason
+// names the library, so the menu and stderr can say what is missing. The
+// loader reads LD_LIBRARY_PATH once, so the test runs itself again.
+void TstClientLibraries::brokenPitchLibraryIsNamed()
+{
+    if (qEnvironmentVariableIsSet("CANTOREL_BROKEN_AUBIO")) {
+        const QString said = QString::fromStdString(OpenAubioLibrary());
+        QVERIFY2(said.contains("libaubio.so.5"), qPrintable(said));
+        QVERIFY(!Aubio().aubio_pitch_do);
+        return;
+    }
+    QTemporaryDir broken;
+    QVERIFY(broken.isValid());
+    QFile empty(broken.filePath("libaubio.so.5"));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_LIBRARY_PATH", broken.path());
+    environment.insert("CANTOREL_BROKEN_AUBIO", "1");
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {"brokenPitchLibraryIsNamed"});
+    QVERIFY(child.waitForFinished(30000));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, child.readAll().constData());
 }
 
 QTEST_GUILESS_MAIN(TstClientLibraries)
