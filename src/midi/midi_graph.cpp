@@ -1,5 +1,6 @@
 #include "midi/midi_graph.h"
 
+#include <initializer_list>
 #include <utility>
 
 TMidiGraph::TMidiGraph(const TOptions &options)
@@ -18,8 +19,11 @@ TMidiGraph::TActions TMidiGraph::PortAdded(std::uint32_t id, const TPort &port)
     TActions actions;
     if (port.Format == TFormat::Other)
         return actions;
+    FPorts.erase(id); // told again: it is named afresh
+    const std::string name = NameOf(port);
+    const int number = FreeNumber(name);
     TKnownPort &known = FPorts[id];
-    known = {port};
+    known = {port, name, number};
     if (IsOwnInput(port)) {
         FOwnPort = id;
         LinkAll(actions);
@@ -121,7 +125,9 @@ void TMidiGraph::UpdateSources(TActions &actions)
         if (FOwnPort == NoId || link.InPort != FOwnPort)
             continue;
         if (auto port = FPorts.find(link.OutPort); port != FPorts.end())
-            sources.push_back(SourceName(port->second.Port));
+            sources.push_back(port->second.Number > 1
+                                  ? port->second.Name + " (" + std::to_string(port->second.Number) + ")"
+                                  : port->second.Name);
     }
     if (FOptions.RenewEmptyPort && sources.empty() && FLinkedBefore)
         actions.RenewPort = true;
@@ -132,17 +138,28 @@ void TMidiGraph::UpdateSources(TActions &actions)
     actions.SourcesChanged = true;
 }
 
-std::string TMidiGraph::SourceName(const TPort &port) const
+std::string TMidiGraph::NameOf(const TPort &port) const
 {
-    if (!port.Alias.empty())
-        return port.Alias;
-    if (auto found = FNodes.find(port.Node); found != FNodes.end()) {
+    if (auto found = FNodes.find(port.Node); found != FNodes.end() && !found->second.Bridge) {
         const TNode &node = found->second;
-        const std::string &name = !node.Description.empty() ? node.Description
-                                  : !node.Nick.empty()      ? node.Nick
-                                                            : node.Name;
-        if (!name.empty())
-            return port.Name.empty() ? name : name + ": " + port.Name;
+        for (const std::string *name : {&node.Description, &node.Nick, &node.Name})
+            if (!name->empty())
+                return *name;
     }
-    return port.Name;
+    // The sequencer's "client:port", as "Keystation 49:Keystation 49 MIDI 1":
+    // the client is the device.
+    const std::string &path = !port.Alias.empty() ? port.Alias : port.Name;
+    const std::string::size_type colon = path.find(':');
+    return colon != 0 && colon != std::string::npos ? path.substr(0, colon) : path;
+}
+
+int TMidiGraph::FreeNumber(const std::string &name) const
+{
+    for (int number = 1;; ++number) {
+        bool taken = false;
+        for (const auto &[id, known] : FPorts)
+            taken |= known.Port.Direction == TDirection::Out && known.Name == name && known.Number == number;
+        if (!taken)
+            return number;
+    }
 }

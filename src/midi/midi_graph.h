@@ -28,6 +28,9 @@ public:
 
     struct TNode {
         std::string Description, Nick, Name; // empty when the node has none
+        // One node for many devices (the ALSA sequencer's bridge): its ports
+        // name the keyboards.
+        bool Bridge = false;
     };
     struct TPort {
         std::uint32_t Node = NoId;
@@ -72,13 +75,18 @@ public:
     // did not go by the player's hand are made again to the new port.
     TActions RenewingPort(bool &renewing);
 
-    // The output ports linked to ours, by the names the player knows them
-    // by, in the order they were linked.
+    // The output ports linked to ours, in the order they were linked, by the
+    // names the desktop shows for them: the node's description, or for a
+    // bridge's port the device's name in its alias. Two of one name are told
+    // apart by a number, "Keystation 49" and "Keystation 49 (2)", which each
+    // keeps while its port is there.
     const std::vector<std::string> &Sources() const { return FSources; }
 
 private:
     struct TKnownPort {
         TPort Port;
+        std::string Name;       // as the player knows it, without the number
+        int Number = 1;         // among the ports of that name
         bool Requested = false; // a link of ours was asked for, once in the port's lifetime
         bool Unlinked = false;  // its link to our port went while the port stayed: the player's doing
     };
@@ -90,7 +98,8 @@ private:
     void Link(std::uint32_t id, TKnownPort &port, TActions &actions);
     void LinkAll(TActions &actions);
     void UpdateSources(TActions &actions);
-    std::string SourceName(const TPort &port) const;
+    std::string NameOf(const TPort &port) const;
+    int FreeNumber(const std::string &name) const;
 
     TOptions FOptions;
     std::uint32_t FOwnNode = NoId;

@@ -41,7 +41,8 @@ std::uint32_t IdProp(const spa_dict *props, const char *key)
 
 TMidiGraph::TNode NodeOf(const spa_dict *props)
 {
-    return {Text(props, PW_KEY_NODE_DESCRIPTION), Text(props, PW_KEY_NODE_NICK), Text(props, PW_KEY_NODE_NAME)};
+    return {Text(props, PW_KEY_NODE_DESCRIPTION), Text(props, PW_KEY_NODE_NICK), Text(props, PW_KEY_NODE_NAME),
+            Text(props, PW_KEY_MEDIA_CLASS) == "Midi/Bridge"};
 }
 
 TMidiGraph::TPort PortOf(const spa_dict *props)

@@ -168,7 +168,7 @@ void TstMidiWindow::noteEntersWhereTheDigitDoes()
         const TWindowParts parts(w);
         QTRY_VERIFY_WITH_TIMEOUT(!parts.MidiKeys()->Sources().isEmpty(), 5000);
         QVERIFY(WaitLive(*parts.MidiKeys(), source));
-        QCOMPARE(MenuLines(w), QStringList{"kbd_window:output"});
+        QCOMPARE(MenuLines(w), QStringList{"kbd_window"});
         if (phase != int(TPhase::Idle)) {
             parts.BtnStart()->click();
             if (phase == int(TPhase::PlayerTurn))
@@ -258,7 +258,7 @@ void TstMidiWindow::restartedServerIsFollowed()
     QCOMPARE(MenuLines(*f.window), QStringList{GetText(TText::MidiNeedsPipeWire)});
     QVERIFY(server->Start());
     TMidiSource source("kbd_after_restart");
-    QTRY_VERIFY_WITH_TIMEOUT(keys.Sources() == QStringList{"kbd_after_restart:output"}, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(keys.Sources() == QStringList{"kbd_after_restart"}, 15000);
     QVERIFY(WaitLive(keys, source));
     QVERIFY(source.Send({0x90, 60, 90}) >= 0);
     QTRY_COMPARE(Starts(f.tones), 1);

@@ -36,12 +36,15 @@ struct TStep {
 using TScript = QList<TStep>;
 
 TStep Node(std::uint32_t id, const std::string &description, const std::string &nick = {},
-           const std::string &name = {})
+           const std::string &name = {}, bool bridge = false)
 {
     TStep step{TStep::Node, id};
-    step.NodeInfo = {description, nick, name};
+    step.NodeInfo = {description, nick, name, bridge};
     return step;
 }
+
+// The ALSA sequencer's bridge, one node for every device.
+TStep Bridge(std::uint32_t id) { return Node(id, "Midi-Bridge", {}, "Midi-Bridge", true); }
 
 TStep Port(std::uint32_t id, std::uint32_t node, TGraph::TDirection direction, TGraph::TFormat format,
            const std::string &name, const std::string &alias)
@@ -168,13 +171,13 @@ void TstMidiGraph::script_data()
     // Linking, whenever our port and a source meet.
     QTest::newRow("a source there before us")
         << (Keyboard(10, "Kbd") + Ours() + TScript{Link(30, 11, 21)}) << false << QStringList{"11>21"}
-        << QStringList{"Kbd: output"} << 0 << QStringList{};
+        << QStringList{"Kbd"} << 0 << QStringList{};
     QTest::newRow("our port shown before our node's id")
         << (Keyboard(10, "Kbd") + TScript{In(21, 20), Own(20), Link(30, 11, 21)}) << false << QStringList{"11>21"}
-        << QStringList{"Kbd: output"} << 0 << QStringList{};
+        << QStringList{"Kbd"} << 0 << QStringList{};
     QTest::newRow("hot-plugged after us")
         << (Ours() + Keyboard(10, "Kbd") + Keyboard(12, "Other") + TScript{Link(30, 13, 21), Link(31, 11, 21)})
-        << false << QStringList{"11>21", "13>21"} << QStringList{"Other: output", "Kbd: output"} << 0
+        << false << QStringList{"11>21", "13>21"} << QStringList{"Other", "Kbd"} << 0
         << QStringList{};
     QTest::newRow("our node's id told twice links nothing twice")
         << (Keyboard(10, "Kbd") + Ours() + TScript{Own(20)}) << false << QStringList{"11>21"} << QStringList{} << 0
@@ -183,16 +186,23 @@ void TstMidiGraph::script_data()
         << (Ours() + Keyboard(10, "Bytes", F::Bytes) + Keyboard(12, "Packets", F::Ump)
             + TScript{Node(14, "Speaker"), Out(15, 14, F::Other), Node(16, "Synth"), In(17, 16, F::Bytes),
                       Link(30, 11, 21), Link(31, 13, 21)})
-        << false << QStringList{"11>21", "13>21"} << QStringList{"Bytes: output", "Packets: output"} << 0
+        << false << QStringList{"11>21", "13>21"} << QStringList{"Bytes", "Packets"} << 0
         << QStringList{};
     QTest::newRow("a link elsewhere is no source of ours")
         << (Ours() + Keyboard(10, "Kbd") + TScript{Node(16, "Synth"), In(17, 16), Link(30, 11, 17)}) << false
         << QStringList{"11>21"} << QStringList{} << 0 << QStringList{};
-    QTest::newRow("two keyboards of one name")
+    QTest::newRow("two keyboards of one name are numbered")
         << (Ours() + Keyboard(10, "Keystation 49") + Keyboard(12, "Keystation 49")
             + TScript{Link(30, 11, 21), Link(31, 13, 21)})
-        << false << QStringList{"11>21", "13>21"} << QStringList{"Keystation 49: output", "Keystation 49: output"}
-        << 0 << QStringList{};
+        << false << QStringList{"11>21", "13>21"} << QStringList{"Keystation 49", "Keystation 49 (2)"} << 0
+        << QStringList{};
+    QTest::newRow("a number is kept while its port is there, and the free one taken")
+        << (Ours() + Keyboard(10, "Keystation 49") + Keyboard(12, "Keystation 49")
+            + TScript{Link(30, 11, 21), Link(31, 13, 21), Gone(30), Gone(11), Gone(10)}
+            + Keyboard(14, "Keystation 49") + Keyboard(16, "Keystation 49")
+            + TScript{Link(32, 15, 21), Link(33, 17, 21)})
+        << false << QStringList{"11>21", "13>21", "15>21", "17>21"}
+        << QStringList{"Keystation 49 (2)", "Keystation 49", "Keystation 49 (3)"} << 0 << QStringList{};
 
     // What stays unlinked, and what comes back.
     QTest::newRow("the player's unlink stands")
@@ -202,7 +212,7 @@ void TstMidiGraph::script_data()
     QTest::newRow("a source that leaves and comes back")
         << (Ours() + Keyboard(10, "Kbd") + TScript{Link(30, 11, 21), Gone(30), Gone(11), Gone(10)}
             + Keyboard(40, "Kbd") + TScript{Link(31, 41, 21)})
-        << false << QStringList{"11>21", "41>21"} << QStringList{"Kbd: output"} << 0 << QStringList{};
+        << false << QStringList{"11>21", "41>21"} << QStringList{"Kbd"} << 0 << QStringList{};
     QTest::newRow("unlinked, then back under the same id")
         << (Ours() + Keyboard(10, "Kbd") + TScript{Link(30, 11, 21), Gone(30), Gone(11), Out(11, 10)}) << false
         << QStringList{"11>21", "11>21"} << QStringList{} << 0 << QStringList{};
@@ -221,32 +231,39 @@ void TstMidiGraph::script_data()
     QTest::newRow("1.4: the only source left: a new source links to the new port")
         << (Ours() + Keyboard(10, "Kbd") + TScript{Link(30, 11, 21), Gone(30), Gone(11), Gone(10), Renew()}
             + newPort + Keyboard(12, "Other") + TScript{Link(31, 13, 51)})
-        << true << QStringList{"11>21", "13>51"} << QStringList{"Other: output"} << 1 << QStringList{"renewed"};
+        << true << QStringList{"11>21", "13>51"} << QStringList{"Other"} << 1 << QStringList{"renewed"};
     QTest::newRow("1.4: made anew, links on their way follow, unlinked ones stay so")
         << (Ours() + Keyboard(10, "Kbd") + Keyboard(12, "Other") + TScript{Link(30, 11, 21), Link(31, 13, 21)}
             + Keyboard(14, "Slow") + TScript{Gone(31), Gone(30), Renew()} + newPort + TScript{Link(32, 15, 51)})
-        << true << QStringList{"11>21", "13>21", "15>21", "15>51"} << QStringList{"Slow: output"} << 1
+        << true << QStringList{"11>21", "13>21", "15>21", "15>51"} << QStringList{"Slow"} << 1
         << QStringList{"renewed"};
     QTest::newRow("1.4: linked again before the renewal: kept")
         << (Ours() + Keyboard(10, "Kbd") + TScript{Link(30, 11, 21), Gone(30), Link(31, 11, 21), Renew()}) << true
-        << QStringList{"11>21"} << QStringList{"Kbd: output"} << 1 << QStringList{"kept"};
+        << QStringList{"11>21"} << QStringList{"Kbd"} << 1 << QStringList{"kept"};
     QTest::newRow("1.4: a port never linked is kept")
         << (Ours() + Keyboard(10, "Kbd") + TScript{Gone(11), Gone(10)}) << true << QStringList{"11>21"}
         << QStringList{} << 0 << QStringList{};
 
-    // Sources by the names the player knows them by.
-    QTest::newRow("names: alias first")
+    // Sources by the names the desktop shows.
+    QTest::newRow("names: a bridge's ports by their device, from the alias or the name")
         << (Ours()
-            + TScript{Node(10, "Kbd"), Out(11, 10, F::Bytes, "output", "Keystation:(capture_0) Keystation"),
-                      Link(30, 11, 21)})
-        << false << QStringList{"11>21"} << QStringList{"Keystation:(capture_0) Keystation"} << 0
+            + TScript{Bridge(10), Out(11, 10, F::Ump, "Keystation 49:(capture_0) Keystation 49 MIDI 1", "Keystation 49:Keystation 49 MIDI 1"),
+                      Out(12, 10, F::Ump, "nanoKEY2:(capture_0) nanoKEY2 MIDI 1"), Out(13, 10, F::Ump, "Port"),
+                      Link(30, 11, 21), Link(31, 12, 21), Link(32, 13, 21)})
+        << false << QStringList{"11>21", "12>21", "13>21"} << QStringList{"Keystation 49", "nanoKEY2", "Port"} << 0
         << QStringList{};
+    QTest::newRow("names: a keyboard's node by its description, not the port's alias")
+        << (Ours()
+            + TScript{Node(10, "Keystation 49", "Keystation", "usb_keystation"),
+                      Out(11, 10, F::Bytes, "output", "Keystation:Keystation:(capture_0) Keystation"),
+                      Link(30, 11, 21)})
+        << false << QStringList{"11>21"} << QStringList{"Keystation 49"} << 0 << QStringList{};
     QTest::newRow("names: nick, then node name, then port name")
         << (Ours()
             + TScript{Node(10, {}, "Nick"), Out(11, 10), Node(12, {}, {}, "node_name"), Out(13, 12), Out(15, 99),
                       Link(30, 11, 21), Link(31, 13, 21), Link(32, 15, 21)})
         << false << QStringList{"11>21", "13>21", "15>21"}
-        << QStringList{"Nick: output", "node_name: output", "output"} << 0 << QStringList{};
+        << QStringList{"Nick", "node_name", "output"} << 0 << QStringList{};
 }
 
 void TstMidiGraph::script()

@@ -165,7 +165,7 @@ void TstMidiInput::everyFormAtOnce()
     const std::vector<std::string> linked = input.Sources();
     for (const auto &source : sources)
         QVERIFY(std::count(linked.begin(), linked.end(),
-                           std::string("kbd_") + TMidiSource::FormName(source->Form()) + ":output")
+                           std::string("kbd_") + TMidiSource::FormName(source->Form()))
                 == 1);
 }
 
@@ -183,7 +183,7 @@ void TstMidiInput::vanishedSourceIsUnlinkedWithoutHarm()
     QCOMPARE(KeysWithin(input, 300), QList<int>{3});
     going.reset();
     QVERIFY(WaitFor([&] { return input.Sources().size() == 1; }));
-    QCOMPARE(QString::fromStdString(input.Sources().front()), QStringLiteral("kbd_staying:output"));
+    QCOMPARE(QString::fromStdString(input.Sources().front()), QStringLiteral("kbd_staying"));
     QVERIFY(staying.Send({0x90, 65, 100}) >= 0);
     QCOMPARE(KeysWithin(input, 300), QList<int>{4});
     QCOMPARE(input.State(), TMidiInput::TState::Running);
