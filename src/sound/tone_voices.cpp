@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 TToneVoices::TToneVoices(int sampleRate)
     : FRate(sampleRate)
