@@ -28,6 +28,7 @@ std::vector<TCommandRow> TMainWindow::CommandRows()
     using S = TStoredSettings;
     return {
         {"MnuGameStart", "MnuGame", TText::MnuGameStart, Qt::Key_F2, {}, {}, [this] { MnuGameStartClick(); }},
+        {"MnuGameHearAgain", "MnuGame", TText::MnuGameHearAgain, Qt::Key_F5, {}, {}, [this] { MnuGameHearAgainClick(); }},
         {"MnuGameHighScores", "MnuGame", TText::MnuGameHighScores, Qt::Key_F4, {}, {}, [this] { MnuGameHighScoresClick(); }},
         {"MnuGameExit", "MnuGame", TText::MnuGameExit, Qt::ALT | Qt::Key_X, {.Name = "BtnExit", .Left = 5, .ThemeIcon = "application-exit", .Picture = "exit", .Hint = TText::HintExit}, {}, [this] { MnuGameExitClick(); }},
         {"MnuOptToolBar", "MnuOptions", TText::MnuOptToolBar, {}, {}, {.Option = &S::Toolbar}, [this] { MnuOptToolBarClick(); }},

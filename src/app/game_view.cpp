@@ -126,6 +126,7 @@ void TGameView::Relabel()
     StatusBar->SetPanelText(TStatusPanel::ScoreLabel, GetText(TText::StatusScore));
     StatusBar->SetPanelText(TStatusPanel::BestScoreLabel, GetText(TText::StatusBestScore));
 
+    PnlKeys->Relabel();
     // The prompt follows the phase, even while a tune plays.
     PnlPrompt->SetCaption(GetText(PromptText(FGame.Phase())));
 }
@@ -208,9 +209,37 @@ void TGameView::CloseWindow()
     window()->close();
 }
 
-void TGameView::GameEnded(const TGameSettings &settings, int score)
+void TGameView::GameEnded(const TGameEnd &game)
 {
     // With nowhere to keep it (the start-up said so) it stays in memory.
+    const TGameSettings &settings = game.Settings;
     FScores.RecordGame({LocalClockSeconds(QDateTime::currentDateTime()), settings.KeyCount, settings.Speed,
-                        settings.FixedStart, settings.BlackKeys, score});
+                        settings.FixedStart, settings.BlackKeys, game.Score, game.Restarts});
+}
+
+void TGameView::MarkDueKey(std::uint8_t key)
+{
+    Mark(key, TKeyMark::Due);
+}
+
+void TGameView::MarkWrongKey(std::uint8_t key)
+{
+    Mark(key, TKeyMark::Wrong);
+}
+
+void TGameView::Mark(std::uint8_t key, TKeyMark mark)
+{
+    // A key not on show has nothing to show it on, nor to tell a reader.
+    if (KeyVisible(key))
+        PnlKeys->Key(key)->SetMark(mark);
+}
+
+void TGameView::ClearMarks()
+{
+    PnlKeys->ClearMarks();
+}
+
+void TGameView::SetHearAgainEnabled(bool enabled)
+{
+    emit HearAgainEnabled(enabled);
 }

@@ -18,6 +18,7 @@ class TMidiKeys;
 class TPanel;
 class TScoreStore;
 class TStatusBar;
+enum class TKeyMark : std::uint8_t;
 
 // Where the game is played: the prompt line, the keyboard with its digit
 // and MIDI keys, the Start button, the status bar and the timer that paces
@@ -48,6 +49,10 @@ public:
     // The timer's tick.
     void TimerTimer();
 
+signals:
+    // Whether the last game can be heard again (TSequencer::HearAgain).
+    void HearAgainEnabled(bool enabled);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -56,6 +61,7 @@ private:
     void SetStartAccelerator(const QString &caption);
     void StretchStartButton();
     void MidiKeyPlayed(std::uint8_t key);
+    void Mark(std::uint8_t key, TKeyMark mark);
 
     // TSequencerHost
     void SetPrompt(TText text) override;
@@ -68,7 +74,11 @@ private:
     void EnableTimer(int intervalMs) override;
     void ShowMessage(TText text) override;
     void CloseWindow() override;
-    void GameEnded(const TGameSettings &settings, int score) override;
+    void GameEnded(const TGameEnd &game) override;
+    void MarkDueKey(std::uint8_t key) override;
+    void MarkWrongKey(std::uint8_t key) override;
+    void ClearMarks() override;
+    void SetHearAgainEnabled(bool enabled) override;
 
     // Before the components: the MIDI keys are made with them and stamp it.
     TToneOutput FTones;

@@ -121,6 +121,18 @@ void TKeyboard::PressKey(std::uint8_t key)
         PressAccelerator(FKeys[key - 1]);
 }
 
+void TKeyboard::ClearMarks()
+{
+    for (TPianoKey *key : FKeys)
+        key->SetMark(TKeyMark::None);
+}
+
+void TKeyboard::Relabel()
+{
+    for (TPianoKey *key : FKeys)
+        key->Relabel();
+}
+
 void TKeyboard::KeyClick(QObject *sender)
 {
     std::uint8_t key = 0;

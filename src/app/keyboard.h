@@ -33,6 +33,10 @@ public:
     bool FindKey(QObject *sender, std::uint8_t &key) const;
     // Presses key 1 ... 10 as its digit does: a hidden key does nothing.
     void PressKey(std::uint8_t key);
+    // Takes the marks off every key.
+    void ClearMarks();
+    // The keys' descriptions in the current language.
+    void Relabel();
 
 signals:
     // A key's button was clicked, by the player, a digit or the program.

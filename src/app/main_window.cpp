@@ -51,6 +51,10 @@ TMainWindow::TMainWindow(const QByteArray &settingsPath, TToneSink *tones, QWidg
     setCentralWidget(FClient);
     // Start is a push button of its own that gives the same command.
     connect(FView->StartButton(), &QPushButton::clicked, FCommands->Action("MnuGameStart"), &QAction::trigger);
+    // The game says when its last game can be heard again: not before the first.
+    QAction *hearAgain = FCommands->Action("MnuGameHearAgain");
+    hearAgain->setEnabled(false);
+    connect(FView, &TGameView::HearAgainEnabled, hearAgain, &QAction::setEnabled);
     // A keyboard plugged in or out while the list is open shows at once.
     connect(&FView->Midi(), &TMidiKeys::SourcesChanged, this, [this] {
         if (FCommands->Menu("MnuOptMidi")->isVisible())
@@ -185,6 +189,11 @@ bool TMainWindow::eventFilter(QObject *watched, QEvent *event)
 void TMainWindow::MnuGameStartClick()
 {
     FView->Game().MnuGameStartClick();
+}
+
+void TMainWindow::MnuGameHearAgainClick()
+{
+    FView->Game().HearAgain();
 }
 
 void TMainWindow::closeEvent(QCloseEvent *event)

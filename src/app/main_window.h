@@ -62,6 +62,7 @@ private:
 
     // Handlers.
     void MnuGameStartClick();
+    void MnuGameHearAgainClick();
     void MnuGameHighScoresClick();
     void MnuGameExitClick();
     void MnuOptionsClick();

@@ -1,5 +1,7 @@
 #include "app/piano_key.h"
 
+#include "text/string_table.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
@@ -15,6 +17,30 @@ void TPianoKey::SetCaption(const QString &caption)
 {
     setText(caption);
     setShortcut(QKeySequence());
+}
+
+void TPianoKey::SetMark(TKeyMark mark)
+{
+    if (mark == FMark)
+        return;
+    FMark = mark;
+    Relabel();
+    update();
+}
+
+void TPianoKey::Relabel()
+{
+    switch (FMark) {
+    case TKeyMark::None:
+        setAccessibleDescription(QString());
+        break;
+    case TKeyMark::Due:
+        setAccessibleDescription(GetText(TText::KeyDue));
+        break;
+    case TKeyMark::Wrong:
+        setAccessibleDescription(GetText(TText::KeyWrong));
+        break;
+    }
 }
 
 void TPianoKey::paintEvent(QPaintEvent *)
@@ -60,5 +86,34 @@ void TPianoKey::paintEvent(QPaintEvent *)
         focus.initFrom(this);
         focus.rect = rect().adjusted(4, 4, -4, -4);
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+    PaintMark(painter);
+}
+
+void TPianoKey::PaintMark(QPainter &painter) const
+{
+    if (FMark == TKeyMark::None)
+        return;
+    // A thick outline inside the edge, and in the upper part, clear of the
+    // digit, a tick for the key that was due or a cross for the wrong one:
+    // their shapes tell them apart without their colours.
+    const bool due = FMark == TKeyMark::Due;
+    const QColor ink = due ? QColor(0x1A, 0x7F, 0x37) : QColor(0xC0, 0x1C, 0x28);
+    const qreal pen = qBound(2.0, width() / 12.0, 4.0);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(ink, pen, due ? Qt::SolidLine : Qt::DashLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawRect(QRectF(rect()).adjusted(pen, pen, -pen, -pen));
+
+    const qreal side = qMin(width() * 0.6, height() * 0.25);
+    const QRectF box(QPointF((width() - side) / 2, height() * 0.12), QSizeF(side, side));
+    painter.setPen(QPen(ink, qMax(2.5, side / 7), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (due) {
+        const QPointF tick[] = {{box.left(), box.top() + side * 0.55},
+                                {box.left() + side * 0.38, box.bottom() - side * 0.1},
+                                {box.right(), box.top() + side * 0.1}};
+        painter.drawPolyline(tick, 3);
+    } else {
+        painter.drawLine(box.topLeft(), box.bottomRight());
+        painter.drawLine(box.topRight(), box.bottomLeft());
     }
 }

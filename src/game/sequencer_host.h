@@ -44,13 +44,7 @@ public:
 
     // A game has ended, by a wrong note or abandoned by a reset or a tune.
     // Once per game; a host that keeps no record of games need not listen.
-    virtual void GameEnded(const TGameEnd &game) { GameEnded(game.Settings, game.Score); }
-    // The same without the restarts, for a host that does not keep them.
-    virtual void GameEnded(const TGameSettings &settings, int score)
-    {
-        (void)settings;
-        (void)score;
-    }
+    virtual void GameEnded(const TGameEnd &game) { (void)game; }
 
     // Marks on keys besides the highlight, shown by more than a colour and
     // given to a screen reader in the key's description: the key that was

@@ -81,6 +81,9 @@ constexpr TRow Table[] = {
     {TText::HighScoresClose, "Close", "Sluiten"},
     {TText::ClearQuestion, "Clear the high scores and the history of games, for every number of keys?", "De topscores en de geschiedenis van de spellen wissen, voor elk aantal toetsen?"},
     {TText::ClearConfirm, "Clear", "Wissen"},
+    {TText::MnuGameHearAgain, "Hear it &again", "Nog eens &horen"},
+    {TText::KeyDue, "the key that was due", "de toets die aan de beurt was"},
+    {TText::KeyWrong, "the key you pressed", "de toets die je indrukte"},
 };
 
 static_assert(std::size(Table) == TextCount, "a row for every TText");

@@ -88,9 +88,12 @@ enum class TText : std::uint8_t {
     HighScoresClose,
     ClearQuestion,
     ClearConfirm,
+    MnuGameHearAgain, // the Game menu's command: the last game's melody again
+    KeyDue,           // a key's description: the note the game wanted
+    KeyWrong,         // a key's description: the note played instead
 };
 
-constexpr int TextCount = static_cast<int>(TText::ClearConfirm) + 1;
+constexpr int TextCount = static_cast<int>(TText::KeyWrong) + 1;
 
 // The text of a row in the interface language.
 QString GetText(TText id);

@@ -650,7 +650,7 @@ void TstCommands::relabelling()
     for (auto [menu, id] : menus)
         QCOMPARE(menu->title(), text(id));
     const std::pair<QAction *, TText> items[] = {
-        {parts.MnuGameStart(), TText::MnuGameStart}, {parts.MnuGameExit(), TText::MnuGameExit}, {parts.MnuOptToolBar(), TText::MnuOptToolBar}, {parts.MnuOptHints(), TText::MnuOptHints}, {parts.MnuOptFont(), TText::MnuOptFont}, {parts.MnuOptSetting(), TText::MnuOptSetting}, {parts.MnuOptMidiInput(), TText::MnuOptMidiInput}, {parts.MnuHelpRules(), TText::MnuHelpRules}, {parts.MnuHelpAbout(), TText::MnuHelpAbout}};
+        {parts.MnuGameStart(), TText::MnuGameStart}, {parts.MnuGameHearAgain(), TText::MnuGameHearAgain}, {parts.MnuGameExit(), TText::MnuGameExit}, {parts.MnuOptToolBar(), TText::MnuOptToolBar}, {parts.MnuOptHints(), TText::MnuOptHints}, {parts.MnuOptFont(), TText::MnuOptFont}, {parts.MnuOptSetting(), TText::MnuOptSetting}, {parts.MnuOptMidiInput(), TText::MnuOptMidiInput}, {parts.MnuHelpRules(), TText::MnuHelpRules}, {parts.MnuHelpAbout(), TText::MnuHelpAbout}};
     for (auto [item, id] : items)
         QCOMPARE(item->text(), text(id));
     const std::pair<QToolButton *, TText> hints[] = {{parts.BtnExit(), TText::HintExit},

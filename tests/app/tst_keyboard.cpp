@@ -11,6 +11,7 @@ private slots:
     void laysOutWhatItIsTold_data();
     void laysOutWhatItIsTold();
     void waitsUntilReady();
+    void marksShowByShape();
 };
 
 void TstKeyboard::laysOutWhatItIsTold_data()
@@ -58,6 +59,44 @@ void TstKeyboard::waitsUntilReady()
     keyboard.resize(600, 209);
     QVERIFY(keyboard.Key(10)->isVisible());
     QCOMPARE(keyboard.Key(10)->geometry(), design);
+}
+
+namespace {
+// Where a marked key's picture differs from the unmarked one.
+QList<QPoint> Changed(const QImage &plain, const QImage &marked)
+{
+    QList<QPoint> changed;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            if (plain.pixel(x, y) != marked.pixel(x, y))
+                changed << QPoint(x, y);
+    return changed;
+}
+} // namespace
+
+// A mark must not rest on colour: each stands out from the key's face in
+// grey as well, and the two differ in where they are drawn, not only in hue.
+void TstKeyboard::marksShowByShape()
+{
+    TPianoKey key;
+    key.resize(48, 193);
+    key.show();
+    auto picture = [&](TKeyMark mark) {
+        key.SetMark(mark);
+        return key.grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    };
+    const QImage plain = picture(TKeyMark::None);
+    const QList<QPoint> due = Changed(plain, picture(TKeyMark::Due));
+    const QList<QPoint> wrong = Changed(plain, picture(TKeyMark::Wrong));
+    QCOMPARE(picture(TKeyMark::None), plain);
+    const int area = plain.width() * plain.height();
+    QVERIFY2(due.size() > area / 20 && wrong.size() > area / 20,
+             qPrintable(QStringLiteral("%1 and %2 of %3 pixels").arg(due.size()).arg(wrong.size()).arg(area)));
+    const QSet<QPoint> dueSet(due.cbegin(), due.cend());
+    int apart = 0;
+    for (const QPoint &p : wrong)
+        apart += dueSet.contains(p) ? 0 : 1;
+    QVERIFY2(apart > wrong.size() / 10, qPrintable(QStringLiteral("%1 of %2 apart").arg(apart).arg(wrong.size())));
 }
 
 QTEST_MAIN(TstKeyboard)

@@ -6,6 +6,7 @@
 #include "text/string_table.h"
 #include "window_fixture.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -45,6 +46,39 @@ struct TGame : TWindowFixture {
         }
     }
     int wrongKeyFor(int i) { return game().Melody().NoteAt(i) % Settings.KeyCount + 1; }
+    // Plays `rounds` rounds right, then a wrong first note; returns the key
+    // pressed, and leaves the game's last melody in `lost`.
+    TMelody lost;
+    int loseAfter(int rounds)
+    {
+        parts.BtnStart()->click();
+        for (int r = 0; r < rounds; ++r) {
+            listen();
+            playBack();
+        }
+        listen();
+        const int wrong = wrongKeyFor(1);
+        lost = game().Melody();
+        press(wrong);
+        tick();
+        return wrong;
+    }
+    QAction *hearAgain() const { return parts.MnuGameHearAgain(); }
+    // Each marked key, by number, with its mark and what a screen reader reads of it.
+    QStringList marks() const
+    {
+        QStringList marked;
+        for (int i = 1; i <= 10; ++i) {
+            const TPianoKey *key = parts.PnlKeys()->Key(i);
+            if (key->Mark() != TKeyMark::None || !key->accessibleDescription().isEmpty())
+                marked << QStringLiteral("%1 %2 %3")
+                              .arg(i)
+                              .arg(key->Mark() == TKeyMark::Due ? "due" : key->Mark() == TKeyMark::Wrong ? "wrong"
+                                                                                                         : "none")
+                              .arg(key->accessibleDescription());
+        }
+        return marked;
+    }
 };
 } // namespace
 
@@ -74,6 +108,11 @@ private slots:
     void resetLeavesAPendingTickHarmless();
     void attendedWhileInView_data();
     void attendedWhileInView();
+    void dueKeyMarkedWhileTheBoxIsOpen_data();
+    void dueKeyMarkedWhileTheBoxIsOpen();
+    void hearAgainPlaysTheMelodyThenTheWrongKey();
+    void hearAgainUntilTheNextGame_data();
+    void hearAgainUntilTheNextGame();
 };
 
 void TstWindowGame::firstRoundAtDefaultSpeed()
@@ -443,6 +482,125 @@ void TstWindowGame::attendedWhileInView()
         QCoreApplication::processEvents();
     }
     QCOMPARE(g.tones.Attended, attended);
+}
+
+void TstWindowGame::dueKeyMarkedWhileTheBoxIsOpen_data()
+{
+    QTest::addColumn<TLanguage>("language");
+    QTest::newRow("English") << TLanguage::English;
+    QTest::newRow("switched to Dutch while the box is open") << TLanguage::Dutch;
+}
+
+void TstWindowGame::dueKeyMarkedWhileTheBoxIsOpen()
+{
+    QFETCH(TLanguage, language);
+    TGame g;
+    QStringList marksWithBox;
+    SetPlainMessageHandler([&](QWidget *, const QString &text) {
+        g.messages << text;
+        if (language != TLanguage::English)
+            g.parts.ApplyLanguage(language);
+        marksWithBox = g.marks();
+    });
+    g.parts.BtnStart()->click();
+    g.listen();
+    g.playBack();
+    g.listen();
+    const int due = g.game().Melody().NoteAt(1);
+    g.press(g.wrongKeyFor(1));
+    g.tick();
+    QCOMPARE(g.messages, QStringList{QStringLiteral("Game over")}); // opened before the switch
+    // Only the key that was due, not the wrong one the player pressed.
+    QCOMPARE(marksWithBox, QStringList{QStringLiteral("%1 due %2").arg(due).arg(GetText(TText::KeyDue, language))});
+    QCOMPARE(g.marks(), QStringList()); // gone with the box
+    QCOMPARE(g.status(TStatusPanel::Notes), QString());
+}
+
+void TstWindowGame::hearAgainPlaysTheMelodyThenTheWrongKey()
+{
+    TGame g;
+    Settings.Speed = 20; // units of 60 ms
+    g.game().ResetGame();
+    QVERIFY(!g.hearAgain()->isEnabled());
+    bool enabledWithBox = false;
+    SetPlainMessageHandler([&](QWidget *, const QString &) { enabledWithBox = g.hearAgain()->isEnabled(); });
+    const int wrong = g.loseAfter(2);
+    const TMelody melody = g.lost;
+    QCOMPARE(melody.NoteCount(), 3);
+    QVERIFY(enabledWithBox);
+    QVERIFY(g.hearAgain()->isEnabled());
+    // The speed in the settings now is not the game's.
+    Settings.Speed = 1;
+    g.tones.Events.clear();
+
+    QTest::keyClick(g.window.get(), Qt::Key_F5);
+    QCOMPARE(g.game().Phase(), TPhase::Listening);
+    QCOMPARE(g.armed(), 120); // the lead-in at the game's speed
+    std::vector<std::uint16_t> notes;
+    QStringList lit;
+    std::vector<int> intervals;
+    while (g.game().Phase() == TPhase::Listening) {
+        g.tick();
+        if (g.game().Phase() != TPhase::Listening)
+            break;
+        notes.push_back(g.heard().back());
+        intervals.push_back(g.armed());
+        const QWidget *focus = QApplication::focusWidget();
+        for (int i = 1; i <= 10; ++i)
+            if (focus == g.parts.PnlKeys()->Key(i))
+                lit << QString::number(i) + (g.marks().isEmpty() ? QString() : QStringLiteral(": ") + g.marks().join(u','));
+        g.press(1); // keys meet it as they meet a tune: lost
+        QCOMPARE(g.game().InputQueue(), std::string());
+    }
+    std::vector<std::uint16_t> expected;
+    QStringList expectedLit;
+    for (int i = 1; i <= melody.NoteCount(); ++i) {
+        expected.push_back(NoteFrequency[melody.NoteAt(i)]);
+        expectedLit << QString::number(melody.NoteAt(i));
+    }
+    expected.push_back(NoteFrequency[wrong]);
+    expectedLit << QStringLiteral("%1: %1 wrong %2").arg(wrong).arg(GetText(TText::KeyWrong));
+    QCOMPARE(notes, expected);
+    QCOMPARE(lit, expectedLit);
+    QCOMPARE(intervals, std::vector<int>(4, 180));
+    // After it, as after a tune: free play, no marks, and it can be heard again.
+    QCOMPARE(g.game().Phase(), TPhase::Idle);
+    QCOMPARE(g.marks(), QStringList());
+    QCOMPARE(g.Prompt(), GetText(TText::PromptIdle));
+    QVERIFY(g.hearAgain()->isEnabled());
+}
+
+void TstWindowGame::hearAgainUntilTheNextGame_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("free play") << "press" << true;
+    QTest::newRow("the next game") << "start" << false;
+    QTest::newRow("Start while it plays") << "hear start" << false;
+    QTest::newRow("the settings reset the game, not the last one") << "reset" << true;
+}
+
+void TstWindowGame::hearAgainUntilTheNextGame()
+{
+    QFETCH(QString, then);
+    QFETCH(bool, enabled);
+    TGame g;
+    g.loseAfter(0);
+    for (const QString &step : then.split(u' ')) {
+        if (step == QLatin1String("press"))
+            g.press(1);
+        else if (step == QLatin1String("start"))
+            g.parts.BtnStart()->click();
+        else if (step == QLatin1String("hear"))
+            g.hearAgain()->trigger();
+        else if (step == QLatin1String("reset"))
+            g.game().ResetGame();
+        g.tick();
+    }
+    QCOMPARE(g.hearAgain()->isEnabled(), enabled);
+    QCOMPARE(g.marks(), QStringList());
+    if (then.endsWith(QLatin1String("start")))
+        QVERIFY(g.game().InGame());
 }
 
 QTEST_MAIN(TstWindowGame)

@@ -136,18 +136,21 @@ void TstWindowHighScores::everyEndOfAGameIsRecordedOnce_data()
 {
     QTest::addColumn<QString>("end");
     QTest::addColumn<int>("rounds");
-    QTest::newRow("game over") << "wrong note" << 2;
-    QTest::newRow("game over at 0") << "wrong note" << 0;
-    QTest::newRow("Start again goes on with the same game") << "start, then wrong note" << 1;
-    QTest::newRow("the settings command") << "settings" << 1;
-    QTest::newRow("Exit with its tune") << "exit" << 2;
-    QTest::newRow("the close box") << "close" << 1;
+    QTest::addColumn<int>("restarts");
+    QTest::newRow("game over") << "wrong note" << 2 << 0;
+    QTest::newRow("game over at 0") << "wrong note" << 0 << 0;
+    // Kept in the history with its restart, and left out of the table.
+    QTest::newRow("Start again goes on with the same game") << "start, then wrong note" << 1 << 1;
+    QTest::newRow("the settings command") << "settings" << 1 << 0;
+    QTest::newRow("Exit with its tune") << "exit" << 2 << 0;
+    QTest::newRow("the close box") << "close" << 1 << 0;
 }
 
 void TstWindowHighScores::everyEndOfAGameIsRecordedOnce()
 {
     QFETCH(QString, end);
     QFETCH(int, rounds);
+    QFETCH(int, restarts);
     TScores s;
     Settings.KeyCount = 4;
     Settings.Speed = 20;
@@ -190,13 +193,15 @@ void TstWindowHighScores::everyEndOfAGameIsRecordedOnce()
     const QByteArrayList lines = s.historyLines();
     QCOMPARE(lines.size(), 3); // header, the game, the empty piece after the last LF
     QCOMPARE(lines[0], QByteArray(GameRecordHeader));
-    QVERIFY2(lines[1].endsWith(",4,20,no,no," + QByteArray::number(rounds)), lines[1].constData());
+    QVERIFY2(lines[1].endsWith(",4,20,no,no," + QByteArray::number(rounds) + "," + QByteArray::number(restarts)),
+             lines[1].constData());
     const QDateTime when = QDateTime::fromString(QString::fromLatin1(lines[1].left(19)), "yyyy-MM-dd HH:mm:ss");
     QVERIFY(qAbs(when.secsTo(QDateTime::currentDateTime())) < 600);
-    // A game that scored nothing takes no place in the table.
+    // A game that scored nothing, or began again during the game, takes no
+    // place in the table.
     TScoreStore store;
     store.SetFolder(QFile::encodeName(s.settingsDir.path()));
-    QCOMPARE(store.Table().Best(4).size(), std::size_t(rounds > 0 ? 1 : 0));
+    QCOMPARE(store.Table().Best(4).size(), std::size_t(rounds > 0 && restarts == 0 ? 1 : 0));
 }
 
 void TstWindowHighScores::dialogShowsEachNumberOfKeys()

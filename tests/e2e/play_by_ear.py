@@ -2,7 +2,10 @@
 sound server's monitor, press the keys heard, for ROUNDS rounds; then a
 wrong note, which must bring up "Game over" as a dialog of the main window.
 
-    play_by_ear.py RECORDING MAIN_WINDOW_ID ROUNDS KEY_COUNT
+    play_by_ear.py RECORDING MAIN_WINDOW_ID ROUNDS KEY_COUNT [hear-again]
+
+With hear-again, F5 after the box is dismissed must play the lost game's
+melody again and then the wrong key, each note a game note long.
 
 With CANTOREL_E2E_MIDI naming the input of a MIDI source (tests/support/
 midi_source_main.cpp), the keys are played on that MIDI keyboard instead of
@@ -93,7 +96,7 @@ def check_lengths(heard, what):
             fail("%s: %s is no key's pitch" % (what, st))
 
 
-def main(recording, main_window, rounds, key_count):
+def main(recording, main_window, rounds, key_count, hear_again=False):
     ear = Ear(recording)
     mark = ear.mark()
     key("F2")
@@ -165,6 +168,16 @@ def main(recording, main_window, rounds, key_count):
     # With no window manager the focus does not come back by itself.
     subprocess.run(["xdotool", "windowfocus", "--sync", str(main_window)], check=True)
 
+    if hear_again:
+        # The melody that was lost, then the key pressed instead of its first note.
+        mark = ear.mark()
+        key("F5")
+        again = ear.listen(mark, len(melody) + 1, 10 + len(melody))
+        check_lengths(again, "heard again")
+        print("heard again:", audio.notes_of(again, NOTE_UNITS))
+        if audio.notes_of(again, NOTE_UNITS) != melody + [wrong]:
+            fail("Hear it again played %s, not the melody %s and then the wrong key %d" % (again, melody, wrong))
+
     # Back to free play: a key sounds at once and nothing follows it.
     mark = ear.mark()
     press(wrong)
@@ -178,6 +191,6 @@ def main(recording, main_window, rounds, key_count):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 5:
+    if len(sys.argv) not in (5, 6) or sys.argv[5:] not in ([], ["hear-again"]):
         sys.exit(__doc__)
-    sys.exit(main(sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])))
+    sys.exit(main(sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), len(sys.argv) == 6))

@@ -68,7 +68,6 @@ public:
         closeAsked = true;
         game.ResetGame();
     }
-    using TSequencerHost::GameEnded;
     void GameEnded(const TGameEnd &end) override { ended << QStringLiteral("%1/%2").arg(end.Score).arg(end.Restarts); }
     void MarkDueKey(std::uint8_t key) override { marks << QStringLiteral("due:K%1").arg(key); }
     void MarkWrongKey(std::uint8_t key) override { marks << QStringLiteral("wrong:K%1").arg(key); }

@@ -57,6 +57,7 @@ struct TWindowParts {
     QTimer *Timer() const { return Find<QTimer>("Timer"); }
     QMenu *MnuGame() const { return Find<QMenu>("MnuGame"); }
     QAction *MnuGameStart() const { return Find<QAction>("MnuGameStart"); }
+    QAction *MnuGameHearAgain() const { return Find<QAction>("MnuGameHearAgain"); }
     QAction *MnuGameExit() const { return Find<QAction>("MnuGameExit"); }
     QMenu *MnuOptions() const { return Find<QMenu>("MnuOptions"); }
     QAction *MnuOptToolBar() const { return Find<QAction>("MnuOptToolBar"); }

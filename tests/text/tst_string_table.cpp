@@ -86,6 +86,9 @@ void TstStringTable::everyRowInBothLanguages_data()
     QTest::newRow("64") << TText::HighScoresClose << QStringLiteral("Close") << QStringLiteral("Sluiten");
     QTest::newRow("65") << TText::ClearQuestion << QStringLiteral("Clear the high scores and the history of games, for every number of keys?") << QStringLiteral("De topscores en de geschiedenis van de spellen wissen, voor elk aantal toetsen?");
     QTest::newRow("66") << TText::ClearConfirm << QStringLiteral("Clear") << QStringLiteral("Wissen");
+    QTest::newRow("67") << TText::MnuGameHearAgain << QStringLiteral("Hear it &again") << QStringLiteral("Nog eens &horen");
+    QTest::newRow("68") << TText::KeyDue << QStringLiteral("the key that was due") << QStringLiteral("de toets die aan de beurt was");
+    QTest::newRow("69") << TText::KeyWrong << QStringLiteral("the key you pressed") << QStringLiteral("de toets die je indrukte");
 }
 
 void TstStringTable::everyRowInBothLanguages()
