@@ -65,7 +65,7 @@ TStatusBar::TStatusBar(QWidget *parent)
         panel->setAlignment(Panels[i].Alignment | Qt::AlignVCenter);
         if (Panels[i].Lowered)
             panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panel->setAccessibleName(panel->text());
+        panel->setAccessibleName(panel->text().trimmed()); // the spacer's blank is not read
         FPanels[i] = panel;
     }
 }
@@ -78,7 +78,7 @@ QString TStatusBar::PanelText(TStatusPanel panel) const
 void TStatusBar::SetPanelText(TStatusPanel panel, const QString &text)
 {
     Panel(panel)->setText(text);
-    Panel(panel)->setAccessibleName(text);
+    Panel(panel)->setAccessibleName(text.trimmed());
 }
 
 void TStatusBar::UseSystemTextColours()

@@ -1,8 +1,8 @@
 """Reads the running program through AT-SPI as a screen reader does, and
 checks that the keys, the toolbar buttons, the prompt line, the status panels,
-the settings dialog's choices and the Game over message can be read, and that
-no name carries a blank a reader would speak. Exits 1 with a list of what is
-missing.
+the settings dialog's choices and the Game over message can be read, that no
+name carries a blank a reader would speak, and that the flags' Toggle action
+switches the language. Exits 1 with a list of what is missing.
 
     a11y_tree.py MAIN_WINDOW_ID
 """
@@ -114,6 +114,32 @@ def settings_dialog(app, window_id):
     subprocess.run(["xdotool", "windowfocus", "--sync", str(window_id)], check=True)
 
 
+def flags_toggle(frame):
+    """Each flag's Toggle action, as a reader invokes it, switches the window's
+    language, and the flags' check marks follow."""
+    for flag, other, game_menu in (("Nederlands", "English", "Spel"), ("English", "Nederlands", "Game")):
+        buttons = {n.get_name(): n for n in walk(frame) if n.get_role() == Atspi.Role.CHECK_BOX
+                   and n.get_name() in (flag, other)}
+        if flag not in buttons:
+            problems.append("no %s flag to toggle" % flag)
+            return
+        action = buttons[flag].get_action_iface()
+        names = [action.get_action_name(i) for i in range(action.get_n_actions())]
+        if "Toggle" not in names:
+            problems.append("the %s flag offers %s, no Toggle" % (flag, names))
+            return
+        action.do_action(names.index("Toggle"))
+        # The menu bar's first item names the language; the next flag turns it back.
+        def menus():
+            return [n.get_name() for n in walk(frame) if n.get_role() == Atspi.Role.MENU_ITEM]
+        wait_for("after the %s flag's Toggle the Game menu is not named %r" % (flag, game_menu),
+                 lambda: game_menu in menus())
+        checked = {name: node.get_state_set().contains(Atspi.StateType.CHECKED) for name, node in buttons.items()}
+        print("after %s's Toggle: menu items %s, flags checked %s" % (flag, menus()[:3], checked))
+        if checked != {flag: True, other: False}:
+            problems.append("after the %s flag's Toggle the flags read checked %s" % (flag, checked))
+
+
 def main(window_id):
     app = application()
     frame = frames(app)[0]
@@ -154,9 +180,9 @@ def main(window_id):
             # Its panels read well one by one; the role only helps a reader find them.
             print("NOTE: the status bar has role %r, not status bar" % status_bar.get_role_name())
 
-    # The status bar's spacer panel is still named " ".
-    stray_blanks("the main window", nodes, fatal=False)
+    stray_blanks("the main window", nodes)
     settings_dialog(app, window_id)
+    flags_toggle(frame)
 
     # A game: the prompt and the note count follow it, and the key that
     # sounds holds the focus, so a reader names each note of the melody.

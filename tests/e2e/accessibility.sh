@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program as a screen reader sees it through AT-SPI: the keys' names,
-# the prompt line, the status panels, the settings dialog's choices and the
-# Game over message; the high scores before any game, and after games kept
+# the prompt line, the status panels, the settings dialog's choices, the
+# flags' Toggle action and the Game over message; the high scores before any game, and after games kept
 # from before, their dates as the desktop's locale writes them.
 #   accessibility.sh PROGRAM
 set -euo pipefail
