@@ -81,6 +81,11 @@ constexpr TRow Table[] = {
     {TText::HighScoresClose, "Close", "Sluiten"},
     {TText::ClearQuestion, "Clear the high scores and the history of games, for every number of keys?", "De topscores en de geschiedenis van de spellen wissen, voor elk aantal toetsen?"},
     {TText::ClearConfirm, "Clear", "Wissen"},
+    {TText::MnuOptMicrophone, "Mi&crophone", "Mi&crofoon"},
+    {TText::MicListening, "Listening to the microphone", "Luistert naar de microfoon"},
+    {TText::MicNoDevice, "No microphone found", "Geen microfoon gevonden"},
+    {TText::MicNoServer, "No sound server for the microphone", "Geen geluidsserver voor de microfoon"},
+    {TText::MicNoLibrary, "Needs the aubio library (libaubio5)", "Vereist de bibliotheek aubio (libaubio5)"},
 };
 
 static_assert(std::size(Table) == TextCount, "a row for every TText");

@@ -88,9 +88,14 @@ enum class TText : std::uint8_t {
     HighScoresClose,
     ClearQuestion,
     ClearConfirm,
+    MnuOptMicrophone, // turns the microphone on and off
+    MicListening,     // the status bar while the microphone is heard
+    MicNoDevice,      // the menu's reasons the microphone is not heard
+    MicNoServer,
+    MicNoLibrary,
 };
 
-constexpr int TextCount = static_cast<int>(TText::ClearConfirm) + 1;
+constexpr int TextCount = static_cast<int>(TText::MicNoLibrary) + 1;
 
 // The text of a row in the interface language.
 QString GetText(TText id);
