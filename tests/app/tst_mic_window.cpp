@@ -176,7 +176,7 @@ void TstMicWindow::ownToneIsNoNote()
     QTRY_VERIFY_WITH_TIMEOUT(Listening(f.parts), 10000);
     const std::vector<TSegment> note{Voice(5, 300), Pause(200)};
     QCOMPARE(Sing(f, note, 1), QList<int>{5}); // heard with nothing sounding
-    QTest::qWait(1200); // its own tone and tail are over
+    QTest::qWait(1200);                        // its own tone and tail are over
     // The same note heard while the game's own tone sounds is the game's.
     QTest::keyClick(f.window.get(), Qt::Key_3);
     QCOMPARE(Keys(f.tones).last(), 3);
