@@ -35,6 +35,7 @@ std::vector<TCommandRow> TMainWindow::CommandRows()
         {"MnuOptHints", "MnuOptions", TText::MnuOptHints, {}, {.Name = "BtnHints", .Left = 30, .ThemeIcon = "help-hint", .Picture = "hints", .Hint = TText::HintHints}, {.Option = &S::Hints, .OnlyWithToolBar = true}, [this] { MnuOptHintsClick(); }},
         {"MnuOptFont", "MnuOptions", TText::MnuOptFont, {}, {.Name = "BtnFont", .Left = 51, .ThemeIcon = "preferences-desktop-font", .Picture = "font", .Hint = TText::HintFont}, {}, [this] { MnuOptFontClick(); }},
         {"MnuOptSetting", "MnuOptions", TText::MnuOptSetting, Qt::Key_F3, {.Name = "BtnSetting", .Left = 71, .ThemeIcon = "preferences-system", .Picture = "settings", .Hint = TText::HintSetting}, {}, [this] { MnuOptSettingClick(); }},
+        {"MnuOptMicrophone", "MnuOptions", TText::MnuOptMicrophone, {}, {}, {.Option = &S::Microphone}, [this] { MnuOptMicrophoneClick(); }},
         {"MnuOptMidiInput", "MnuOptMidi", TText::MnuOptMidiInput, {}, {}, {.Option = &S::MidiInput}, [this] { MnuOptMidiInputClick(); }},
         // The languages go by their own names in every language.
         {"MnuOptLangUS", "MnuOptLanguage", "&English", {}, {.Name = "BtnLangUS", .Left = 95, .Width = 30, .Picture = "flag-us", .PictureSize = {24, 16}, .Hint = "English"}, {.Language = TLanguage::English}, [this] { MnuOptLangUSClick(); }},

@@ -1,6 +1,7 @@
 #include "app/game_view.h"
 
 #include "app/keyboard.h"
+#include "app/mic_keys.h"
 #include "app/midi_keys.h"
 #include "app/panel.h"
 #include "app/piano_key.h"
@@ -13,10 +14,12 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -30,11 +33,13 @@ T *Named(T *object, const char *name)
 
 TGameView::TGameView(TToneSink *tones, TScoreStore &scores, QWidget *parent)
     : QWidget(parent)
-    , FTones(tones)
+    , FOwnTones(tones, FOwnToneGate)
+    , FTones(tones ? &FOwnTones : nullptr)
     , FScores(scores)
     , PnlPrompt(Named(new TPanel(this), "PnlPrompt"))
     , PnlKeys(new TKeyboard(this))
     , FMidi(new TMidiKeys(FTones, this))
+    , FMic(new TMicKeys(FOwnToneGate, this))
     , PnlStart(Named(new TPanel(this), "PnlStart"))
     , BtnStart(Named(new QPushButton(PnlStart), "BtnStart"))
     , StatusBar(Named(new TStatusBar(this), "StatusBar"))
@@ -53,7 +58,14 @@ TGameView::TGameView(TToneSink *tones, TScoreStore &scores, QWidget *parent)
     connect(PnlKeys, &TKeyboard::KeyPressed, this, [this](std::uint8_t key) { FGame.KeyClick(key); });
     column->addWidget(PnlKeys, 1);
     // A MIDI note enters where the key's digit does.
-    connect(FMidi, &TMidiKeys::KeyPlayed, this, &TGameView::MidiKeyPlayed);
+    connect(FMidi, &TMidiKeys::KeyPlayed, this, [this](std::uint8_t key) { OutsideKeyPlayed(key, "MIDI notes"); });
+    // So does a sung note, as the microphone hears it: no stamp, as it is
+    // heard some tens of milliseconds after it was sung and sounds now.
+    connect(FMic, &TMicKeys::KeyPlayed, this, [this](std::uint8_t key) { OutsideKeyPlayed(key, "sung notes"); });
+    connect(FMic, &TMicKeys::StateChanged, this, [this] {
+        FOwnTones.SetTelling(FMic->Listening());
+        ShowListening();
+    });
 
     PnlStart->setFixedHeight(40);
     PnlStart->SetColorRole(QPalette::Base);
@@ -77,7 +89,12 @@ TGameView::TGameView(TToneSink *tones, TScoreStore &scores, QWidget *parent)
     }
 }
 
-void TGameView::MidiKeyPlayed(std::uint8_t key)
+TGameView::~TGameView()
+{
+    delete FMic;
+}
+
+void TGameView::OutsideKeyPlayed(std::uint8_t key, const char *notes)
 {
     // A dialog holds the window: its keys take no mouse and no digit then.
     if (QApplication::activeModalWidget())
@@ -88,9 +105,9 @@ void TGameView::MidiKeyPlayed(std::uint8_t key)
         break;
     case TAdmission::FloodBegins:
         std::fprintf(stderr,
-                     CANTOREL_LOG_PREFIX "MIDI notes come faster than the game plays them: with %zu keys waiting, "
+                     CANTOREL_LOG_PREFIX "%s come faster than the game plays them: with %zu keys waiting, "
                                          "notes are dropped until the game has caught up.\n",
-                     TSequencer::FloodLimit);
+                     notes, TSequencer::FloodLimit);
         break;
     case TAdmission::Refused:
         break;
@@ -127,8 +144,19 @@ void TGameView::Relabel()
     StatusBar->SetPanelText(TStatusPanel::BestScoreLabel, GetText(TText::StatusBestScore));
 
     PnlKeys->Relabel();
+    ShowListening();
+
     // The prompt follows the phase, even while a tune plays.
     PnlPrompt->SetCaption(GetText(PromptText(FGame.Phase())));
+}
+
+void TGameView::ShowListening()
+{
+    // In the spacer after the numbers, as wide as it needs: a narrow window
+    // cuts it at its edge as it does the other panels.
+    QLabel *panel = StatusBar->Panel(TStatusPanel::Spacer);
+    StatusBar->SetPanelText(TStatusPanel::Spacer, FMic->Listening() ? GetText(TText::MicListening) : QStringLiteral(" "));
+    panel->resize(std::max(50, panel->sizeHint().width()), panel->height());
 }
 
 void TGameView::ClearPrompt()

@@ -3,6 +3,8 @@
 #include "app/tick_schedule.h"
 #include "game/sequencer.h"
 #include "game/sequencer_host.h"
+#include "listen/own_tone_gate.h"
+#include "app/own_tone_sink.h"
 #include "sound/tone_output.h"
 
 #include <QWidget>
@@ -14,6 +16,7 @@ class QShortcut;
 class QTimer;
 class TKeyRepeat;
 class TKeyboard;
+class TMicKeys;
 class TMidiKeys;
 class TPanel;
 class TScoreStore;
@@ -29,9 +32,11 @@ public:
     // The game sounds through tones, or nowhere (not owned); each finished
     // game is recorded in scores.
     TGameView(TToneSink *tones, TScoreStore &scores, QWidget *parent);
+    ~TGameView() override;
 
     TSequencer &Game() { return FGame; }
     TMidiKeys &Midi() const { return *FMidi; }
+    TMicKeys &Mic() const { return *FMic; }
     QPushButton *StartButton() const { return BtnStart; }
 
     // The keyboard stage of the first show: the keys are laid out from now
@@ -60,8 +65,11 @@ private:
     void CreateAccelerators();
     void SetStartAccelerator(const QString &caption);
     void StretchStartButton();
-    void MidiKeyPlayed(std::uint8_t key);
     void Mark(std::uint8_t key, TKeyMark mark);
+    // A key played on a MIDI keyboard or sung (NOTES say which, for stderr).
+    void OutsideKeyPlayed(std::uint8_t key, const char *notes);
+    // The status bar says while the microphone is heard.
+    void ShowListening();
 
     // TSequencerHost
     void SetPrompt(TText text) override;
@@ -80,7 +88,10 @@ private:
     void ClearMarks() override;
     void SetHearAgainEnabled(bool enabled) override;
 
-    // Before the components: the MIDI keys are made with them and stamp it.
+    // Before the components: the MIDI keys are made with them and stamp the
+    // output; the tones reach the sink given through the microphone's gate.
+    TOwnToneGate FOwnToneGate;
+    TOwnToneSink FOwnTones;
     TToneOutput FTones;
     TScoreStore &FScores;
 
@@ -89,6 +100,7 @@ private:
     TPanel *const PnlPrompt;
     TKeyboard *const PnlKeys; // Key01 ... Key10 and the black keys
     TMidiKeys *const FMidi;
+    TMicKeys *const FMic; // gone before the gate: its capture asks it
     TPanel *const PnlStart;
     QPushButton *const BtnStart;
     TStatusBar *const StatusBar;

@@ -21,6 +21,8 @@ void TMainWindow::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
         Relabel();
+    else if (event->type() == QEvent::WindowStateChange)
+        TellAttended(); // a minimise need not come with a hide
 }
 
 // Every caption and hint of the window comes from here, in the current

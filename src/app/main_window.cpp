@@ -5,6 +5,7 @@
 #include "app/command_bar.h"
 #include "app/font_dialog.h"
 #include "app/game_view.h"
+#include "app/mic_keys.h"
 #include "app/midi_keys.h"
 #include "app/panel.h"
 #include "app/settings_location.h"
@@ -60,6 +61,7 @@ TMainWindow::TMainWindow(const QByteArray &settingsPath, TToneSink *tones, QWidg
         if (FCommands->Menu("MnuOptMidi")->isVisible())
             MnuOptMidiClick();
     });
+    CreateMicrophoneReason();
     SyncToolButtons();
 
     FontDialog->setObjectName(QStringLiteral("FontDialog"));
@@ -134,6 +136,9 @@ bool TMainWindow::event(QEvent *event)
 void TMainWindow::TellAttended()
 {
     FView->SetAttended(FInView && !FBlocked);
+    // The microphone listens only to a window in view; behind a box it
+    // still does, and the box keeps the keys from its notes.
+    FView->Mic().SetAtHand(FInView && !isMinimized());
 }
 
 void TMainWindow::FormShow()
@@ -150,6 +155,7 @@ void TMainWindow::FormShow()
     ApplyLanguage(CurrentLanguage());
 
     FView->FirstShow(FState.Options().MidiInput);
+    FView->Mic().SetEnabled(FState.Options().Microphone);
 }
 
 void TMainWindow::ApplyFont()

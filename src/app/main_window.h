@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+class QAction;
 class TAboutBox;
 class TCommandBar;
 class TFontDialog;
@@ -73,6 +74,7 @@ private:
     void MnuOptSettingClick();
     void MnuOptMidiClick();
     void MnuOptMidiInputClick();
+    void MnuOptMicrophoneClick();
     void MnuOptLanguageClick();
     void MnuOptLangUSClick();
     void MnuOptLangNLClick();
@@ -88,6 +90,10 @@ private:
     void SyncToolButtons();
     void LayoutKeys();
     void TellAttended();
+    // The microphone's item: greyed while it cannot be had, and why it is
+    // not heard in a greyed line below it.
+    void ShowMicrophone();
+    void CreateMicrophoneReason();
 
     // Made once with the window, in this order.
     TScoreStore FScores;    // the score files, found at first show
@@ -105,4 +111,5 @@ private:
     // dialog (the Game over box included) takes the keys.
     bool FInView = false;
     bool FBlocked = false;
+    QAction *FMicReason = nullptr; // below the microphone's item
 };

@@ -2,9 +2,23 @@
 
 #include <algorithm>
 
+void TOwnToneGate::EndSounding(std::int64_t endNs)
+{
+    for (std::size_t i = 0; i < FCount; ++i)
+        if (FSpans[i].EndNs == Sounding)
+            FSpans[i].EndNs = std::max(FSpans[i].BeginNs, endNs) + FTailNs;
+}
+
 void TOwnToneGate::Take(TSpan span, std::int64_t nowNs)
 {
-    span.EndNs += FTailNs;
+    if (span.BeginNs == Sounding) {
+        EndSounding(span.EndNs);
+        return;
+    }
+    if (span.EndNs == Sounding)
+        EndSounding(span.BeginNs);
+    else
+        span.EndNs += FTailNs;
     if (span.EndNs < nowNs)
         return;
     if (FCount < FSpans.size()) {

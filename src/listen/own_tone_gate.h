@@ -26,6 +26,11 @@ public:
     // Game's thread: a tone sounds from BEGIN to END. False when a burst of
     // tones came faster than the tracker took them; the tone is then missed.
     bool Sounds(std::int64_t beginNs, std::int64_t endNs) { return FIncoming.Push({beginNs, endNs}); }
+    // The same for a tone whose end is not known yet: it sounds from BEGIN
+    // until Stops(END), or until the next tone starts (one tone sounds at a
+    // time), so that a lost Stops() deafens no longer than that.
+    bool Starts(std::int64_t beginNs) { return FIncoming.Push({beginNs, Sounding}); }
+    bool Stops(std::int64_t endNs) { return FIncoming.Push({Sounding, endNs}); }
 
     // Tracker's thread: whether what was captured at NS may be the game's own.
     // Asked with times that do not go back.
@@ -37,6 +42,9 @@ private:
         std::int64_t EndNs = 0; // with the tail
     };
     void Take(TSpan span, std::int64_t nowNs);
+    // A tone's end not known yet; as a begin, the end of the tone sounding.
+    static constexpr std::int64_t Sounding = INT64_MAX;
+    void EndSounding(std::int64_t endNs);
 
     std::int64_t FTailNs;
     TSpscQueue<TSpan, 64> FIncoming;

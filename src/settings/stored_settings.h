@@ -22,6 +22,7 @@ struct TStoredSettings {
     TGameSettings Game = DefaultSettings;
     std::uint8_t Language = 0;
     bool MidiInput = true;
+    bool Microphone = false; // off until asked for: it hears the room
 
     friend bool operator==(const TStoredSettings &, const TStoredSettings &) = default;
 };
@@ -57,7 +58,7 @@ using S = TStoredSettings;
 using E = TStoredEntry;
 inline constexpr QLatin1StringView Position("Position"), Font("Font"), Options("Options");
 
-// The eighteen entries, in the order in which they are read and written.
+// The nineteen entries, in the order in which they are read and written.
 inline const TStoredEntry All[] = {
     {Position, QLatin1StringView("Left"), E::TInteger([](S &s) -> std::int32_t & { return s.Left; }), &TBoundsGiven::Left},
     {Position, QLatin1StringView("Top"), E::TInteger([](S &s) -> std::int32_t & { return s.Top; }), &TBoundsGiven::Top},
@@ -77,5 +78,6 @@ inline const TStoredEntry All[] = {
     {Options, QLatin1StringView("Speed"), E::TByte([](S &s) -> std::uint8_t & { return s.Game.Speed; })},
     {Options, QLatin1StringView("Language"), E::TByte([](S &s) -> std::uint8_t & { return s.Language; })},
     {Options, QLatin1StringView("MidiInput"), E::TBoolean([](S &s) -> bool & { return s.MidiInput; })},
+    {Options, QLatin1StringView("Microphone"), E::TBoolean([](S &s) -> bool & { return s.Microphone; })},
 };
 } // namespace SettingsEntries

@@ -84,6 +84,11 @@ constexpr TRow Table[] = {
     {TText::MnuGameHearAgain, "Hear it &again", "Nog eens &horen"},
     {TText::KeyDue, "the key that was due", "de toets die aan de beurt was"},
     {TText::KeyWrong, "the key you pressed", "de toets die je indrukte"},
+    {TText::MnuOptMicrophone, "Mi&crophone", "Mi&crofoon"},
+    {TText::MicListening, "Listening to the microphone", "Luistert naar de microfoon"},
+    {TText::MicNoDevice, "No microphone found", "Geen microfoon gevonden"},
+    {TText::MicNoServer, "No sound server for the microphone", "Geen geluidsserver voor de microfoon"},
+    {TText::MicNoLibrary, "Needs the aubio library (libaubio5)", "Vereist de bibliotheek aubio (libaubio5)"},
 };
 
 static_assert(std::size(Table) == TextCount, "a row for every TText");

@@ -91,9 +91,14 @@ enum class TText : std::uint8_t {
     MnuGameHearAgain, // the Game menu's command: the last game's melody again
     KeyDue,           // a key's description: the note the game wanted
     KeyWrong,         // a key's description: the note played instead
+    MnuOptMicrophone, // turns the microphone on and off
+    MicListening,     // the status bar while the microphone is heard
+    MicNoDevice,      // the menu's reasons the microphone is not heard
+    MicNoServer,
+    MicNoLibrary,
 };
 
-constexpr int TextCount = static_cast<int>(TText::KeyWrong) + 1;
+constexpr int TextCount = static_cast<int>(TText::MicNoLibrary) + 1;
 
 // The text of a row in the interface language.
 QString GetText(TText id);

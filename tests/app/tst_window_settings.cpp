@@ -110,15 +110,16 @@ void TstWindowSettings::noFileMeansDefaultsAndCloseCreatesIt()
     }();
     QCOMPARE(keys, (QStringList{"[Position]", "Left", "Top", "Width", "Height", "[Font]", "Name", "Size", "Color",
                                 "Bold", "Italic", "[Options]", "Toolbar", "Hints", "KeyCount", "FixedStart",
-                                "PlayTunes", "BlackKeys", "Speed", "Language", "MidiInput"}));
+                                "PlayTunes", "BlackKeys", "Speed", "Language", "MidiInput", "Microphone"}));
     const QStringList lines = FileLines(f.IniPath());
     QVERIFY(lines.contains(QStringLiteral("Name=Arial")));
     QVERIFY(lines.contains(QStringLiteral("Size=10")));
     QVERIFY(lines.contains(QStringLiteral("Color=-2147483640")));
     QVERIFY(lines.contains(QStringLiteral("KeyCount=8")));
     QVERIFY(lines.contains(QStringLiteral("Speed=12")));
-    QVERIFY(lines.contains(QStringLiteral("MidiInput=1"))); // no file: MIDI input on
-    QCOMPARE(f.Prompt(), QString());                        // the close request clears the prompt
+    QVERIFY(lines.contains(QStringLiteral("MidiInput=1")));  // no file: MIDI input on
+    QVERIFY(lines.contains(QStringLiteral("Microphone=0"))); // and the microphone off
+    QCOMPARE(f.Prompt(), QString());                         // the close request clears the prompt
 }
 
 void TstWindowSettings::roundTrip()

@@ -25,6 +25,8 @@ PYEOF
 "$PY" "$E2E_HERE/play_by_ear.py" "$E2E_DIR/monitor.raw" "$E2E_WINDOW" 2 5 || e2e_fail "playing by ear"
 # Heard through PulseAudio: PipeWire's client library was never loaded.
 ! grep -q libpipewire "/proc/$E2E_PID/maps" || e2e_fail "PipeWire's client library is mapped in a PulseAudio session"
+# The microphone is off by default: its pitch library is not loaded.
+! grep -q libaubio "/proc/$E2E_PID/maps" || e2e_fail "the pitch library is mapped with the microphone off"
 
 kill -TERM "$E2E_PID"
 e2e_wait_exit 10 || e2e_fail "the program did not end on SIGTERM"

@@ -1,5 +1,5 @@
 """Checks a settings file as the program writes it: the sections Position,
-Font and Options with their eighteen entries, in order, and nothing else;
+Font and Options with their nineteen entries, in order, and nothing else;
 optional Section.Key=Value arguments must match.
 
     ini_check.py FILE [Section.Key=Value ...]
@@ -10,7 +10,7 @@ LAYOUT = [
     ("Position", ["Left", "Top", "Width", "Height"]),
     ("Font", ["Name", "Size", "Color", "Bold", "Italic"]),
     ("Options", ["Toolbar", "Hints", "KeyCount", "FixedStart", "PlayTunes", "BlackKeys",
-                 "Speed", "Language", "MidiInput"]),
+                 "Speed", "Language", "MidiInput", "Microphone"]),
 ]
 
 

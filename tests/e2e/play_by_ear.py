@@ -9,7 +9,9 @@ melody again and then the wrong key, each note a game note long.
 
 With CANTOREL_E2E_MIDI naming the input of a MIDI source (tests/support/
 midi_source_main.cpp), the keys are played on that MIDI keyboard instead of
-the digits: each in another octave, each followed by its note-off.
+the digits: each in another octave, each followed by its note-off. With
+CANTOREL_E2E_VOICE naming a sink whose monitor is the program's microphone,
+the keys are sung into it by a synthetic voice, each in another octave.
 """
 import os
 import subprocess
@@ -40,6 +42,7 @@ def digit(k):
 
 
 MIDI = os.environ.get("CANTOREL_E2E_MIDI")
+VOICE = os.environ.get("CANTOREL_E2E_VOICE")
 WHITE_NOTES = [60, 62, 64, 65, 67, 69, 71, 72, 74, 76]
 presses = 0
 
@@ -47,6 +50,9 @@ presses = 0
 def press(*keys):
     """Plays the keys as the player would: digits, or notes on the MIDI keyboard."""
     global presses
+    if VOICE:
+        sing(keys)
+        return
     if not MIDI:
         key(*[digit(k) for k in keys])
         return
@@ -57,6 +63,43 @@ def press(*keys):
                 note += (-12, 0, 24)[presses % 3]  # an octave down, as written, two up (one up is keys 8 ... 10)
             presses += 1
             f.write("90%02x64\n80%02x40\n" % (note, note))
+
+
+# A sung note is held a little longer than the game's note, then a breath:
+# the game's own tone of each press, and its tail, are over before the next.
+SUNG_S, BREATH_S = 0.6, 0.45
+singers = []
+
+
+def sing(keys):
+    """Sings the keys into the microphone's sink, as a voice does: harmonics,
+    vibrato, a soft attack and release; octaves down and up in turn."""
+    global presses
+    import numpy as np
+    import wave
+    rate = audio.RATE
+    parts = [np.zeros(int(0.2 * rate))]
+    for k in keys:
+        octave = (-1, 0, -2)[presses % 3] if k <= 7 else (-1, 0)[presses % 2]
+        presses += 1
+        f0 = audio.KEY_HZ[k - 1] * 2.0 ** octave
+        t = np.arange(int(SUNG_S * rate)) / rate
+        f = f0 * 2.0 ** (0.2 / 12 * np.sin(2 * np.pi * 5.5 * t))  # 20 cents of vibrato
+        phase = 2 * np.pi * np.cumsum(f) / rate
+        tone = sum(np.sin(h * phase) / h for h in range(1, 6))
+        envelope = np.minimum(1.0, np.minimum(t / 0.03, (SUNG_S - t) / 0.05))
+        parts += [0.25 * tone / 2.3 * envelope, np.zeros(int(BREATH_S * rate))]
+    samples = (np.concatenate(parts) * 32767).astype("<i2")
+    path = os.path.join(os.path.dirname(os.path.abspath(VOICE_WAV)), "sung-%d.wav" % presses)
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(samples.tobytes())
+    singers.append(subprocess.Popen(["paplay", "--device=" + VOICE, path]))
+
+
+VOICE_WAV = os.environ.get("CANTOREL_E2E_VOICE_DIR", "/tmp") + "/sung.wav"
 
 
 class Ear:
@@ -109,7 +152,7 @@ def main(recording, main_window, rounds, key_count, hear_again=False):
         mark = ear.mark()
         # All at once: the keys after the first queue up behind it.
         press(*melody)
-        heard = ear.listen(mark, 2 * n + 1, 10 + 2 * n)
+        heard = ear.listen(mark, 2 * n + 1, 10 + 3 * n)
         check_lengths(heard, "round %d" % n)
         # First the player's notes, then, after the lead-in, the next melody.
         mine, count = [], 0

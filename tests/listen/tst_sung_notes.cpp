@@ -238,6 +238,21 @@ void TstSungNotes::ownToneGate()
     QVERIFY(gate.Blocks(10'200));
     QVERIFY(gate.Blocks(48'800));
     QVERIFY(!gate.Blocks(49'601));
+
+    // A tone whose end comes later: deaf from its start until its stop and
+    // tail; a next tone ends the one before where its stop was lost.
+    QVERIFY(gate.Starts(60'000));
+    QVERIFY(!gate.Blocks(59'999));
+    QVERIFY(gate.Blocks(60'000));
+    QVERIFY(gate.Blocks(1'000'000));
+    QVERIFY(gate.Stops(1'000'500));
+    QVERIFY(gate.Blocks(1'000'600));
+    QVERIFY(!gate.Blocks(1'000'601));
+    QVERIFY(gate.Starts(2'000'000));
+    QVERIFY(gate.Starts(2'001'000)); // the first one's stop never came
+    QVERIFY(gate.Stops(2'001'500));
+    QVERIFY(gate.Blocks(2'001'600));
+    QVERIFY(!gate.Blocks(2'001'601));
 }
 
 // The capture thread pushes blocks, the worker tracks them, the consumer

@@ -48,6 +48,7 @@ TStoredSettings Sample()
     s.Hints = false;
     s.Game = {8, true, false, true, 12};
     s.Language = 1;
+    s.Microphone = true;
     return s;
 }
 
@@ -55,7 +56,7 @@ const QByteArray SampleText =
     "[Position]\nLeft=10\nTop=20\nWidth=640\nHeight=480\n"
     "\n[Font]\nName=Arial\nSize=10\nColor=-2147483640\nBold=0\nItalic=1\n"
     "\n[Options]\nToolbar=1\nHints=0\nKeyCount=8\nFixedStart=1\nPlayTunes=0\nBlackKeys=1\n"
-    "Speed=12\nLanguage=1\nMidiInput=1\n";
+    "Speed=12\nLanguage=1\nMidiInput=1\nMicrophone=1\n";
 
 QVariant Field(const TStoredSettings &s, const QString &name)
 {
@@ -74,6 +75,7 @@ QVariant Field(const TStoredSettings &s, const QString &name)
     if (name == "Speed") return int(s.Game.Speed);
     if (name == "Language") return int(s.Language);
     if (name == "MidiInput") return s.MidiInput;
+    if (name == "Microphone") return s.Microphone;
     qFatal("no field %s", qPrintable(name));
 }
 
@@ -155,6 +157,7 @@ void TstSettingsFile::roundTrip()
     saved.Game = {3, false, true, false, 24};
     saved.Language = 0;
     saved.MidiInput = false;
+    saved.Microphone = true;
     QVERIFY(SaveSettingsFile(Path("t.ini"), saved, nullptr));
 
     TStoredSettings loaded;
@@ -172,7 +175,7 @@ void TstSettingsFile::existingFileUpdatedInPlace()
     QCOMPARE(ReadBytes(Path("t.ini")),
              "; hand-written\r\n[options]\r\nspeed=12\r\nMyOwn=yes\r\n"
              "Toolbar=1\r\nHints=0\r\nKeyCount=8\r\nFixedStart=1\r\nPlayTunes=0\r\nBlackKeys=1\r\n"
-             "Language=1\r\nMidiInput=1\r\n"
+             "Language=1\r\nMidiInput=1\r\nMicrophone=1\r\n"
              "\r\n[Position]\r\nLeft=10\r\nTop=20\r\nWidth=640\r\nHeight=480\r\n"
              "\r\n[Font]\r\nName=Arial\r\nSize=10\r\nColor=-2147483640\r\nBold=0\r\nItalic=1\r\n");
 }
@@ -227,6 +230,8 @@ void TstSettingsFile::load_data()
     QTest::newRow("MIDI input off") << QByteArray("[Options]\nMidiInput=0\n") << "MidiInput" << QVariant(false);
     QTest::newRow("no MIDI entry: on") << QByteArray("[Options]\nHints=0\n") << "MidiInput" << QVariant(true);
     QTest::newRow("MIDI junk keeps on") << QByteArray("[Options]\nMidiInput=maybe\n") << "MidiInput" << QVariant(true);
+    QTest::newRow("microphone off") << QByteArray("[Options]\nMicrophone=0\n") << "Microphone" << QVariant(false);
+    QTest::newRow("microphone junk keeps on") << QByteArray("[Options]\nMicrophone=2x\n") << "Microphone" << QVariant(true);
     QTest::newRow("garbage file") << QByteArray("\x00\xff\xfe[[[==\n\n\x01", 12) << "Speed" << QVariant(12);
 }
 
@@ -244,7 +249,7 @@ void TstSettingsFile::load()
     TStoredSettings others = Sample();
     LoadSettingsFile(Path("t.ini"), others);
     for (const char *name : {"Left", "Width", "FontName", "FontColor", "FontBold", "FontItalic",
-                             "Toolbar", "KeyCount", "FixedStart", "Speed", "Language", "MidiInput"}) {
+                             "Toolbar", "KeyCount", "FixedStart", "Speed", "Language", "MidiInput", "Microphone"}) {
         if (field != name)
             QCOMPARE(Field(others, name), Field(Sample(), name));
     }
