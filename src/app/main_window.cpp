@@ -9,6 +9,7 @@
 #include "app/panel.h"
 #include "app/settings_location.h"
 #include "setting_dialog/setting_dialog.h"
+#include "sound_dialog/sound_dialog.h"
 #include "settings/game_settings.h"
 #include "text/string_table.h"
 #include "ui/relabel.h"
@@ -41,6 +42,7 @@ TMainWindow::TMainWindow(const QByteArray &settingsPath, TToneSink *tones, QWidg
     , FState(settingsPath, FFrame, *FontDialog)
     , FCommands(new TCommandBar(*this, FClient, FState.Options(), MenuRows(), CommandRows()))
     , FView(new TGameView(tones, FScores, FClient))
+    , FTones(tones)
 {
     setObjectName(QStringLiteral("MainWindow"));
     auto *column = new QVBoxLayout(FClient);
@@ -73,6 +75,7 @@ TMainWindow::TMainWindow(const QByteArray &settingsPath, TToneSink *tones, QWidg
     // The dialogs come after the window, in this order, and live as long as it.
     FAboutBox = new TAboutBox(this);
     FSettingDialog = new TSettingDialog(this);
+    FSoundDialog = new TSoundDialog(tones, this);
 }
 
 TMainWindow::~TMainWindow() = default;
@@ -144,6 +147,8 @@ void TMainWindow::FormShow()
     SyncToolButtons();
 
     ApplyLanguage(CurrentLanguage());
+    // Before the opening tune; a piano loads meanwhile, in the square voice.
+    ApplySoundSettings(FTones, StoredSound(FState.Options()));
 
     FView->FirstShow(FState.Options().MidiInput);
 }

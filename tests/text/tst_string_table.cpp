@@ -86,6 +86,8 @@ void TstStringTable::everyRowInBothLanguages_data()
     QTest::newRow("64") << TText::HighScoresClose << QStringLiteral("Close") << QStringLiteral("Sluiten");
     QTest::newRow("65") << TText::ClearQuestion << QStringLiteral("Clear the high scores and the history of games, for every number of keys?") << QStringLiteral("De topscores en de geschiedenis van de spellen wissen, voor elk aantal toetsen?");
     QTest::newRow("66") << TText::ClearConfirm << QStringLiteral("Clear") << QStringLiteral("Wissen");
+    QTest::newRow("67") << TText::MnuOptSound << QStringLiteral("S&ound...") << QStringLiteral("&Geluid...");
+    QTest::newRow("68") << TText::SoundCaption << QStringLiteral("Sound") << QStringLiteral("Geluid");
 }
 
 void TstStringTable::everyRowInBothLanguages()
