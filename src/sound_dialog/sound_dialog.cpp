@@ -73,9 +73,9 @@ TSoundDialog::TSoundDialog(TToneSink *tones, QWidget *parent)
     LblStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     LblStatus->setTextFormat(Qt::PlainText); // a file name is no markup
 
-    BtnTry = Place<QPushButton>(this, "BtnTry", 8, 268, 80, 25);
-    BtnCancel = Place<QPushButton>(this, "BtnCancel", 170, 268, 78, 25);
-    BtnOK = Place<QPushButton>(this, "BtnOK", 254, 268, 78, 25);
+    BtnTry = Place<QPushButton>(this, "BtnTry", 8, 268, 90, 25);
+    BtnCancel = Place<QPushButton>(this, "BtnCancel", 154, 268, 86, 25);
+    BtnOK = Place<QPushButton>(this, "BtnOK", 246, 268, 86, 25);
     BtnOK->setDefault(true);
 
     for (QRadioButton *button : {RbtVoiceSquare, RbtVoiceSoft, RbtVoicePiano, RbtSoundFontDefault, RbtSoundFontFile})
@@ -109,6 +109,7 @@ TSoundDialog::TSoundDialog(TToneSink *tones, QWidget *parent)
     FPoll->setInterval(PollMs);
     connect(FPoll, &QTimer::timeout, this, &TSoundDialog::ShowPiano);
     FTryNote->setSingleShot(true);
+    FTryNote->setTimerType(Qt::PreciseTimer);
     connect(FTryNote, &QTimer::timeout, this, [this] {
         if (FTones)
             FTones->StopTone();
@@ -172,7 +173,7 @@ void TSoundDialog::ShowSettings()
     FShowing = true;
     const TVoiceKind voice = FSettings.Voice;
     (voice == TVoiceKind::Piano ? RbtVoicePiano : voice == TVoiceKind::Soft ? RbtVoiceSoft
-                                                                           : RbtVoiceSquare)
+                                                                            : RbtVoiceSquare)
         ->setChecked(true);
     TrbVolume->setValue(FSettings.Volume);
     FOwnFile = FSettings.SoundFont;
@@ -184,7 +185,7 @@ void TSoundDialog::ShowSettings()
 
 void TSoundDialog::ReadSettings()
 {
-    FSettings.Voice = RbtVoicePiano->isChecked() ? TVoiceKind::Piano
+    FSettings.Voice = RbtVoicePiano->isChecked()  ? TVoiceKind::Piano
                       : RbtVoiceSoft->isChecked() ? TVoiceKind::Soft
                                                   : TVoiceKind::Square;
     FSettings.Volume = TrbVolume->value();

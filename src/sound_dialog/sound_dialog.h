@@ -39,7 +39,7 @@ private:
     void Relabel();
     void ShowSettings();
     void ReadSettings();
-    void SettingsChanged(); // from the controls to FSettings and the sink
+    void SettingsChanged();                 // from the controls to FSettings and the sink
     void Hear(const TSoundSettings &sound); // gives the sink what differs from FHeard
     void ShowVolume();
     void ShowPiano(); // how the piano's load stands
@@ -70,6 +70,6 @@ private:
     QPushButton *BtnTry;
     QPushButton *BtnCancel;
     QPushButton *BtnOK;
-    QTimer *const FPoll;     // the piano's progress while the dialog is open
-    QTimer *const FTryNote;  // ends the note Try plays
+    QTimer *const FPoll;    // the piano's progress while the dialog is open
+    QTimer *const FTryNote; // ends the note Try plays
 };
