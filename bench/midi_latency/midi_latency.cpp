@@ -20,6 +20,7 @@
 #include "private_servers.h"
 
 #include <QCoreApplication>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -181,6 +183,15 @@ int main(int argc, char *argv[])
     pw_init(nullptr, nullptr);
 
     TToneDevice device;
+    // CANTOREL_BENCH_VOICE=1 or 2: the soft voice or the piano (the system's
+    // SoundFont, loaded before the first note) instead of the square.
+    const char *voiceName = std::getenv("CANTOREL_BENCH_VOICE");
+    const int voice = voiceName ? std::clamp(std::atoi(voiceName), 0, 2) : 0;
+    device.SetVoice(static_cast<TVoiceKind>(voice));
+    if (voice == 2 && (!device.WaitForPiano(std::chrono::seconds(120)) || device.VoiceStatus().Playing != TVoiceKind::Piano)) {
+        std::printf("midi_latency: the piano did not load: %s\n", device.VoiceStatus().Piano.Reason.c_str());
+        return 0;
+    }
     TToneOutput tones(&device);
     TOnsetCapture capture;
     TMidiKeys keys(tones);
@@ -285,8 +296,8 @@ int main(int argc, char *argv[])
     holder.waitForFinished();
     unplug(source);
 
-    std::printf("quantum %d frames at 48 kHz (%.2f ms); tone device delay %d frames; underruns %d\n", quantum,
-                quantum / 48.0, delay, device.Stats().Underruns);
+    std::printf("voice %d; quantum %d frames at 48 kHz (%.2f ms); tone device delay %d frames; underruns %d\n", voice,
+                quantum, quantum / 48.0, delay, device.Stats().Underruns);
     for (std::size_t i = 0; i < forms.size(); ++i) {
         Print(TMidiSource::FormName(forms[i]), "stamped by its cycle", results[0][i], notes);
         Print(TMidiSource::FormName(forms[i]), "placed on arrival", results[1][i], notes);

@@ -215,10 +215,14 @@ void TstSoundDialog::aPianoThatFailsSaysWhy_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing") << "missing" << "No such file or directory";
-    QTest::newRow("directory") << "directory" << "a directory, not a file";
-    QTest::newRow("FIFO") << "fifo" << "a FIFO, not a file";
-    QTest::newRow("corrupt") << "corrupt" << "a damaged SoundFont";
+    QTest::newRow("missing") << "missing"
+                             << "No such file or directory";
+    QTest::newRow("directory") << "directory"
+                               << "a directory, not a file";
+    QTest::newRow("FIFO") << "fifo"
+                          << "a FIFO, not a file";
+    QTest::newRow("corrupt") << "corrupt"
+                             << "a damaged SoundFont";
 }
 
 void TstSoundDialog::aPianoThatFailsSaysWhy()
