@@ -45,6 +45,11 @@ namespace {
 // whose samples are not silent, plus the frames before the first loud one.
 class TOnsetCapture {
 public:
+    // The level of a note's first sample: a voice that starts softly (the
+    // soft one, the piano) crosses a high one some ms into its attack.
+    // CANTOREL_BENCH_THRESHOLD sets it.
+    const float FThreshold = std::getenv("CANTOREL_BENCH_THRESHOLD") ? std::strtof(std::getenv("CANTOREL_BENCH_THRESHOLD"), nullptr) : 0.01f;
+
     TOnsetCapture()
     {
         FLoop = pw_thread_loop_new("bench-capture", nullptr);
@@ -92,7 +97,7 @@ private:
         if (!in)
             return;
         for (std::uint32_t i = 0; i < frames; ++i) {
-            const bool loud = std::fabs(in[i]) > 0.01f;
+            const bool loud = std::fabs(in[i]) > FThreshold;
             if (loud && FSilent >= 48 * 20 && FOnset.load() == 0)
                 FOnset.store(std::int64_t(position->clock.nsec) + std::int64_t(i) * 1'000'000'000 / position->clock.rate.denom);
             FSilent = loud ? 0 : FSilent + 1;
