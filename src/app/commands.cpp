@@ -100,6 +100,8 @@ void TMainWindow::MnuOptSettingClick()
 // back what it had on a Cancel.
 void TMainWindow::MnuOptSoundClick()
 {
+    if (!FSoundDialog)
+        FSoundDialog = new TSoundDialog(FTones, this);
     FSoundDialog->FSettings = StoredSound(FState.Options());
     if (FSoundDialog->exec() == QDialog::Accepted)
         StoreSound(FSoundDialog->FSettings, FState.Options());

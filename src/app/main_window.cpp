@@ -75,7 +75,6 @@ TMainWindow::TMainWindow(const QByteArray &settingsPath, TToneSink *tones, QWidg
     // The dialogs come after the window, in this order, and live as long as it.
     FAboutBox = new TAboutBox(this);
     FSettingDialog = new TSettingDialog(this);
-    FSoundDialog = new TSoundDialog(tones, this);
 }
 
 TMainWindow::~TMainWindow() = default;

@@ -102,7 +102,7 @@ private:
     TSettingDialog *FSettingDialog = nullptr;
     THighScoresDialog *FHighScoresDialog = nullptr; // made when first asked for
     TToneSink *const FTones;                        // not owned; may be null
-    TSoundDialog *FSoundDialog = nullptr;
+    TSoundDialog *FSoundDialog = nullptr;           // made when first asked for
     bool FShown = false;
     // Whether a player can play on the window now: in view, and no modal
     // dialog (the Game over box included) takes the keys.
