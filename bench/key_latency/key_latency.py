@@ -75,7 +75,9 @@ BOX_OPEN_S = 16.0
 FREE_SILENCES_S = (10.0, 25.0)
 FREE_PRESSES = 3
 QUIET_FRAMES = RATE // 100  # 10 ms of silence before an onset
-THRESHOLD = 1e-4
+# A voice whose notes ring on after their end (the piano) is heard anew
+# above its tail: CANTOREL_BENCH_THRESHOLD raises the level.
+THRESHOLD = float(os.environ.get("CANTOREL_BENCH_THRESHOLD", "1e-4"))
 SEARCH_S = 0.300  # an onset this long after its press at most
 # Long enough to hold many quick hand-overs, short for the frames' drift.
 ENVELOPE_S = 0.100

@@ -4,6 +4,8 @@
 # natively, the PulseAudio client on PipeWire's PulseAudio service, and
 # PulseAudio. Prints figures, never fails on them.
 #   key_latency.sh PROGRAM [PRESSES] [GAME_PRESSES]   (defaults 50 and 3)
+# CANTOREL_BENCH_VOICE=1 or 2 plays the soft voice or the piano (the
+# system's SoundFont, loaded before the first press) instead of the square.
 # On PipeWire the monitor is recorded by graph_recorder, built beside
 # PROGRAM (bench/graph_recorder/graph_recorder) or named by
 # CANTOREL_GRAPH_RECORDER.
@@ -35,9 +37,12 @@ pulse@pipewire) export PIPEWIRE_RUNTIME_DIR=$E2E_DIR/pulse/run CANTOREL_SOUND=pu
 pulseaudio) export CANTOREL_SOUND=pulse ;;
 esac
 # No opening tune: the first notes heard are the presses'.
-printf '[Options]\nPlayTunes=0\n' >"$E2E_DIR/app/cantorel.ini"
+voice=${CANTOREL_BENCH_VOICE:-0}
+printf '[Options]\nPlayTunes=0\nVoice=%s\n' "$voice" >"$E2E_DIR/app/cantorel.ini"
 e2e_launch
-echo "$backend: X server $DISPLAY, sound server $PULSE_SERVER"
+# The piano loads on a thread of its own; the square voice plays meanwhile.
+[[ $voice == 2 ]] && sleep "${CANTOREL_BENCH_PIANO_LOAD_S:-5}"
+echo "$backend: X server $DISPLAY, sound server $PULSE_SERVER, voice $voice"
 # The script records the monitor itself: it needs each frame's time, which
 # e2e_record's file cannot give.
 "$PY" "$here/key_latency.py" "$E2E_WINDOW" "$presses" "$backend" "$E2E_PID" "$recorder" "$game_presses"

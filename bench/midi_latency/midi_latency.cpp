@@ -20,6 +20,7 @@
 #include "private_servers.h"
 
 #include <QCoreApplication>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +45,11 @@ namespace {
 // whose samples are not silent, plus the frames before the first loud one.
 class TOnsetCapture {
 public:
+    // The level of a note's first sample: a voice that starts softly (the
+    // soft one, the piano) crosses a high one some ms into its attack.
+    // CANTOREL_BENCH_THRESHOLD sets it.
+    const float FThreshold = std::getenv("CANTOREL_BENCH_THRESHOLD") ? std::strtof(std::getenv("CANTOREL_BENCH_THRESHOLD"), nullptr) : 0.01f;
+
     TOnsetCapture()
     {
         FLoop = pw_thread_loop_new("bench-capture", nullptr);
@@ -90,7 +97,7 @@ private:
         if (!in)
             return;
         for (std::uint32_t i = 0; i < frames; ++i) {
-            const bool loud = std::fabs(in[i]) > 0.01f;
+            const bool loud = std::fabs(in[i]) > FThreshold;
             if (loud && FSilent >= 48 * 20 && FOnset.load() == 0)
                 FOnset.store(std::int64_t(position->clock.nsec) + std::int64_t(i) * 1'000'000'000 / position->clock.rate.denom);
             FSilent = loud ? 0 : FSilent + 1;
@@ -181,6 +188,15 @@ int main(int argc, char *argv[])
     pw_init(nullptr, nullptr);
 
     TToneDevice device;
+    // CANTOREL_BENCH_VOICE=1 or 2: the soft voice or the piano (the system's
+    // SoundFont, loaded before the first note) instead of the square.
+    const char *voiceName = std::getenv("CANTOREL_BENCH_VOICE");
+    const int voice = voiceName ? std::clamp(std::atoi(voiceName), 0, 2) : 0;
+    device.SetVoice(static_cast<TVoiceKind>(voice));
+    if (voice == 2 && (!device.WaitForPiano(std::chrono::seconds(120)) || device.VoiceStatus().Playing != TVoiceKind::Piano)) {
+        std::printf("midi_latency: the piano did not load: %s\n", device.VoiceStatus().Piano.Reason.c_str());
+        return 0;
+    }
     TToneOutput tones(&device);
     TOnsetCapture capture;
     TMidiKeys keys(tones);
@@ -285,8 +301,8 @@ int main(int argc, char *argv[])
     holder.waitForFinished();
     unplug(source);
 
-    std::printf("quantum %d frames at 48 kHz (%.2f ms); tone device delay %d frames; underruns %d\n", quantum,
-                quantum / 48.0, delay, device.Stats().Underruns);
+    std::printf("voice %d; quantum %d frames at 48 kHz (%.2f ms); tone device delay %d frames; underruns %d\n", voice,
+                quantum, quantum / 48.0, delay, device.Stats().Underruns);
     for (std::size_t i = 0; i < forms.size(); ++i) {
         Print(TMidiSource::FormName(forms[i]), "stamped by its cycle", results[0][i], notes);
         Print(TMidiSource::FormName(forms[i]), "placed on arrival", results[1][i], notes);

@@ -4,6 +4,11 @@ later; runs interleaved, program then reference, medians and per-pair ratios.
 Run by startup.sh, which provides the X server and the sound server.
 
     startup.py PROGRAM REFERENCE RUNS
+
+CANTOREL_BENCH_VOICE=1 or 2 starts the program with the soft voice or the
+piano chosen in its settings file (the reference has none);
+CANTOREL_BENCH_SETTLE_S (default 2) is how long after the map memory is read,
+so that a piano's load can be counted.
 """
 import os
 import shutil
@@ -39,6 +44,10 @@ def end(proc):
         proc.wait()
 
 
+VOICE = os.environ.get("CANTOREL_BENCH_VOICE", "")
+SETTLE_S = float(os.environ.get("CANTOREL_BENCH_SETTLE_S", "2"))
+
+
 def one_run(program):
     d = display.Display()
     root = d.screen().root
@@ -48,6 +57,9 @@ def one_run(program):
     folder = tempfile.mkdtemp(prefix="cantorel-startup.")
     copy = os.path.join(folder, os.path.basename(program))
     shutil.copy(program, copy)
+    if VOICE and os.path.basename(program) == "cantorel":
+        with open(os.path.join(folder, "cantorel.ini"), "w") as f:
+            f.write("[Options]\nVoice=%s\n" % VOICE)
     start = time.monotonic()
     proc = subprocess.Popen([copy], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
@@ -60,7 +72,7 @@ def one_run(program):
                 if e.type == X.MapNotify and e.window.get_attributes().override_redirect == 0:
                     mapped = time.monotonic() - start
             time.sleep(0.0005)
-        time.sleep(2)
+        time.sleep(SETTLE_S)
         rss, anon = status_kb(proc.pid, "VmRSS:"), status_kb(proc.pid, "RssAnon:")
     finally:
         end(proc)

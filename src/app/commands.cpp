@@ -7,6 +7,7 @@
 #include "app/game_view.h"
 #include "app/main_window.h"
 #include "setting_dialog/setting_dialog.h"
+#include "sound_dialog/sound_dialog.h"
 #include "settings/game_settings.h"
 #include "text/string_table.h"
 #include "ui/plain_message.h"
@@ -35,6 +36,7 @@ std::vector<TCommandRow> TMainWindow::CommandRows()
         {"MnuOptHints", "MnuOptions", TText::MnuOptHints, {}, {.Name = "BtnHints", .Left = 30, .ThemeIcon = "help-hint", .Picture = "hints", .Hint = TText::HintHints}, {.Option = &S::Hints, .OnlyWithToolBar = true}, [this] { MnuOptHintsClick(); }},
         {"MnuOptFont", "MnuOptions", TText::MnuOptFont, {}, {.Name = "BtnFont", .Left = 51, .ThemeIcon = "preferences-desktop-font", .Picture = "font", .Hint = TText::HintFont}, {}, [this] { MnuOptFontClick(); }},
         {"MnuOptSetting", "MnuOptions", TText::MnuOptSetting, Qt::Key_F3, {.Name = "BtnSetting", .Left = 71, .ThemeIcon = "preferences-system", .Picture = "settings", .Hint = TText::HintSetting}, {}, [this] { MnuOptSettingClick(); }},
+        {"MnuOptSound", "MnuOptions", TText::MnuOptSound, {}, {}, {}, [this] { MnuOptSoundClick(); }},
         {"MnuOptMicrophone", "MnuOptions", TText::MnuOptMicrophone, {}, {}, {.Option = &S::Microphone}, [this] { MnuOptMicrophoneClick(); }},
         {"MnuOptMidiInput", "MnuOptMidi", TText::MnuOptMidiInput, {}, {}, {.Option = &S::MidiInput}, [this] { MnuOptMidiInputClick(); }},
         // The languages go by their own names in every language.
@@ -94,6 +96,17 @@ void TMainWindow::MnuOptSettingClick()
     Game().ResetGame();
     Game().ClearBestScore();
     Game().UpdateStatus();
+}
+
+// The dialog lets the sink play each change as it is made, and gives it
+// back what it had on a Cancel.
+void TMainWindow::MnuOptSoundClick()
+{
+    if (!FSoundDialog)
+        FSoundDialog = new TSoundDialog(FTones, this);
+    FSoundDialog->FSettings = StoredSound(FState.Options());
+    if (FSoundDialog->exec() == QDialog::Accepted)
+        StoreSound(FSoundDialog->FSettings, FState.Options());
 }
 
 void TMainWindow::MnuHelpRulesClick()

@@ -10,6 +10,7 @@
 #include "app/panel.h"
 #include "app/settings_location.h"
 #include "setting_dialog/setting_dialog.h"
+#include "sound_dialog/sound_dialog.h"
 #include "settings/game_settings.h"
 #include "text/string_table.h"
 #include "ui/relabel.h"
@@ -42,6 +43,7 @@ TMainWindow::TMainWindow(const QByteArray &settingsPath, TToneSink *tones, QWidg
     , FState(settingsPath, FFrame, *FontDialog)
     , FCommands(new TCommandBar(*this, FClient, FState.Options(), MenuRows(), CommandRows()))
     , FView(new TGameView(tones, FScores, FClient))
+    , FTones(tones)
 {
     setObjectName(QStringLiteral("MainWindow"));
     auto *column = new QVBoxLayout(FClient);
@@ -153,6 +155,8 @@ void TMainWindow::FormShow()
     SyncToolButtons();
 
     ApplyLanguage(CurrentLanguage());
+    // Before the opening tune; a piano loads meanwhile, in the square voice.
+    ApplySoundSettings(FTones, StoredSound(FState.Options()));
 
     FView->FirstShow(FState.Options().MidiInput);
     FView->Mic().SetEnabled(FState.Options().Microphone);

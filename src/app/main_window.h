@@ -17,6 +17,7 @@ class TFontDialog;
 class TGameView;
 class THighScoresDialog;
 class TSettingDialog;
+class TSoundDialog;
 class TToneSink;
 struct TCommandRow;
 struct TMenuRow;
@@ -72,6 +73,7 @@ private:
     void MnuOptFontClick();
     void FontDialogApply();
     void MnuOptSettingClick();
+    void MnuOptSoundClick();
     void MnuOptMidiClick();
     void MnuOptMidiInputClick();
     void MnuOptMicrophoneClick();
@@ -106,6 +108,8 @@ private:
     TAboutBox *FAboutBox = nullptr;
     TSettingDialog *FSettingDialog = nullptr;
     THighScoresDialog *FHighScoresDialog = nullptr; // made when first asked for
+    TToneSink *const FTones;                        // not owned; may be null
+    TSoundDialog *FSoundDialog = nullptr;           // made when first asked for
     bool FShown = false;
     // Whether a player can play on the window now: in view, and no modal
     // dialog (the Game over box included) takes the keys.

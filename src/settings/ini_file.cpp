@@ -33,6 +33,14 @@ bool IsQuoted(QByteArrayView v)
     return v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
 }
 
+// Quotes keep the blanks around a value, and a value's own quotes.
+QByteArray Quoted(QByteArray bytes)
+{
+    if (!bytes.isEmpty() && (IsBlank(bytes.front()) || IsBlank(bytes.back()) || IsQuoted(bytes)))
+        bytes = '"' + bytes + '"';
+    return bytes;
+}
+
 } // namespace
 
 TIniFile::TIniFile(const QString &fileName)
@@ -96,14 +104,15 @@ TIniFile::TIniFile(const QByteArray &fileName)
     FDocument = TIniDocument::Parse(bytes);
 }
 
-std::optional<QByteArray> TIniFile::RawValue(const QString &section, const QString &key) const
+std::optional<QByteArray> TIniFile::RawValue(const QString &section, const QString &key,
+                                             qsizetype maxLength) const
 {
     std::optional<QByteArray> value = FDocument.Value(section, key);
     // One pair of quotes around a value is not part of it.
     if (value && IsQuoted(*value))
         *value = value->sliced(1, value->size() - 2);
-    if (value && value->size() > MaxValueLength)
-        value->truncate(MaxValueLength);
+    if (value && value->size() > maxLength)
+        value->truncate(maxLength);
     return value;
 }
 
@@ -130,10 +139,19 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
 {
     QByteArray bytes = StringToCp1252(value);
     bytes.replace('\r', ' ').replace('\n', ' ');
-    // Quotes keep the blanks around a value, and a value's own quotes.
-    if (!bytes.isEmpty() && (IsBlank(bytes.front()) || IsBlank(bytes.back()) || IsQuoted(bytes)))
-        bytes = '"' + bytes + '"';
-    FDocument.SetValue(section, key, bytes);
+    FDocument.SetValue(section, key, Quoted(bytes));
+}
+
+QByteArray TIniFile::ReadBytes(const QString &section, const QString &key, const QByteArray &defaultValue) const
+{
+    const auto value = RawValue(section, key, MaxPathLength + 1);
+    return value && value->size() <= MaxPathLength ? *value : defaultValue;
+}
+
+void TIniFile::WriteBytes(const QString &section, const QString &key, const QByteArray &value)
+{
+    const bool oneLine = !value.contains('\r') && !value.contains('\n');
+    FDocument.SetValue(section, key, oneLine ? Quoted(value) : QByteArray());
 }
 
 void TIniFile::WriteInteger(const QString &section, const QString &key, std::int32_t value)

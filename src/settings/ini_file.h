@@ -28,6 +28,11 @@ public:
     std::int32_t ReadInteger(const QString &section, const QString &key,
                              std::int32_t defaultValue) const;
     bool ReadBool(const QString &section, const QString &key, bool defaultValue) const;
+    // A value as the file's bytes, not text (a path), whole up to
+    // MaxPathLength; a longer one gives the default, as it would name
+    // another file cut short.
+    static constexpr qsizetype MaxPathLength = 4095;
+    QByteArray ReadBytes(const QString &section, const QString &key, const QByteArray &defaultValue) const;
 
     // Writes change the file's text in memory; UpdateFile stores it. A string
     // with blanks at either end, or in quotes of its own, is written in
@@ -35,6 +40,9 @@ public:
     void WriteString(const QString &section, const QString &key, const QString &value);
     void WriteInteger(const QString &section, const QString &key, std::int32_t value);
     void WriteBool(const QString &section, const QString &key, bool value);
+    // Bytes as they are, quoted as WriteString quotes. A line break cannot
+    // be kept on the value's line: such a value is written empty.
+    void WriteBytes(const QString &section, const QString &key, const QByteArray &value);
 
     // Replaces the file by the new text through a temporary file in the same
     // directory and an atomic rename, so the old file or the new one is
@@ -50,7 +58,8 @@ public:
     const QString &ReadError() const { return FReadError; }
 
 private:
-    std::optional<QByteArray> RawValue(const QString &section, const QString &key) const;
+    std::optional<QByteArray> RawValue(const QString &section, const QString &key,
+                                       qsizetype maxLength = MaxValueLength) const;
 
     QByteArray FFileName;
     TIniDocument FDocument;

@@ -25,6 +25,11 @@ void Repair(TStoredSettings &values)
     game.Speed = std::clamp(game.Speed, MinSpeed, MaxSpeed);
     if (values.Language > 1)
         values.Language = 0;
+    const TStoredSettings defaults;
+    if (values.Voice < 0 || values.Voice > 2)
+        values.Voice = defaults.Voice;
+    if (values.Volume < 0 || values.Volume > 100)
+        values.Volume = defaults.Volume;
 }
 
 template <class... T>
@@ -46,6 +51,7 @@ void Read(const TIniFile &ini, const TStoredEntry &entry, TStoredSettings &value
                        if (!name.isEmpty())
                            at(values) = name.left(MaxFontNameLength);
                    },
+                   [&](TStoredEntry::TPath at) { at(values) = ini.ReadBytes(section, key, at(values)); },
                },
                entry.Field);
 }
@@ -58,6 +64,7 @@ void Write(TIniFile &ini, const TStoredEntry &entry, TStoredSettings &values)
                    [&](TStoredEntry::TByte at) { ini.WriteInteger(section, key, at(values)); },
                    [&](TStoredEntry::TBoolean at) { ini.WriteBool(section, key, at(values)); },
                    [&](TStoredEntry::TFaceName at) { ini.WriteString(section, key, at(values)); },
+                   [&](TStoredEntry::TPath at) { ini.WriteBytes(section, key, at(values)); },
                },
                entry.Field);
 }

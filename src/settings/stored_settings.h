@@ -2,6 +2,7 @@
 
 #include "settings/game_settings.h"
 
+#include <QByteArray>
 #include <QLatin1StringView>
 #include <QString>
 
@@ -22,6 +23,11 @@ struct TStoredSettings {
     TGameSettings Game = DefaultSettings;
     std::uint8_t Language = 0;
     bool MidiInput = true;
+    // The instrument: 0 square, 1 soft, 2 piano; its volume in percent; the
+    // piano's SoundFont as the system's bytes, empty for the system's own.
+    std::int32_t Voice = 0;
+    std::int32_t Volume = 100;
+    QByteArray SoundFont;
     bool Microphone = false; // off until asked for: it hears the room
 
     friend bool operator==(const TStoredSettings &, const TStoredSettings &) = default;
@@ -46,10 +52,11 @@ struct TStoredEntry {
     using TByte = std::uint8_t &(*)(TStoredSettings &); // an integer of which the low byte counts
     using TBoolean = bool &(*)(TStoredSettings &);
     using TFaceName = QString &(*)(TStoredSettings &); // a string; empty keeps the face, long is cut
+    using TPath = QByteArray &(*)(TStoredSettings &);  // the system's bytes, as they are
 
     QLatin1StringView Section;
     QLatin1StringView Key;
-    std::variant<TInteger, TByte, TBoolean, TFaceName> Field;
+    std::variant<TInteger, TByte, TBoolean, TFaceName, TPath> Field;
     bool TBoundsGiven::*Given = nullptr; // for the window's bounds
 };
 
@@ -58,7 +65,7 @@ using S = TStoredSettings;
 using E = TStoredEntry;
 inline constexpr QLatin1StringView Position("Position"), Font("Font"), Options("Options");
 
-// The nineteen entries, in the order in which they are read and written.
+// The twenty-two entries, in the order in which they are read and written.
 inline const TStoredEntry All[] = {
     {Position, QLatin1StringView("Left"), E::TInteger([](S &s) -> std::int32_t & { return s.Left; }), &TBoundsGiven::Left},
     {Position, QLatin1StringView("Top"), E::TInteger([](S &s) -> std::int32_t & { return s.Top; }), &TBoundsGiven::Top},
@@ -78,6 +85,9 @@ inline const TStoredEntry All[] = {
     {Options, QLatin1StringView("Speed"), E::TByte([](S &s) -> std::uint8_t & { return s.Game.Speed; })},
     {Options, QLatin1StringView("Language"), E::TByte([](S &s) -> std::uint8_t & { return s.Language; })},
     {Options, QLatin1StringView("MidiInput"), E::TBoolean([](S &s) -> bool & { return s.MidiInput; })},
+    {Options, QLatin1StringView("Voice"), E::TInteger([](S &s) -> std::int32_t & { return s.Voice; })},
+    {Options, QLatin1StringView("Volume"), E::TInteger([](S &s) -> std::int32_t & { return s.Volume; })},
+    {Options, QLatin1StringView("SoundFont"), E::TPath([](S &s) -> QByteArray & { return s.SoundFont; })},
     {Options, QLatin1StringView("Microphone"), E::TBoolean([](S &s) -> bool & { return s.Microphone; })},
 };
 } // namespace SettingsEntries

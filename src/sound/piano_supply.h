@@ -2,6 +2,7 @@
 
 #include "sound/piano_loader.h"
 #include "sound/voice_choice.h"
+#include "sound/voice_status.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -10,20 +11,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// Where the piano stands, for the sound dialog.
-struct TPianoStatus {
-    enum class TState {
-        None,
-        Loading,
-        Ready,
-        Failed
-    };
-    TState State = TState::None;
-    std::string SoundFont; // the file loaded, being loaded or that failed
-    int Permille = 0;      // of the file read, while loading
-    std::string Reason;    // why it failed
-};
 
 // Loads pianos on a thread of its own and offers each to the audio side
 // once it is ready; the square voice plays meanwhile, and instead of one

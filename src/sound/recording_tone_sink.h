@@ -3,6 +3,7 @@
 #include "sound/tone_output.h"
 
 #include <chrono>
+#include <string>
 #include <vector>
 
 // A sink that remembers what was asked and when, for tests and benchmarks.
@@ -19,8 +20,14 @@ public:
     void StopTone() override { Events.push_back({std::chrono::steady_clock::now(), 0}); }
     void ExpectNotes(bool expected) override { Expecting = expected; }
     void SetAttended(bool attended) override { Attended = attended; }
+    void SetVoice(TVoiceKind voice) override { Voice = voice; }
+    void SetVolume(int percent) override { Volume = percent; }
+    void SetSoundFont(const std::string &path) override { SoundFont = path; }
 
     std::vector<TEvent> Events;
     bool Expecting = false; // the last expectation
     bool Attended = true;   // as last told
+    TVoiceKind Voice = TVoiceKind::Square;
+    int Volume = 100;
+    std::string SoundFont;
 };

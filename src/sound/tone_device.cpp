@@ -96,7 +96,7 @@ void TToneDevice::SetSoundFont(const std::string &path)
         FPiano.Want(FSoundFont);
 }
 
-TToneDevice::TVoiceStatus TToneDevice::VoiceStatus() const
+TVoiceStatus TToneDevice::VoiceStatus() const
 {
     TVoiceStatus status;
     status.Chosen = FVoice;

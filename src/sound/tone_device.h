@@ -73,12 +73,7 @@ public:
     void SetVolume(int percent) override;
     void SetSoundFont(const std::string &path) override;
 
-    struct TVoiceStatus {
-        TVoiceKind Chosen = TVoiceKind::Square;
-        TVoiceKind Playing = TVoiceKind::Square; // what notes sound in now
-        TPianoStatus Piano;
-    };
-    TVoiceStatus VoiceStatus() const;
+    TVoiceStatus VoiceStatus() const override;
     // Until the piano asked for is ready or failed; for tests and the benchmark.
     bool WaitForPiano(std::chrono::milliseconds timeout) const { return FPiano.WaitUntilSettled(timeout); }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sound/voice_kind.h"
+#include "sound/voice_status.h"
 
 #include <cstdint>
 #include <string>
@@ -28,6 +28,9 @@ public:
     virtual void SetVolume(int percent) { (void)percent; }
     // The piano's SoundFont; empty: the system's default.
     virtual void SetSoundFont(const std::string &path) { (void)path; }
+    // What the notes sound in now, and how the piano's load stands; a sink
+    // of one voice plays that one.
+    virtual TVoiceStatus VoiceStatus() const { return {}; }
 };
 
 // What the game sounds its notes through: a sink it is given, or nowhere.

@@ -89,6 +89,23 @@ constexpr TRow Table[] = {
     {TText::MicNoDevice, "No microphone found", "Geen microfoon gevonden"},
     {TText::MicNoServer, "No sound server for the microphone", "Geen geluidsserver voor de microfoon"},
     {TText::MicNoLibrary, "Needs the aubio library (libaubio5)", "Vereist de bibliotheek aubio (libaubio5)"},
+    {TText::MnuOptSound, "S&ound...", "&Geluid..."},
+    {TText::SoundCaption, "Sound", "Geluid"},
+    {TText::SoundVoice, "Voice", "Klank"},
+    {TText::SoundSquare, "&Square", "&Vierkant"},
+    {TText::SoundSoft, "S&oft", "&Zacht"},
+    {TText::SoundPiano, "&Piano", "&Piano"},
+    {TText::SoundVolume, "&Volume", "V&olume"},
+    {TText::SoundSoundFont, "The piano's SoundFont", "SoundFont van de piano"},
+    {TText::SoundFontDefault, "The system's &default", "Standaard van het &systeem"},
+    {TText::SoundFontOwn, "A file of &my own:", "Een &eigen bestand:"},
+    {TText::SoundFontBrowse, "&Browse...", "&Bladeren..."},
+    {TText::SoundFontChoose, "Choose a SoundFont", "Kies een SoundFont"},
+    {TText::SoundFontFilter, "SoundFonts (*.sf2 *.SF2);;All files (*)", "SoundFonts (*.sf2 *.SF2);;Alle bestanden (*)"},
+    {TText::SoundTry, "&Try", "P&roberen"},
+    {TText::SoundLoading, "Loading the piano: %1 %", "De piano wordt geladen: %1 %"},
+    {TText::SoundReady, "The piano is ready.", "De piano is klaar."},
+    {TText::SoundFailed, "The piano cannot use %1: %2. The square voice plays instead.", "De piano kan %1 niet gebruiken: %2. In plaats daarvan klinkt de vierkante toon."},
 };
 
 static_assert(std::size(Table) == TextCount, "a row for every TText");

@@ -96,9 +96,26 @@ enum class TText : std::uint8_t {
     MicNoDevice,      // the menu's reasons the microphone is not heard
     MicNoServer,
     MicNoLibrary,
+    MnuOptSound, // the Options menu's command that opens the sound dialog
+    SoundCaption,
+    SoundVoice,
+    SoundSquare,
+    SoundSoft,
+    SoundPiano,
+    SoundVolume,
+    SoundSoundFont,
+    SoundFontDefault,
+    SoundFontOwn,
+    SoundFontBrowse,
+    SoundFontChoose, // the file chooser's caption
+    SoundFontFilter, // the file chooser's filter
+    SoundTry,
+    SoundLoading, // %1: the per cent read
+    SoundReady,
+    SoundFailed, // %1: the file, %2: why
 };
 
-constexpr int TextCount = static_cast<int>(TText::MicNoLibrary) + 1;
+constexpr int TextCount = static_cast<int>(TText::SoundFailed) + 1;
 
 // The text of a row in the interface language.
 QString GetText(TText id);

@@ -110,16 +110,20 @@ void TstWindowSettings::noFileMeansDefaultsAndCloseCreatesIt()
     }();
     QCOMPARE(keys, (QStringList{"[Position]", "Left", "Top", "Width", "Height", "[Font]", "Name", "Size", "Color",
                                 "Bold", "Italic", "[Options]", "Toolbar", "Hints", "KeyCount", "FixedStart",
-                                "PlayTunes", "BlackKeys", "Speed", "Language", "MidiInput", "Microphone"}));
+                                "PlayTunes", "BlackKeys", "Speed", "Language", "MidiInput", "Voice",
+                                "Volume", "SoundFont", "Microphone"}));
     const QStringList lines = FileLines(f.IniPath());
     QVERIFY(lines.contains(QStringLiteral("Name=Arial")));
     QVERIFY(lines.contains(QStringLiteral("Size=10")));
     QVERIFY(lines.contains(QStringLiteral("Color=-2147483640")));
     QVERIFY(lines.contains(QStringLiteral("KeyCount=8")));
     QVERIFY(lines.contains(QStringLiteral("Speed=12")));
-    QVERIFY(lines.contains(QStringLiteral("MidiInput=1")));  // no file: MIDI input on
+    QVERIFY(lines.contains(QStringLiteral("MidiInput=1"))); // no file: MIDI input on
+    QVERIFY(lines.contains(QStringLiteral("Voice=0")));     // the square voice at full volume
+    QVERIFY(lines.contains(QStringLiteral("Volume=100")));
+    QVERIFY(lines.contains(QStringLiteral("SoundFont=")));
     QVERIFY(lines.contains(QStringLiteral("Microphone=0"))); // and the microphone off
-    QCOMPARE(f.Prompt(), QString());                         // the close request clears the prompt
+    QCOMPARE(f.Prompt(), QString()); // the close request clears the prompt
 }
 
 void TstWindowSettings::roundTrip()

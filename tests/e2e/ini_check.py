@@ -1,5 +1,5 @@
 """Checks a settings file as the program writes it: the sections Position,
-Font and Options with their nineteen entries, in order, and nothing else;
+Font and Options with their twenty-two entries, in order, and nothing else;
 optional Section.Key=Value arguments must match.
 
     ini_check.py FILE [Section.Key=Value ...]
@@ -10,7 +10,7 @@ LAYOUT = [
     ("Position", ["Left", "Top", "Width", "Height"]),
     ("Font", ["Name", "Size", "Color", "Bold", "Italic"]),
     ("Options", ["Toolbar", "Hints", "KeyCount", "FixedStart", "PlayTunes", "BlackKeys",
-                 "Speed", "Language", "MidiInput", "Microphone"]),
+                 "Speed", "Language", "MidiInput", "Voice", "Volume", "SoundFont", "Microphone"]),
 ]
 
 
@@ -38,7 +38,7 @@ def main(argv):
     values = {}
     for s, k, v in entries:
         values["%s.%s" % (s, k)] = v
-        if k != "Name" and not v.lstrip("-").isdigit():
+        if k not in ("Name", "SoundFont") and not v.lstrip("-").isdigit():
             problems.append("%s.%s=%r is no number" % (s, k, v))
     for expectation in argv[2:]:
         k, v = expectation.split("=", 1)

@@ -56,7 +56,7 @@ const QByteArray SampleText =
     "[Position]\nLeft=10\nTop=20\nWidth=640\nHeight=480\n"
     "\n[Font]\nName=Arial\nSize=10\nColor=-2147483640\nBold=0\nItalic=1\n"
     "\n[Options]\nToolbar=1\nHints=0\nKeyCount=8\nFixedStart=1\nPlayTunes=0\nBlackKeys=1\n"
-    "Speed=12\nLanguage=1\nMidiInput=1\nMicrophone=1\n";
+    "Speed=12\nLanguage=1\nMidiInput=1\nVoice=0\nVolume=100\nSoundFont=\nMicrophone=1\n";
 
 QVariant Field(const TStoredSettings &s, const QString &name)
 {
@@ -75,6 +75,9 @@ QVariant Field(const TStoredSettings &s, const QString &name)
     if (name == "Speed") return int(s.Game.Speed);
     if (name == "Language") return int(s.Language);
     if (name == "MidiInput") return s.MidiInput;
+    if (name == "Voice") return s.Voice;
+    if (name == "Volume") return s.Volume;
+    if (name == "SoundFont") return s.SoundFont;
     if (name == "Microphone") return s.Microphone;
     qFatal("no field %s", qPrintable(name));
 }
@@ -104,6 +107,7 @@ private slots:
 
     void freshFileHasAllEntriesInOrder();
     void roundTrip();
+    void soundFontWithLineBreakIsNotKept();
     void existingFileUpdatedInPlace();
     void boldTwoReadTrueWrittenBackAsOne();
     void load_data();
@@ -157,6 +161,9 @@ void TstSettingsFile::roundTrip()
     saved.Game = {3, false, true, false, 24};
     saved.Language = 0;
     saved.MidiInput = false;
+    saved.Voice = 2;
+    saved.Volume = 0;
+    saved.SoundFont = "/home/p/\xff sounds/ piano.sf2 "; // not UTF-8, blanks at the end
     saved.Microphone = true;
     QVERIFY(SaveSettingsFile(Path("t.ini"), saved, nullptr));
 
@@ -164,6 +171,15 @@ void TstSettingsFile::roundTrip()
     loaded.FontName = "Other";
     LoadSettingsFile(Path("t.ini"), loaded);
     QCOMPARE(loaded, saved);
+}
+
+void TstSettingsFile::soundFontWithLineBreakIsNotKept()
+{
+    // Its line would end at the break and the rest become an entry of its own.
+    TStoredSettings saved = Sample();
+    saved.SoundFont = "/tmp/a\nVoice=1\r.sf2";
+    QVERIFY(SaveSettingsFile(Path("t.ini"), saved, nullptr));
+    QVERIFY(ReadBytes(Path("t.ini")).endsWith("\nVoice=0\nVolume=100\nSoundFont=\nMicrophone=1\n"));
 }
 
 void TstSettingsFile::existingFileUpdatedInPlace()
@@ -175,7 +191,7 @@ void TstSettingsFile::existingFileUpdatedInPlace()
     QCOMPARE(ReadBytes(Path("t.ini")),
              "; hand-written\r\n[options]\r\nspeed=12\r\nMyOwn=yes\r\n"
              "Toolbar=1\r\nHints=0\r\nKeyCount=8\r\nFixedStart=1\r\nPlayTunes=0\r\nBlackKeys=1\r\n"
-             "Language=1\r\nMidiInput=1\r\nMicrophone=1\r\n"
+             "Language=1\r\nMidiInput=1\r\nVoice=0\r\nVolume=100\r\nSoundFont=\r\nMicrophone=1\r\n"
              "\r\n[Position]\r\nLeft=10\r\nTop=20\r\nWidth=640\r\nHeight=480\r\n"
              "\r\n[Font]\r\nName=Arial\r\nSize=10\r\nColor=-2147483640\r\nBold=0\r\nItalic=1\r\n");
 }
@@ -233,6 +249,32 @@ void TstSettingsFile::load_data()
     QTest::newRow("microphone off") << QByteArray("[Options]\nMicrophone=0\n") << "Microphone" << QVariant(false);
     QTest::newRow("microphone junk keeps on") << QByteArray("[Options]\nMicrophone=2x\n") << "Microphone" << QVariant(true);
     QTest::newRow("garbage file") << QByteArray("\x00\xff\xfe[[[==\n\n\x01", 12) << "Speed" << QVariant(12);
+
+    // The instrument: a file of before it reads as square at full volume
+    // with the system's SoundFont; what is out of range or no number gives
+    // the same, never the low byte of it.
+    QTest::newRow("no voice entry: square") << QByteArray("[Options]\nHints=0\n") << "Voice" << QVariant(0);
+    QTest::newRow("voice piano") << QByteArray("[Options]\nVoice=2\n") << "Voice" << QVariant(2);
+    QTest::newRow("voice 3: square") << QByteArray("[Options]\nVoice=3\n") << "Voice" << QVariant(0);
+    QTest::newRow("voice 258: square") << QByteArray("[Options]\nVoice=258\n") << "Voice" << QVariant(0);
+    QTest::newRow("voice -1: square") << QByteArray("[Options]\nVoice=-1\n") << "Voice" << QVariant(0);
+    QTest::newRow("voice junk: square") << QByteArray("[Options]\nVoice=piano\n") << "Voice" << QVariant(0);
+    QTest::newRow("no volume entry: 100") << QByteArray("[Options]\nHints=0\n") << "Volume" << QVariant(100);
+    QTest::newRow("volume 0") << QByteArray("[Options]\nVolume=0\n") << "Volume" << QVariant(0);
+    QTest::newRow("volume 50") << QByteArray("[Options]\nVolume=50\n") << "Volume" << QVariant(50);
+    QTest::newRow("volume 101: 100") << QByteArray("[Options]\nVolume=101\n") << "Volume" << QVariant(100);
+    QTest::newRow("volume -5: 100") << QByteArray("[Options]\nVolume=-5\n") << "Volume" << QVariant(100);
+    QTest::newRow("volume junk: 100") << QByteArray("[Options]\nVolume=50%\n") << "Volume" << QVariant(100);
+    QTest::newRow("no SoundFont entry: the system's")
+        << QByteArray("[Options]\nHints=0\n") << "SoundFont" << QVariant(QByteArray());
+    QTest::newRow("SoundFont as bytes") << QByteArray("[Options]\nSoundFont=/x/Caf\xe9.sf2\n")
+                                        << "SoundFont" << QVariant(QByteArray("/x/Caf\xe9.sf2"));
+    QTest::newRow("SoundFont past 1023 bytes kept whole")
+        << QByteArray("[Options]\nSoundFont=/" + QByteArray(2000, 'a') + "\n")
+        << "SoundFont" << QVariant(QByteArray("/" + QByteArray(2000, 'a')));
+    QTest::newRow("SoundFont past PATH_MAX: the system's")
+        << QByteArray("[Options]\nSoundFont=/" + QByteArray(PATH_MAX, 'a') + "\n")
+        << "SoundFont" << QVariant(QByteArray());
 }
 
 void TstSettingsFile::load()
@@ -249,7 +291,8 @@ void TstSettingsFile::load()
     TStoredSettings others = Sample();
     LoadSettingsFile(Path("t.ini"), others);
     for (const char *name : {"Left", "Width", "FontName", "FontColor", "FontBold", "FontItalic",
-                             "Toolbar", "KeyCount", "FixedStart", "Speed", "Language", "MidiInput", "Microphone"}) {
+                             "Toolbar", "KeyCount", "FixedStart", "Speed", "Language", "MidiInput",
+                             "Voice", "Volume", "SoundFont", "Microphone"}) {
         if (field != name)
             QCOMPARE(Field(others, name), Field(Sample(), name));
     }
@@ -386,6 +429,9 @@ void TstSettingsFile::hostileFiles_data()
     QTest::newRow("quoted name with blanks") << QByteArray("[Font]\nName=\" Arial \"\n")
                                              << "FontName" << QVariant(" Arial ")
                                              << QByteArray("\nName=\" Arial \"\n");
+    QTest::newRow("quoted SoundFont keeps its quotes' inside")
+        << QByteArray("[Options]\nSoundFont=\"'/a b/c.sf2'\"\n")
+        << "SoundFont" << QVariant(QByteArray("'/a b/c.sf2'")) << QByteArray("\nSoundFont=\"'/a b/c.sf2'\"\n");
 }
 
 void TstSettingsFile::hostileFiles()

@@ -89,6 +89,8 @@ void TstStringTable::everyRowInBothLanguages_data()
     QTest::newRow("67") << TText::MnuGameHearAgain << QStringLiteral("Hear it &again") << QStringLiteral("Nog eens &horen");
     QTest::newRow("68") << TText::KeyDue << QStringLiteral("the key that was due") << QStringLiteral("de toets die aan de beurt was");
     QTest::newRow("69") << TText::KeyWrong << QStringLiteral("the key you pressed") << QStringLiteral("de toets die je indrukte");
+    QTest::newRow("75") << TText::MnuOptSound << QStringLiteral("S&ound...") << QStringLiteral("&Geluid...");
+    QTest::newRow("76") << TText::SoundCaption << QStringLiteral("Sound") << QStringLiteral("Geluid");
 }
 
 void TstStringTable::everyRowInBothLanguages()
