@@ -123,7 +123,7 @@ void TstWindowSettings::noFileMeansDefaultsAndCloseCreatesIt()
     QVERIFY(lines.contains(QStringLiteral("Volume=100")));
     QVERIFY(lines.contains(QStringLiteral("SoundFont=")));
     QVERIFY(lines.contains(QStringLiteral("Microphone=0"))); // and the microphone off
-    QCOMPARE(f.Prompt(), QString()); // the close request clears the prompt
+    QCOMPARE(f.Prompt(), QString());                         // the close request clears the prompt
 }
 
 void TstWindowSettings::roundTrip()
