@@ -23,6 +23,10 @@ constexpr std::int64_t UnlinkedNs = 2'000'000'000;
 // A new source becomes the session manager's default a moment after it
 // appears; a stream opened before then would go elsewhere.
 constexpr std::int64_t SettleNs = 300'000'000;
+// A stream that stopped streaming and is not linked again by then lost its
+// source: from PipeWire 1.4 on the session manager leaves such a stream
+// paused instead of ending it.
+constexpr std::int64_t PausedNs = 500'000'000;
 
 std::int64_t SteadyNs()
 {
@@ -97,11 +101,15 @@ private:
             self->ArmTimer(SettleNs);
     }
 
-    static void OnStreamState(void *user, pw_stream_state, pw_stream_state now, const char *error)
+    static void OnStreamState(void *user, pw_stream_state before, pw_stream_state now, const char *error)
     {
         auto *self = static_cast<TPipeWireCapture *>(user);
         self->FStreamState = now;
         switch (now) {
+        case PW_STREAM_STATE_PAUSED:
+            if (before == PW_STREAM_STATE_STREAMING)
+                self->ArmTimer(PausedNs);
+            break;
         case PW_STREAM_STATE_ERROR:
         case PW_STREAM_STATE_UNCONNECTED:
             // The session manager ends a stream whose source went away, or
@@ -143,7 +151,7 @@ private:
         else if (!self->FStream)
             self->OpenStream();
         else if (self->FStreamState != PW_STREAM_STATE_STREAMING)
-            self->FLink.SetState(TMicrophoneState::NoDevice, "no microphone");
+            self->DropStream(); // a new source opens another
     }
 
     // 0 disarms.
