@@ -3,6 +3,8 @@
 // A MIDI keyboard of the tests' own: a PipeWire client with one MIDI output
 // port ("NAME:output") that sends given bytes, as one event, in the next
 // graph cycle. Header-only, so a test and the command-line source share it.
+// Its description, the name a desktop shows, is NAME unless one is given:
+// two keyboards of one model differ in node name, not in description.
 //
 // Its port speaks one of three forms. MIDI 1.0 bytes ("8 bit raw midi") are
 // what clients sent before PipeWire 1.4 and older ones still send. In the UMP
@@ -58,7 +60,8 @@ public:
         }
     }
 
-    explicit TMidiSource(const std::string &name, TMidiForm form = TMidiForm::Bytes)
+    explicit TMidiSource(const std::string &name, TMidiForm form = TMidiForm::Bytes,
+                         const std::string &description = {})
         : FForm(form)
     {
         pw_init(nullptr, nullptr);
@@ -74,7 +77,8 @@ public:
         FFilter = pw_filter_new_simple(pw_thread_loop_get_loop(FLoop), name.c_str(),
                                        pw_properties_new(PW_KEY_MEDIA_TYPE, "Midi", PW_KEY_MEDIA_CATEGORY,
                                                          "Playback", PW_KEY_NODE_NAME, name.c_str(),
-                                                         PW_KEY_NODE_DESCRIPTION, name.c_str(),
+                                                         PW_KEY_NODE_DESCRIPTION,
+                                                         (description.empty() ? name : description).c_str(),
                                                          PW_KEY_NODE_WANT_DRIVER, "true", nullptr),
                                        &events, this);
         if (FFilter && form == TMidiForm::Bytes) {

@@ -1,5 +1,7 @@
 // The tests' MIDI keyboard as a program, for the end-to-end tests and the
-// benchmark:  midi_source NAME [FORM]   (FORM: bytes, ump-midi1, ump-midi2)
+// benchmark:  midi_source NAME [FORM [DESCRIPTION]]
+//                                       (FORM: bytes, ump-midi1, ump-midi2;
+//                                       DESCRIPTION: the name a desktop shows)
 //             midi_source --forms       (the forms this build can offer)
 // Each line on stdin is hex MIDI 1.0 bytes, optionally followed by a frame
 // offset; they go out as one event (in the UMP forms, translated into
@@ -19,14 +21,14 @@ int main(int argc, char *argv[])
             std::printf("%s\n", TMidiSource::FormName(form));
         return 0;
     }
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: %s NAME [FORM] | --forms\n", argv[0]);
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: %s NAME [FORM [DESCRIPTION]] | --forms\n", argv[0]);
         return 2;
     }
     TMidiForm form = TMidiForm::Bytes;
     bool known = argc == 2;
     for (TMidiForm f : TMidiSource::Forms())
-        if (argc == 3 && TMidiSource::FormName(f) == std::string(argv[2])) {
+        if (argc >= 3 && TMidiSource::FormName(f) == std::string(argv[2])) {
             form = f;
             known = true;
         }
@@ -34,7 +36,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s: no form '%s' here; see --forms\n", argv[0], argv[2]);
         return 2;
     }
-    TMidiSource source(argv[1], form);
+    TMidiSource source(argv[1], form, argc == 4 ? argv[3] : "");
     std::printf("ready\n");
     std::fflush(stdout);
     std::string line;
