@@ -12,7 +12,7 @@ e2e_begin "${1:?program}" xvfb pipewire-pulse
 command -v paplay >/dev/null || e2e_skip "paplay is not installed"
 ini=$E2E_DIR/app/cantorel.ini
 cp "$E2E_HERE/fixtures/five_keys.ini" "$ini"
-printf 'MidiInput=0\nMicrophone=1\n' >>"$ini"
+printf 'MidiInput=0\nVoice=0\nVolume=100\nSoundFont=\nMicrophone=1\n' >>"$ini"
 
 pactl load-module module-null-sink sink_name=mic format=float32le rate=48000 channels=1 >/dev/null \
     || e2e_fail "no microphone sink"

@@ -8,7 +8,7 @@ source "$(dirname "$0")/session.sh"
 e2e_begin "${1:?program}"
 ini=$E2E_DIR/app/cantorel.ini
 cp "$E2E_HERE/fixtures/five_keys.ini" "$ini"
-printf 'MidiInput=0\nMicrophone=1\n' >>"$ini"
+printf 'MidiInput=0\nVoice=0\nVolume=100\nSoundFont=\nMicrophone=1\n' >>"$ini"
 mkdir "$E2E_DIR/broken"
 : >"$E2E_DIR/broken/libaubio.so.5"
 
