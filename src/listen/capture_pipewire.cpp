@@ -1,10 +1,10 @@
 #include "listen/capture_pipewire.h"
 
+#include "client/pipewire_audio_format.h"
 #include "client/pipewire_objects.h"
 #include "identity/app_identity.h"
 
 #include <pipewire/pipewire.h>
-#include <spa/param/audio/raw-utils.h>
 #include <spa/pod/builder.h>
 
 #include <atomic>
@@ -241,12 +241,7 @@ private:
         std::uint8_t buffer[512];
         spa_pod_builder builder{};
         spa_pod_builder_init(&builder, buffer, sizeof buffer);
-        spa_audio_info_raw info{};
-        info.format = SPA_AUDIO_FORMAT_F32;
-        info.rate = TCaptureLink::Rate;
-        info.channels = 1;
-        info.position[0] = SPA_AUDIO_CHANNEL_MONO;
-        const spa_pod *params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
+        const spa_pod *params[1] = {MonoFloatFormat(builder, TCaptureLink::Rate)};
         FLive.store(FStream.get());
         FStreamState = PW_STREAM_STATE_CONNECTING;
         const auto flags = pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_DONT_RECONNECT

@@ -1,5 +1,6 @@
 #include "sound/tone_device_pipewire.h"
 
+#include "client/pipewire_audio_format.h"
 #include "client/pipewire_objects.h"
 #include "identity/app_identity.h"
 #include "sound/frame_clock.h"
@@ -7,7 +8,6 @@
 #include "sound/tone_scheduler.h"
 
 #include <pipewire/pipewire.h>
-#include <spa/param/audio/raw-utils.h>
 #include <spa/pod/builder.h>
 
 #include <pthread.h>
@@ -199,12 +199,7 @@ private:
         std::uint8_t buffer[512];
         spa_pod_builder builder{};
         spa_pod_builder_init(&builder, buffer, sizeof buffer);
-        spa_audio_info_raw info{};
-        info.format = SPA_AUDIO_FORMAT_F32;
-        info.rate = SampleRate;
-        info.channels = 1;
-        info.position[0] = SPA_AUDIO_CHANNEL_MONO;
-        const spa_pod *params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
+        const spa_pod *params[1] = {MonoFloatFormat(builder, SampleRate)};
         const auto flags = pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
         if (Pw().stream_connect(FStream.get(), PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) < 0)
             Policy().ServerLost("cannot connect a stream");
