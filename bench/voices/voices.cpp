@@ -2,13 +2,18 @@
 // cycle (PipeWire's quantum) rendering each voice through the scheduler,
 // the piano with notes struck faster than its release dies away, paced as
 // a server's cycles are; and the piano's load time for each SoundFont.
-// Also counts the allocations made while rendering (none are allowed there).
+// Also counts the allocations made while rendering (none are allowed there),
+// and each voice's own rise: from a note's start to its first sample at an
+// onset level, as a benchmark that listens for onsets at that level sees it.
 // Prints figures; passes or fails nothing.
 //   voices [SECONDS=10] [SOUNDFONT...]   default: TimGM6mb and FluidR3_GM
 #include "sound/piano_loader.h"
+#include "sound/soft_voice.h"
+#include "sound/square_voice.h"
 #include "sound/tone_scheduler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +108,39 @@ TTimes RenderCycles(TVoiceChoice &choice, int seconds)
     return t;
 }
 
+// Milliseconds from Start() to the first sample whose size reaches each
+// level, over the game's ten keys from a voice at rest: mean and worst.
+void PrintRise(const char *name, TToneVoice &voice)
+{
+    constexpr float Levels[] = {0.01f, 1e-4f};
+    constexpr double Keys[] = {523.25, 587.33, 659.26, 698.46, 783.99, 880.00, 987.77, 1046.50, 1174.66, 1318.51};
+    std::printf("  %-22s", name);
+    for (const float level : Levels) {
+        double sum = 0, worst = 0;
+        int heard = 0;
+        for (const double hz : Keys) {
+            std::vector<float> out(Rate / 10);
+            voice.Start(hz);
+            voice.Render(out.data(), out.size());
+            voice.Stop();
+            std::vector<float> tail(Rate);
+            voice.Render(tail.data(), tail.size()); // rings out before the next key
+            const auto at = std::find_if(out.begin(), out.end(), [&](float x) { return std::abs(x) >= level; });
+            if (at == out.end())
+                continue;
+            const double ms = 1000.0 * double(at - out.begin()) / Rate;
+            sum += ms;
+            worst = std::max(worst, ms);
+            ++heard;
+        }
+        if (heard)
+            std::printf("  at %g: mean %.2f ms, worst %.2f ms (%d of 10)", level, sum / heard, worst, heard);
+        else
+            std::printf("  at %g: never reached", level);
+    }
+    std::printf("\n");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -152,6 +190,12 @@ int main(int argc, char **argv)
         std::printf("  piano, %-15s mean %.4f ms  p99 %.4f ms  worst %.4f ms (%.1f %% of the cycle), %ld allocations\n",
                     font.substr(font.rfind('/') + 1).c_str(), t.Mean, t.P99, t.Worst, 100.0 * t.Worst / cycleMs, t.Allocations);
         choice.OfferPiano(nullptr);
+        PrintRise(("piano, " + font.substr(font.rfind('/') + 1)).c_str(), *piano);
     }
+    std::printf("each voice's rise, from a note's start to its first sample at the level:\n");
+    TSquareVoice square(Rate);
+    PrintRise("square", square);
+    TSoftVoice soft(Rate);
+    PrintRise("soft", soft);
     return 0;
 }
