@@ -270,7 +270,8 @@ def listen(rec, mark, notes, timeout=10.0):
     deadline = time.monotonic() + timeout
     while True:
         x = rec.samples(mark)
-        heard = audio.stretches(x)
+        # A stretch at no game key's pitch (as a piano's tail may give) is no note.
+        heard = [st for st in audio.stretches(x) if st.key is not None]
         keys = audio.notes_of(heard, 3)
         if len(keys) >= notes and len(x) / RATE - heard[-1].end >= 0.15:
             return keys
