@@ -10,7 +10,6 @@ Exits 1 with what differs.
 """
 import subprocess
 import sys
-import time
 
 import gi
 
@@ -18,23 +17,9 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
 from a11y_tree import KEY_NAMES, application, frames, prompt_node, readable, walk  # noqa: E402
+from high_scores_a11y import fail, wait_for  # noqa: E402
 
 DUE = "the key that was due"
-
-
-def fail(message):
-    print("FAIL:", message, file=sys.stderr)
-    sys.exit(1)
-
-
-def wait_for(what, predicate, timeout=5):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.02)
-    fail(what)
 
 
 def key(name):
