@@ -3,8 +3,10 @@
 // the piano with notes struck faster than its release dies away, paced as
 // a server's cycles are; and the piano's load time for each SoundFont.
 // Also counts the allocations made while rendering (none are allowed there),
-// and each voice's own rise: from a note's start to its first sample at an
-// onset level, as a benchmark that listens for onsets at that level sees it.
+// each voice's own rise: from a note's start to its first sample at an
+// onset level, as a benchmark that listens for onsets at that level sees it;
+// and, through the scheduler, which strikes a slow voice early by its lead,
+// from the frame a note is due at to that sample.
 // Prints figures; passes or fails nothing.
 //   voices [SECONDS=10] [SOUNDFONT...]   default: TimGM6mb and FluidR3_GM
 #include "sound/piano_loader.h"
@@ -141,6 +143,46 @@ void PrintRise(const char *name, TToneVoice &voice)
     std::printf("\n");
 }
 
+// Through the scheduler, in 128-frame cycles: from the frame each of the
+// game's keys is due at, after a second of silence and at each sixteenth of
+// FluidSynth's 64-frame block, to its first sample at the onset level.
+void PrintHeard(const char *name, TVoiceChoice &choice)
+{
+    constexpr float Level = 0.01f;
+    constexpr std::uint16_t Keys[] = {523, 587, 659, 698, 784, 880, 988, 1047, 1175, 1319};
+    TToneEventQueue queue;
+    TToneScheduler scheduler(queue, Rate, 0);
+    const std::int64_t origin = 1'000'000'000;
+    std::vector<std::int64_t> due;
+    for (int k = 0; k < 40; ++k) {
+        const std::int64_t frame = std::int64_t(k + 1) * Rate + (k % 16) * 4;
+        due.push_back(frame);
+        const std::int64_t at = origin + frame * 1'000'000'000 / Rate;
+        queue.Push({at, Keys[k % 10]});
+        queue.Push({at + 100'000'000, 0});
+    }
+    std::vector<float> out(std::size_t(due.size() + 2) * Rate);
+    for (std::size_t at = 0; at < out.size(); at += Cycle)
+        scheduler.Render(out.data() + at, Cycle, origin, origin + std::int64_t(at) * 1'000'000'000 / Rate, &choice);
+    std::vector<double> late;
+    for (const std::int64_t frame : due) {
+        const auto from = out.begin() + frame - Rate / 100;
+        const auto at = std::find_if(from, from + Rate / 10, [&](float x) { return std::abs(x) >= Level; });
+        if (at != from + Rate / 10)
+            late.push_back(1000.0 * double((at - out.begin()) - frame) / Rate);
+    }
+    if (late.empty()) {
+        std::printf("  %-22s never heard\n", name);
+        return;
+    }
+    const auto [least, most] = std::minmax_element(late.begin(), late.end());
+    double sum = 0;
+    for (double v : late)
+        sum += v;
+    std::printf("  %-22s  at %g: mean %+.3f ms, min %+.3f, worst %+.3f, p-p %.3f ms (%zu of %zu)\n", name, Level, sum / double(late.size()), *least,
+                *most, *most - *least, late.size(), due.size());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -189,6 +231,7 @@ int main(int argc, char **argv)
         const TTimes t = RenderCycles(choice, seconds);
         std::printf("  piano, %-15s mean %.4f ms  p99 %.4f ms  worst %.4f ms (%.1f %% of the cycle), %ld allocations\n",
                     font.substr(font.rfind('/') + 1).c_str(), t.Mean, t.P99, t.Worst, 100.0 * t.Worst / cycleMs, t.Allocations);
+        PrintHeard(("piano, " + font.substr(font.rfind('/') + 1) + ", due").c_str(), choice);
         choice.OfferPiano(nullptr);
         PrintRise(("piano, " + font.substr(font.rfind('/') + 1)).c_str(), *piano);
     }
@@ -197,5 +240,11 @@ int main(int argc, char **argv)
     PrintRise("square", square);
     TSoftVoice soft(Rate);
     PrintRise("soft", soft);
+    std::printf("\"due\": through the scheduler, from the frame a note is due at to its first sample at the level:\n");
+    for (TVoiceKind kind : {TVoiceKind::Square, TVoiceKind::Soft}) {
+        TVoiceChoice choice;
+        choice.SetKind(kind);
+        PrintHeard(kind == TVoiceKind::Square ? "square, due" : "soft, due", choice);
+    }
     return 0;
 }

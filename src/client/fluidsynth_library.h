@@ -14,6 +14,7 @@
     X(settings_setnum)                   \
     X(sfloader_set_callbacks)            \
     X(synth_add_sfloader)                \
+    X(synth_all_sounds_off)              \
     X(synth_get_active_voice_count)      \
     X(synth_noteoff)                     \
     X(synth_noteon)                      \

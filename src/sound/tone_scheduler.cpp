@@ -76,6 +76,7 @@ void TToneScheduler::Render(float *out, std::size_t frames, std::int64_t originN
     std::int64_t pos = begin;
     while (const TToneEvent *e = FEvents.Front()) {
         std::int64_t at = begin;
+        std::int64_t strike = at; // where the event is applied
         const std::int64_t ideal = IdealFrame(e->AtNs);
         std::int64_t carried = ideal; // where a kept length would put the next event
         if (FScheduled) {
@@ -85,9 +86,15 @@ void TToneScheduler::Render(float *out, std::size_t frames, std::int64_t originN
             if (FHaveLast)
                 at = std::max(at, FLastFrame + (FLastSounding ? ideal - FLastIdeal : 0));
             at = std::max(at, pos);
-            if (at >= end)
+            const bool late = at - ideal > tolerance;
+            // A voice slow to speak (a piano's hammer) is struck its lead
+            // early, as far as the last event leaves room, so that it is
+            // heard on its frame; the note still ends on its own.
+            const std::int64_t lead = e->Hz != 0 && !late ? FSound.Lead(TimerPitch(e->Hz)) : 0;
+            strike = std::max(pos, at - lead);
+            if (strike >= end)
                 break;
-            if (at - ideal > tolerance) {
+            if (late) {
                 // Later than that: keep time. A start whose next event is
                 // due too has passed whole; else it sounds for what is left,
                 // up to its own stop.
@@ -100,13 +107,14 @@ void TToneScheduler::Render(float *out, std::size_t frames, std::int64_t originN
                     continue;
                 }
                 at = pos;
+                strike = at;
                 carried = at;
             } else {
                 FLateDropped = false;
             }
         }
-        FSound.Render(out + (pos - begin), static_cast<std::size_t>(at - pos));
-        pos = at;
+        FSound.Render(out + (pos - begin), static_cast<std::size_t>(strike - pos));
+        pos = strike;
         Apply(e->Hz);
         FHaveLast = true;
         FLastFrame = at;

@@ -19,4 +19,11 @@ public:
     virtual void Render(float *out, std::size_t frames) = 0;
     // Nothing sounds and nothing will until the next Start.
     virtual bool Silent() const = 0;
+    // Frames from a Start at `hz` to the note being heard: a voice slow to
+    // speak is started that much before the frame it is due at.
+    virtual int Lead(double hz) const
+    {
+        (void)hz;
+        return 0;
+    }
 };

@@ -66,6 +66,11 @@ void TToneVoices::Start(double hz)
     voice.Start(hz);
 }
 
+int TToneVoices::Lead(double hz)
+{
+    return Choose().Lead(hz);
+}
+
 void TToneVoices::Stop()
 {
     FCurrent->Stop();

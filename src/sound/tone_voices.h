@@ -29,6 +29,8 @@ public:
 
     void Start(double hz);
     void Stop();
+    // The lead of the voice a start at `hz` would sound in now.
+    int Lead(double hz);
     // The voices' sum, before the volume.
     void Render(float *out, std::size_t frames);
     // The volume on `frames` samples that Render wrote.

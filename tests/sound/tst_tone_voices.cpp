@@ -129,6 +129,8 @@ private slots:
     void volumeChangeGlides_data() { voiceRows(); }
     void volumeChangeGlides();
     void voiceTakenUpAtTheNextNote();
+    void pianoHeardOnItsFrame_data();
+    void pianoHeardOnItsFrame();
 };
 
 void TstToneVoices::squareAsBefore_data()
@@ -291,3 +293,56 @@ void TstToneVoices::voiceTakenUpAtTheNextNote()
 
 QTEST_APPLESS_MAIN(TstToneVoices)
 #include "tst_tone_voices.moc"
+
+void TstToneVoices::pianoHeardOnItsFrame_data()
+{
+    QTest::addColumn<int>("dueMs");
+    QTest::addColumn<bool>("ringing");
+    // 48 frames a ms puts the four starts at each quarter of FluidSynth's
+    // 64-frame block. A note before them leaves the piano rendering, with a
+    // block under way: rung out by the first rows' starts, ringing at the
+    // others'.
+    for (int ms : {1500, 1501, 1502, 1503})
+        QTest::addRow("after silence, %d ms", ms) << ms << false;
+    for (int ms : {300, 301, 302, 303})
+        QTest::addRow("over a ringing note, %d ms", ms) << ms << true;
+}
+
+// However FluidSynth's blocks fall, a struck key is heard on the frame its
+// start was due at, and sounds just as it does alone; what rang before goes
+// on under it without a click.
+void TstToneVoices::pianoHeardOnItsFrame()
+{
+    QFETCH(int, dueMs);
+    QFETCH(bool, ringing);
+    Voice voice, alone;
+    SET_VOICE(voice, TVoiceKind::Piano);
+    SET_VOICE(alone, TVoiceKind::Piano);
+    const Note struck = {dueMs, -1, 523};
+    const std::vector<float> note = play(alone.choice, {struck}, dueMs + 100);
+    const std::vector<float> x = play(voice.choice, {{0, 150, 659}, struck}, dueMs + 100);
+
+    const long due = long(frame(dueMs));
+    float peak = 0;
+    for (float v : note)
+        peak = std::max(peak, std::abs(v));
+    const auto onset = std::find_if(note.begin(), note.end(), [&](float v) { return std::abs(v) >= TPianoVoice::OnsetPart * peak; });
+    const long late = long(onset - note.begin()) - due;
+    QVERIFY2(late >= -1 && late <= 1, qPrintable(QString("heard %1 frames after its due frame").arg(late)));
+
+    // what rang before, as heard beside the new note
+    std::vector<float> rang(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+        rang[i] = x[i] - note[i];
+    const auto steepest = [&](double fromMs, double toMs) {
+        float most = 0;
+        for (std::size_t i = frame(fromMs); i + 1 < frame(toMs); ++i)
+            most = std::max(most, std::abs(rang[i + 1] - rang[i]));
+        return most;
+    };
+    const float before = steepest(dueMs - 20, dueMs - 2), across = steepest(dueMs - 2, dueMs + 5);
+    if (ringing)
+        QVERIFY2(before > 0 && across <= 1.5f * before, qPrintable(QString("steps of %1 before the strike, %2 across it").arg(before).arg(across)));
+    else
+        QVERIFY2(across == 0.0f, qPrintable(QString("%1 left of the note before").arg(across)));
+}
