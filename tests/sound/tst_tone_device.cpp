@@ -307,20 +307,11 @@ void TstToneDevice::playsFromTheStartOnEverySink_data()
     QTest::addColumn<QString>("server");
     QTest::addColumn<int>("backend");
     QTest::addColumn<QString>("sink");
-    // What desktops run; PulseAudio's own default is what it loads without a card.
-    const struct {
-        const char *name, *pulse, *pipewire;
-    } sinks[] = {
-        {"44.1 kHz stereo s16", "default", "s16le/44100/2"},
-        {"48 kHz stereo s16", "s16le/48000/2", "s16le/48000/2"},
-        {"44.1 kHz mono float", "float32le/44100/1", "float32le/44100/1"},
-        {"48 kHz stereo float", "float32le/48000/2", "float32le/48000/2"},
-    };
-    for (const auto &sink : sinks) {
-        QTest::addRow("PipeWire, %s", sink.name) << "pipewire" << int(TSoundBackend::PipeWire) << sink.pipewire;
-        QTest::addRow("PulseAudio, %s", sink.name) << "pulseaudio" << int(TSoundBackend::Pulse) << sink.pulse;
-        QTest::addRow("PulseAudio client on PipeWire, %s", sink.name)
-            << "pipewire" << int(TSoundBackend::Pulse) << sink.pipewire;
+    for (const TDesktopSink &sink : DesktopSinks) {
+        QTest::addRow("PipeWire, %s", sink.Name) << "pipewire" << int(TSoundBackend::PipeWire) << sink.PipeWire;
+        QTest::addRow("PulseAudio, %s", sink.Name) << "pulseaudio" << int(TSoundBackend::Pulse) << sink.Pulse;
+        QTest::addRow("PulseAudio client on PipeWire, %s", sink.Name)
+            << "pipewire" << int(TSoundBackend::Pulse) << sink.PipeWire;
     }
 }
 
@@ -331,11 +322,7 @@ void TstToneDevice::playsFromTheStartOnEverySink()
     QFETCH(QString, server);
     QFETCH(QString, sink);
     const QString folder = FDir.filePath(QString("start-%1").arg(QTest::currentDataTag()).replace(' ', '_'));
-    std::unique_ptr<TPrivateServer> fresh;
-    if (server == "pipewire" && TPrivatePipeWire::Installed())
-        fresh = std::make_unique<TPrivatePipeWire>(folder, sink);
-    else if (server == "pulseaudio" && TPrivatePulse::Installed())
-        fresh = std::make_unique<TPrivatePulse>(folder, sink);
+    const std::unique_ptr<TPrivateServer> fresh = MakePrivateServer(server, folder, sink);
     if (!fresh)
         QSKIP("the row's sound server is not installed");
     QVERIFY(fresh->Start());

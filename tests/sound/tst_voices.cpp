@@ -56,6 +56,8 @@ private slots:
     void initTestCase() { QVERIFY(StartInstalled()); }
     void playsEachVoice_data() { rows(); }
     void playsEachVoice();
+    void playsOnEverySink_data();
+    void playsOnEverySink();
     void volumeHalvesTheAmplitude_data() { rows(); }
     void volumeHalvesTheAmplitude();
 
@@ -64,6 +66,10 @@ private:
     // The row's device, its voice ready; null (and skipped) where the row
     // cannot run here.
     std::unique_ptr<TToneDevice> rowDevice();
+    // A device of `backend` on the server in use, `kind` ready; null where
+    // it cannot be had here.
+    static std::unique_ptr<TToneDevice> readyDevice(TSoundBackend backend, TVoiceKind kind);
+    void hearsEachNote(TToneDevice &device, TVoiceKind kind);
 };
 
 void TstVoices::rows()
@@ -86,14 +92,19 @@ std::unique_ptr<TToneDevice> TstVoices::rowDevice()
     if (!s)
         return nullptr;
     s->UseIt();
-    if (TVoiceKind(kind) == TVoiceKind::Piano && !QFile::exists(SmallSoundFont))
+    return readyDevice(TSoundBackend(backend), TVoiceKind(kind));
+}
+
+std::unique_ptr<TToneDevice> TstVoices::readyDevice(TSoundBackend backend, TVoiceKind kind)
+{
+    if (kind == TVoiceKind::Piano && !QFile::exists(SmallSoundFont))
         return nullptr;
     TToneDevice::TOptions options;
-    options.Backend = TSoundBackend(backend);
+    options.Backend = backend;
     auto device = std::make_unique<TToneDevice>(options);
     device->SetSoundFont(SmallSoundFont);
-    device->SetVoice(TVoiceKind(kind));
-    if (TVoiceKind(kind) == TVoiceKind::Piano) {
+    device->SetVoice(kind);
+    if (kind == TVoiceKind::Piano) {
         device->WaitForPiano(20s);
         const TPianoStatus piano = device->VoiceStatus().Piano;
         if (piano.State != TPianoStatus::TState::Ready) {
@@ -112,18 +123,58 @@ void TstVoices::playsEachVoice()
     const std::unique_ptr<TToneDevice> device = rowDevice();
     if (!device)
         QSKIP("the row's server, FluidSynth or its SoundFont is not installed");
-    TToneOutput tones(device.get());
-    const int underrunsBefore = device->Stats().Underruns;
+    hearsEachNote(*device, TVoiceKind(kind));
+}
+
+void TstVoices::playsOnEverySink_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<int>("backend");
+    QTest::addColumn<QString>("sink");
+    QTest::addColumn<int>("kind");
+    // The square voice's rows are tst_tone_device's.
+    for (const auto &[voice, kind] : {std::pair{"soft", TVoiceKind::Soft}, std::pair{"piano", TVoiceKind::Piano}})
+        for (const TDesktopSink &sink : DesktopSinks) {
+            QTest::addRow("PipeWire, %s, %s", sink.Name, voice) << "pipewire" << int(TSoundBackend::PipeWire) << sink.PipeWire << int(kind);
+            QTest::addRow("PulseAudio, %s, %s", sink.Name, voice) << "pulseaudio" << int(TSoundBackend::Pulse) << sink.Pulse << int(kind);
+        }
+}
+
+// Each voice on a fresh server whose sink runs at the row's format.
+void TstVoices::playsOnEverySink()
+{
+    QFETCH(QString, server);
+    QFETCH(int, backend);
+    QFETCH(QString, sink);
+    QFETCH(int, kind);
+    const QString folder = FDir.filePath(QString("sink-%1").arg(QTest::currentDataTag()).replace(' ', '_').replace(',', ""));
+    const std::unique_ptr<TPrivateServer> fresh = MakePrivateServer(server, folder, sink);
+    if (!fresh)
+        QSKIP("the row's sound server is not installed");
+    QVERIFY(fresh->Start());
+    fresh->UseIt();
+    const std::unique_ptr<TToneDevice> device = readyDevice(TSoundBackend(backend), TVoiceKind(kind));
+    if (!device)
+        QSKIP("FluidSynth or its SoundFont is not installed");
+    hearsEachNote(*device, TVoiceKind(kind));
+}
+
+// Three notes in the voice, judged at the monitor: one onset a note where
+// the voice strikes them, each at its pitch, and the release at the end.
+void TstVoices::hearsEachNote(TToneDevice &device, TVoiceKind kind)
+{
+    TToneOutput tones(&device);
+    const int underrunsBefore = device.Stats().Underruns;
     TMonitorRecording rec;
     QVERIFY(rec.Start(FDir.filePath("monitor.raw")));
     const std::vector<Asked> asked = play(tones, {523, 523, 784}, 250);
     std::this_thread::sleep_for(600ms);
     const std::vector<float> x = rec.Stop();
-    const bool underran = device->Stats().Underruns > underrunsBefore;
+    const bool underran = device.Stats().Underruns > underrunsBefore;
 
     // The square voice plays the three as one unbroken tone that changes
     // pitch; a struck voice is heard striking each, the repeated one too.
-    const bool struck = TVoiceKind(kind) != TVoiceKind::Square;
+    const bool struck = kind != TVoiceKind::Square;
     const std::vector<std::size_t> heard = voice::onsets(x);
     const std::size_t expected = struck ? 3 : 1;
     if (heard.size() != expected && underran)
@@ -132,7 +183,7 @@ void TstVoices::playsEachVoice()
 
     // Each onset as far after the first as asked (a struck note's shows up
     // to 10 ms into it, after the last one's fall), each note at its pitch.
-    const bool piano = TVoiceKind(kind) == TVoiceKind::Piano;
+    const bool piano = kind == TVoiceKind::Piano;
     for (std::size_t k = 0; k + 1 < asked.size(); ++k) {
         const double askedMs = asked[k].atMs - asked[0].atMs;
         if (k < heard.size()) {

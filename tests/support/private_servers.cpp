@@ -159,3 +159,12 @@ std::vector<float> TMonitorRecording::Stop()
     std::memcpy(x.data(), bytes.constData(), x.size() * sizeof(float));
     return x;
 }
+
+std::unique_ptr<TPrivateServer> MakePrivateServer(const QString &server, const QString &dir, const QString &sink)
+{
+    if (server == "pipewire" && TPrivatePipeWire::Installed())
+        return std::make_unique<TPrivatePipeWire>(dir, sink);
+    if (server == "pulseaudio" && TPrivatePulse::Installed())
+        return std::make_unique<TPrivatePulse>(dir, sink);
+    return nullptr;
+}

@@ -36,6 +36,23 @@ protected:
 // "default", what it loads without a card.
 QStringList SinkOption(const QString &sink);
 
+// The sink formats desktops run, as each server is asked for them;
+// PulseAudio's own default is what it loads without a card.
+struct TDesktopSink {
+    const char *Name, *Pulse, *PipeWire;
+};
+inline constexpr TDesktopSink DesktopSinks[] = {
+    {"44.1 kHz stereo s16", "default", "s16le/44100/2"},
+    {"48 kHz stereo s16", "s16le/48000/2", "s16le/48000/2"},
+    {"44.1 kHz mono float", "float32le/44100/1", "float32le/44100/1"},
+    {"48 kHz stereo float", "float32le/48000/2", "float32le/48000/2"},
+};
+
+// A server of its own for one case, not started: "pipewire" or
+// "pulseaudio", its sink at `sink` (SinkOption's terms); null where that
+// server is not installed.
+std::unique_ptr<TPrivateServer> MakePrivateServer(const QString &server, const QString &dir, const QString &sink);
+
 class TPrivatePulse : public TPrivateServer {
 public:
     explicit TPrivatePulse(const QString &dir, const QString &sink = {});
