@@ -145,13 +145,14 @@ void PrintRise(const char *name, TToneVoice &voice)
 
 // Through the scheduler, in 128-frame cycles: from the frame each of the
 // game's keys is due at, after a second of silence and at each sixteenth of
-// FluidSynth's 64-frame block, to its first sample at the onset level.
-void PrintHeard(const char *name, TVoiceChoice &choice)
+// FluidSynth's 64-frame block, to its first sample at the onset level; with
+// events at hand long before, or `roomFrames` before their frames.
+void PrintHeard(const char *name, TVoiceChoice &choice, int roomFrames = TToneScheduler::AllTheRoom)
 {
     constexpr float Level = 0.01f;
     constexpr std::uint16_t Keys[] = {523, 587, 659, 698, 784, 880, 988, 1047, 1175, 1319};
     TToneEventQueue queue;
-    TToneScheduler scheduler(queue, Rate, 0);
+    TToneScheduler scheduler(queue, Rate, 0, true, roomFrames);
     const std::int64_t origin = 1'000'000'000;
     std::vector<std::int64_t> due;
     for (int k = 0; k < 40; ++k) {
@@ -232,6 +233,8 @@ int main(int argc, char **argv)
         std::printf("  piano, %-15s mean %.4f ms  p99 %.4f ms  worst %.4f ms (%.1f %% of the cycle), %ld allocations\n",
                     font.substr(font.rfind('/') + 1).c_str(), t.Mean, t.P99, t.Worst, 100.0 * t.Worst / cycleMs, t.Allocations);
         PrintHeard(("piano, " + font.substr(font.rfind('/') + 1) + ", due").c_str(), choice);
+        // the room PipeWire's device keeps: 1 ms
+        PrintHeard(("piano, " + font.substr(font.rfind('/') + 1) + ", 1 ms room").c_str(), choice, Rate / 1000);
         choice.OfferPiano(nullptr);
         PrintRise(("piano, " + font.substr(font.rfind('/') + 1)).c_str(), *piano);
     }

@@ -279,7 +279,7 @@ private:
     {
         // The voice is silent here (the stream paused only in silence), so
         // nothing is cut; delay 0, the lead is applied through the origin.
-        FScheduler.emplace(Queue(), SampleRate, 0, Options().Scheduled);
+        FScheduler.emplace(Queue(), SampleRate, 0, Options().Scheduled, MarginFrames);
         StallNotice().Restart();
         FClock.Reset();
         FLead = WantedLead(frames, t);

@@ -144,7 +144,7 @@ private:
             // so an event must wait that long, plus room for a late refill.
             const int delay = self->Options().DelayFrames >= 0 ? self->Options().DelayFrames : frames + MarginFrames;
             self->SetDelayFrames(delay);
-            self->FScheduler.emplace(self->Queue(), SampleRate, delay, self->Options().Scheduled);
+            self->FScheduler.emplace(self->Queue(), SampleRate, delay, self->Options().Scheduled, MarginFrames);
             self->StallNotice().Restart();
             self->FClock.Reset();
             // Nothing is written before the server has said how far ahead

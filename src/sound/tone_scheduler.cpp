@@ -4,12 +4,13 @@
 
 #include <algorithm>
 
-TToneScheduler::TToneScheduler(TToneEventQueue &queue, int sampleRate, int delayFrames, bool scheduled)
+TToneScheduler::TToneScheduler(TToneEventQueue &queue, int sampleRate, int delayFrames, bool scheduled, int roomFrames)
     : FEvents(queue)
     , FSound(sampleRate)
     , FRate(sampleRate)
     , FDelay(delayFrames)
     , FScheduled(scheduled)
+    , FRoom(roomFrames)
     , FAheadNs(LateToleranceNs + FramesToNs(delayFrames))
 {
 }
@@ -88,10 +89,16 @@ void TToneScheduler::Render(float *out, std::size_t frames, std::int64_t originN
             at = std::max(at, pos);
             const bool late = at - ideal > tolerance;
             // A voice slow to speak (a piano's hammer) is struck its lead
-            // early, as far as the last event leaves room, so that it is
-            // heard on its frame; the note still ends on its own.
-            const std::int64_t lead = e->Hz != 0 && !late ? FSound.Lead(TimerPitch(e->Hz)) : 0;
-            strike = std::max(pos, at - lead);
+            // early, as far as there is room, so that it is heard on its
+            // frame, or as near as the room allows; the note still ends on
+            // its own frame.
+            if (e->Hz != 0 && !late) {
+                const int lead = FSound.Lead(TimerPitch(e->Hz));
+                at += std::max(0, lead - FRoom);
+                strike = std::max(pos, at - lead);
+            } else {
+                strike = at;
+            }
             if (strike >= end)
                 break;
             if (late) {

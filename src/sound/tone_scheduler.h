@@ -24,8 +24,13 @@ public:
     // `delayFrames`: the constant delay from an event's time stamp to its
     // frame; it must cover the stream's buffer and the spacing of callbacks.
     // `scheduled` false puts every event at the start of the next buffer
-    // instead.
-    TToneScheduler(TToneEventQueue &queue, int sampleRate, int delayFrames, bool scheduled = true);
+    // instead. `roomFrames`: how long before its frame an event is surely
+    // at hand (the part of the delay kept as a margin). A voice slow to
+    // speak is struck early by its lead, but never by more than that: a
+    // longer lead is heard late by the rest, every time alike, rather than
+    // late or not as the event happens to fall between callbacks.
+    static constexpr int AllTheRoom = 1 << 30; // events put in long before
+    TToneScheduler(TToneEventQueue &queue, int sampleRate, int delayFrames, bool scheduled = true, int roomFrames = AllTheRoom);
 
     // A few quanta (128 frames on PipeWire, 256 on PulseAudio, 1024 when
     // the graph asks): more than a late callback or the start of a stream
@@ -66,6 +71,7 @@ private:
     int FRate;
     int FDelay;
     bool FScheduled;
+    int FRoom;
     std::int64_t FAheadNs; // how far ahead of now a late buffer may be heard
 
     std::int64_t FRendered = 0; // frames rendered so far

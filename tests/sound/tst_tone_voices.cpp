@@ -75,12 +75,12 @@ struct Note {
 
 // Renders `notes` through a scheduler in the voice, in 256-frame buffers
 // as a server asks for them; `between` runs before each buffer, given its
-// first frame.
+// first frame. Events are at hand `roomFrames` before their frames.
 std::vector<float> play(TVoiceChoice &choice, const std::vector<Note> &notes, int totalMs,
-                        const std::function<void(std::size_t)> &between = {})
+                        const std::function<void(std::size_t)> &between = {}, int roomFrames = TToneScheduler::AllTheRoom)
 {
     TToneEventQueue queue;
-    TToneScheduler scheduler(queue, Rate, 0);
+    TToneScheduler scheduler(queue, Rate, 0, true, roomFrames);
     const std::int64_t origin = 1000 * Ms;
     for (const Note &n : notes) {
         queue.Push({origin + n.startMs * Ms, n.hz});
@@ -298,38 +298,44 @@ void TstToneVoices::pianoHeardOnItsFrame_data()
 {
     QTest::addColumn<int>("dueMs");
     QTest::addColumn<bool>("ringing");
+    QTest::addColumn<int>("roomFrames");
     // 48 frames a ms puts the four starts at each quarter of FluidSynth's
     // 64-frame block. A note before them leaves the piano rendering, with a
     // block under way: rung out by the first rows' starts, ringing at the
     // others'.
     for (int ms : {1500, 1501, 1502, 1503})
-        QTest::addRow("after silence, %d ms", ms) << ms << false;
+        QTest::addRow("after silence, %d ms", ms) << ms << false << TToneScheduler::AllTheRoom;
     for (int ms : {300, 301, 302, 303})
-        QTest::addRow("over a ringing note, %d ms", ms) << ms << true;
+        QTest::addRow("over a ringing note, %d ms", ms) << ms << true << TToneScheduler::AllTheRoom;
+    // Less room than the piano's lead (TimGM6mb's C5 takes about 60 frames).
+    for (int ms : {1500, 1501, 1502, 1503})
+        QTest::addRow("room for 16 frames, %d ms", ms) << ms << false << 16;
+    QTest::addRow("no room") << 1500 << false << 0;
 }
 
 // However FluidSynth's blocks fall, a struck key is heard on the frame its
-// start was due at, and sounds just as it does alone; what rang before goes
-// on under it without a click.
+// start was due at, or as much later as its lead is longer than the room,
+// and sounds just as it does alone; what rang before goes on under it
+// without a click.
 void TstToneVoices::pianoHeardOnItsFrame()
 {
     QFETCH(int, dueMs);
     QFETCH(bool, ringing);
+    QFETCH(int, roomFrames);
     Voice voice, alone;
     SET_VOICE(voice, TVoiceKind::Piano);
     SET_VOICE(alone, TVoiceKind::Piano);
     const Note struck = {dueMs, -1, 523};
-    const std::vector<float> note = play(alone.choice, {struck}, dueMs + 100);
-    const std::vector<float> x = play(voice.choice, {{0, 150, 659}, struck}, dueMs + 100);
+    const std::vector<float> note = play(alone.choice, {struck}, dueMs + 100, {}, roomFrames);
+    const std::vector<float> x = play(voice.choice, {{0, 150, 659}, struck}, dueMs + 100, {}, roomFrames);
 
-    const long due = long(frame(dueMs));
+    const long due = long(frame(dueMs)) + std::max(0, alone.piano->Lead(TimerPitch(struck.hz)) - roomFrames);
     float peak = 0;
     for (float v : note)
         peak = std::max(peak, std::abs(v));
     const auto onset = std::find_if(note.begin(), note.end(), [&](float v) { return std::abs(v) >= TPianoVoice::OnsetPart * peak; });
     const long late = long(onset - note.begin()) - due;
-    QVERIFY2(late >= -1 && late <= 1, qPrintable(QString("heard %1 frames after its due frame").arg(late)));
-
+    QVERIFY2(late >= -1 && late <= 1, qPrintable(QString("heard %1 frames after it was due").arg(late)));
     // what rang before, as heard beside the new note
     std::vector<float> rang(x.size());
     for (std::size_t i = 0; i < x.size(); ++i)
