@@ -301,10 +301,19 @@ def play_game(keyboard, rec, count, presses):
 
 def end_game(keyboard, wrong_of, close_box=True):
     """A wrong note ends the game; its Game over box is closed with Return,
-    unless CLOSE_BOX is false (close_game_over then does it)."""
-    keyboard.press(wrong_of % 8 + 1)
-    keyboard.release(wrong_of % 8 + 1)
-    time.sleep(NOTE_S + 0.5)
+    unless CLOSE_BOX is false (close_game_over then does it). The key heard
+    as due may be misheard (a piano's tail can give a neighbour's pitch) and
+    a key pressed during a melody's playback is lost, so other keys follow
+    until the box has taken the focus."""
+    for attempt in range(16):
+        key = (wrong_of + attempt) % 8 + 1
+        keyboard.press(key)
+        keyboard.release(key)
+        time.sleep(NOTE_S + 0.5)
+        if not keyboard.has_focus():
+            break
+    else:
+        sys.exit("%s: no key pressed ended the game" % BACKEND)
     if close_box:
         close_game_over(keyboard)
 

@@ -89,9 +89,9 @@ void TToneScheduler::Render(float *out, std::size_t frames, std::int64_t originN
             at = std::max(at, pos);
             const bool late = at - ideal > tolerance;
             // A voice slow to speak (a piano's hammer) is struck its lead
-            // early, as far as there is room, so that it is heard on its
-            // frame, or as near as the room allows; the note still ends on
-            // its own frame.
+            // early, so that it is heard on its frame; a lead longer than
+            // the room is heard the rest later, and the note keeps its
+            // length from there.
             if (e->Hz != 0 && !late) {
                 const int lead = FSound.Lead(TimerPitch(e->Hz));
                 at += std::max(0, lead - FRoom);
