@@ -1,8 +1,8 @@
 #include "sound/tone_device_pulse.h"
 
 #include "base/file_descriptor.h"
-#include "base/unique_handle.h"
 #include "client/pulse_library.h"
+#include "client/pulse_objects.h"
 #include "identity/app_identity.h"
 #include "sound/frame_clock.h"
 #include "sound/tone_backend.h"
@@ -39,31 +39,6 @@ constexpr std::int64_t StallNs = 250'000'000;
 // first notes were lost. A sink that is no device loses nothing by a
 // suspend, which drops what it rendered ahead.
 constexpr pa_usec_t StaleLeadUs = 100'000;
-
-void FreeContext(pa_context *c)
-{
-    Pa().context_set_state_callback(c, nullptr, nullptr);
-    Pa().context_disconnect(c);
-    Pa().context_unref(c);
-}
-
-void FreeStream(pa_stream *s)
-{
-    Pa().stream_set_state_callback(s, nullptr, nullptr);
-    Pa().stream_set_write_callback(s, nullptr, nullptr);
-    Pa().stream_set_underflow_callback(s, nullptr, nullptr);
-    Pa().stream_set_latency_update_callback(s, nullptr, nullptr);
-    Pa().stream_disconnect(s);
-    Pa().stream_unref(s);
-}
-
-void FreeMainLoop(pa_mainloop *l) { Pa().mainloop_free(l); }
-void FreeProplist(pa_proplist *p) { Pa().proplist_free(p); }
-
-using TMainLoop = THandle<pa_mainloop, FreeMainLoop>;
-using TContext = THandle<pa_context, FreeContext>;
-using TStream = THandle<pa_stream, FreeStream>;
-using TProplist = THandle<pa_proplist, FreeProplist>;
 
 } // namespace
 
@@ -258,7 +233,7 @@ private:
     {
         // On PipeWire's PulseAudio service these let the stream have a small
         // quantum (it gives 768 frames otherwise); PulseAudio ignores them.
-        const TProplist props(Pa().proplist_new());
+        const TPaProplist props(Pa().proplist_new());
         Pa().proplist_sets(props.get(), PA_PROP_APPLICATION_NAME, CANTOREL_APP_NAME);
         Pa().proplist_sets(props.get(), PA_PROP_APPLICATION_ID, CANTOREL_APP_ID);
         Pa().proplist_sets(props.get(), PA_PROP_APPLICATION_ICON_NAME, CANTOREL_COMMAND);
@@ -279,7 +254,7 @@ private:
     void StartStream() override
     {
         const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, SampleRate, 1};
-        const TProplist props(Pa().proplist_new());
+        const TPaProplist props(Pa().proplist_new());
         Pa().proplist_sets(props.get(), PA_PROP_MEDIA_ROLE, "game");
         FStream.reset(Pa().stream_new_with_proplist(FContext.get(), "Tones", &spec, nullptr, props.get()));
         if (!FStream) {
@@ -340,11 +315,11 @@ private:
     }
 
     const TFileDescriptor FWakeFd;
-    const TMainLoop FLoop;
+    const TPaMainLoop FLoop;
 
     // device thread only; the stream goes before the client, the client before the loop
-    TContext FContext;
-    TStream FStream;
+    TPaContext FContext;
+    TPaStream FStream;
     pa_operation *FSinkQuery = nullptr; // of the stream now open, until answered
     std::optional<TToneScheduler> FScheduler;
     TFrameClock FClock;
