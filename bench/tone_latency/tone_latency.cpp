@@ -302,8 +302,9 @@ void measure(const Server &server, const std::vector<int> &sizes, int starts)
         const int streamsBefore = device.Stats().StreamsOpened;
         const Onsets reopened = measureOnsets(device, 10, 1300);
         printRow(server.name, "default", "open", device, open, "");
-        printRow(server.name, "default", "reopened", device, reopened,
-                 "(" + std::to_string(device.Stats().StreamsOpened - streamsBefore) + " streams started)");
+        char started[48];
+        std::snprintf(started, sizeof started, "(%d streams started)", device.Stats().StreamsOpened - streamsBefore);
+        printRow(server.name, "default", "reopened", device, reopened, started);
         if (open.found == open.asked && reopened.found == reopened.asked)
             std::printf("%-15s restarting costs %.2f ms on average, %.2f ms at worst, over the running stream's mean\n",
                         server.name, reopened.meanMs - open.meanMs, reopened.maxMs - open.meanMs);

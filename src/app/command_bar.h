@@ -56,6 +56,9 @@ struct TCheck {
     bool TStoredSettings::*Option = nullptr;
     std::optional<TLanguage> Language;
     bool OnlyWithToolBar = false; // greyed and unchecked while the toolbar is hidden
+
+    static TCheck Saved(bool TStoredSettings::*option, bool onlyWithToolBar = false) { return {option, std::nullopt, onlyWithToolBar}; }
+    static TCheck Switches(TLanguage language) { return {nullptr, language, false}; }
 };
 
 struct TMenuRow {
