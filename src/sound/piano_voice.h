@@ -50,14 +50,14 @@ private:
     fluid_settings_t *FSettings;
     fluid_synth_t *FSynth;
     int FRate;
-    int FKey = -1; // the key held down, -1 none
+    int FKey = -1;                           // the key held down, -1 none
     std::array<std::uint16_t, 128> FLeads{}; // frames from a strike to its onset, by key
 
     float FLeft[BlockFrames];
     float FRight[BlockFrames];
-    float FBlock[BlockFrames];   // the synthesizer's last block, one channel
-    int FGiven = BlockFrames;    // frames of it given out
-    float FFading[BlockFrames];  // what was left of it at a key's change
-    int FFadeFrames = 0;         // its length
-    int FFaded = 0;              // frames of it faded out so far
+    float FBlock[BlockFrames];  // the synthesizer's last block, one channel
+    int FGiven = BlockFrames;   // frames of it given out
+    float FFading[BlockFrames]; // what was left of it at a key's change
+    int FFadeFrames = 0;        // its length
+    int FFaded = 0;             // frames of it faded out so far
 };
