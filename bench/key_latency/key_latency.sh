@@ -5,7 +5,8 @@
 # PulseAudio. Prints figures, never fails on them.
 #   key_latency.sh PROGRAM [PRESSES] [GAME_PRESSES]   (defaults 50 and 3)
 # CANTOREL_BENCH_VOICE=1 or 2 plays the soft voice or the piano (the
-# system's SoundFont, loaded before the first press) instead of the square.
+# system's SoundFont, or CANTOREL_BENCH_SOUNDFONT's, loaded before the first
+# press) instead of the square.
 # On PipeWire the monitor is recorded by graph_recorder, built beside
 # PROGRAM (bench/graph_recorder/graph_recorder) or named by
 # CANTOREL_GRAPH_RECORDER.
@@ -38,7 +39,7 @@ pulseaudio) export CANTOREL_SOUND=pulse ;;
 esac
 # No opening tune: the first notes heard are the presses'.
 voice=${CANTOREL_BENCH_VOICE:-0}
-printf '[Options]\nPlayTunes=0\nVoice=%s\n' "$voice" >"$E2E_DIR/app/cantorel.ini"
+printf '[Options]\nPlayTunes=0\nVoice=%s\nSoundFont=%s\n' "$voice" "${CANTOREL_BENCH_SOUNDFONT:-}" >"$E2E_DIR/app/cantorel.ini"
 e2e_launch
 # The piano loads on a thread of its own; the square voice plays meanwhile.
 [[ $voice == 2 ]] && sleep "${CANTOREL_BENCH_PIANO_LOAD_S:-5}"
