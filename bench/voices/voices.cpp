@@ -232,11 +232,12 @@ int main(int argc, char **argv)
         const TTimes t = RenderCycles(choice, seconds);
         std::printf("  piano, %-15s mean %.4f ms  p99 %.4f ms  worst %.4f ms (%.1f %% of the cycle), %ld allocations\n",
                     font.substr(font.rfind('/') + 1).c_str(), t.Mean, t.P99, t.Worst, 100.0 * t.Worst / cycleMs, t.Allocations);
-        PrintHeard(("piano, " + font.substr(font.rfind('/') + 1) + ", due").c_str(), choice);
+        const std::string name = "piano, " + font.substr(font.rfind('/') + 1);
+        PrintHeard((name + ", due").c_str(), choice);
         // the room PipeWire's device keeps: 1 ms
-        PrintHeard(("piano, " + font.substr(font.rfind('/') + 1) + ", 1 ms room").c_str(), choice, Rate / 1000);
+        PrintHeard((name + ", 1 ms room").c_str(), choice, Rate / 1000);
         choice.OfferPiano(nullptr);
-        PrintRise(("piano, " + font.substr(font.rfind('/') + 1)).c_str(), *piano);
+        PrintRise(name.c_str(), *piano);
     }
     std::printf("each voice's rise, from a note's start to its first sample at the level:\n");
     TSquareVoice square(Rate);

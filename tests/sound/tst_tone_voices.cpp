@@ -291,9 +291,6 @@ void TstToneVoices::voiceTakenUpAtTheNextNote()
     QVERIFY(voice::rms(y, frame(320), frame(480)) > 0.1);
 }
 
-QTEST_APPLESS_MAIN(TstToneVoices)
-#include "tst_tone_voices.moc"
-
 void TstToneVoices::pianoHeardOnItsFrame_data()
 {
     QTest::addColumn<int>("dueMs");
@@ -352,3 +349,6 @@ void TstToneVoices::pianoHeardOnItsFrame()
     else
         QVERIFY2(across == 0.0f, qPrintable(QString("%1 left of the note before").arg(across)));
 }
+
+QTEST_APPLESS_MAIN(TstToneVoices)
+#include "tst_tone_voices.moc"
